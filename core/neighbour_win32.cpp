@@ -1,0 +1,43 @@
+// The directory search behind Next and Prev.
+#include <cstring>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/neighbour.h"
+#include "core/win32_io.h"
+
+namespace {
+
+int CompareNames(const char* a, const char* b) {
+  return lstrcmpiA(a, b);
+}
+
+}  // namespace
+
+bool FindNeighbourFile(int direction, const char* currentName, char* name) {
+  NeighbourSearch search;
+  BeginNeighbourSearch(&search, direction, currentName, CompareNames);
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  // The first entry counts too: in a drive's root folder it is a real file, not ".".
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      OfferNeighbourEntry(&search, entry.cFileName, entry.nFileSizeLow);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+
+  // A candidate that fails the probe (locked, or changed since the listing) is
+  // passed over for the next nearest.
+  std::string candidate;
+  while (TakeNearestCandidate(&search, &candidate)) {
+    ScreenProbe probe;
+    if (ProbeScreenFile(candidate.c_str(), &probe)) {
+      CloseHandle(probe.file);
+      std::memset(name, 0, kPathBytes);
+      std::memcpy(name, candidate.c_str(), candidate.size());
+      return true;
+    }
+  }
+  return false;
+}

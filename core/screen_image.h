@@ -1,0 +1,43 @@
+// The decoded picture: a complete 256 x 192, 4-bit Windows BMP file image held in
+// one block, so that it can be saved, copied and displayed without conversion.
+#ifndef MIRN_CORE_SCREEN_IMAGE_H
+#define MIRN_CORE_SCREEN_IMAGE_H
+
+#include <cstdint>
+
+#include "core/screen_file.h"
+
+constexpr int kScreenWidth = 256;
+constexpr int kScreenHeight = 192;
+constexpr uint32_t kBmpHeaderBytes = 54;
+constexpr uint32_t kInfoHeaderOffset = 14;
+constexpr uint32_t kColourTableOffset = kBmpHeaderBytes;
+constexpr uint32_t kColourTableBytes = 16 * 4;
+constexpr uint32_t kPixelOffset = kColourTableOffset + kColourTableBytes;
+constexpr uint32_t kImageRowBytes = kScreenWidth / 2;
+constexpr uint32_t kPixelBytes = kImageRowBytes * kScreenHeight;
+constexpr uint32_t kImageBytes = kPixelOffset + kPixelBytes;
+constexpr uint32_t kAttributeRowBytes = 32;
+
+static_assert(kPixelOffset == 118 && kImageBytes == 24694, "BMP layout");
+
+struct ScreenImage {
+  uint8_t bytes[kImageBytes];
+};
+
+// The fixed BMP file and info headers of every image.
+extern const uint8_t kBmpHeaderTemplate[kBmpHeaderBytes];
+
+// Offset in the display file of the bitmap line of screen line y (0 = top).
+constexpr uint32_t ScreenLineOffset(int y) {
+  return ((y & 0xC0) << 5) + ((y & 0x07) << 8) + ((y & 0x38) << 2);
+}
+
+// Fills the image from the screen bytes, or blank (header, zero colour table and
+// pixels) when there are none. The colour table is left zero.
+void DecodeScreenInto(const ScreenData* data, ScreenImage* image);
+
+// Decodes the viewer's pending screen data, if any, into its image and consumes it.
+void DecodeScreen();
+
+#endif

@@ -1,0 +1,52 @@
+// Zoom, on-top and placement rules of the settings record.
+#include "core/settings.h"
+
+#include "core/screen_image.h"
+#include "core/viewer_state.h"
+#include "shell/menu_ids.h"
+
+int ZoomFactorOf(int32_t zoom) {
+  return (zoom == 1 || zoom == 2) ? zoom : 3;
+}
+
+int ApplyZoomTo(ViewerSettings* settings) {
+  const int factor = ZoomFactorOf(settings->Zoom);
+  settings->Width = kScreenWidth * factor;
+  settings->Height = kScreenHeight * factor;
+  return IDM_ZOOM_1 + factor - 1;
+}
+
+int ApplyZoom() {
+  return ApplyZoomTo(&gViewer.settings);
+}
+
+void StepZoomUp(ViewerSettings* settings) {
+  // Unsigned, so that a stored INT32_MAX wraps instead of overflowing.
+  int32_t zoom = int32_t((uint32_t(settings->Zoom) + 1) & 3);
+  settings->Zoom = zoom == 0 ? 1 : zoom;
+}
+
+void StepZoomDown(ViewerSettings* settings) {
+  int32_t zoom = int32_t(uint32_t(settings->Zoom) - 1);
+  settings->Zoom = zoom == 0 ? 3 : zoom;
+}
+
+void ToggleZOrder(ViewerSettings* settings) {
+  settings->ZOrder ^= 1;
+}
+
+void NormalizeZOrder(ViewerSettings* settings) {
+  if (settings->ZOrder != kZOrderOnTop) settings->ZOrder = kZOrderNormal;
+}
+
+void PlaceOntoArea(ViewerSettings* settings, int32_t outerWidth, int32_t outerHeight,
+                   const ScreenRect& area) {
+  // 64-bit arithmetic: stored positions may be anywhere in the int32 range.
+  auto fit = [](int64_t pos, int64_t size, int64_t lo, int64_t hi) {
+    if (pos + size > hi) pos = hi - size;
+    if (pos < lo) pos = lo;
+    return int32_t(pos);
+  };
+  settings->X = fit(settings->X, outerWidth, area.left, area.right);
+  settings->Y = fit(settings->Y, outerHeight, area.top, area.bottom);
+}

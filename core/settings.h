@@ -1,0 +1,57 @@
+// The settings record: everything the viewer remembers between runs, and the live
+// state that the window, the menu marks and the commands read and change.
+#ifndef MIRN_CORE_SETTINGS_H
+#define MIRN_CORE_SETTINGS_H
+
+#include <cstdint>
+
+// The values that SetWindowPos takes as HWND_TOPMOST and HWND_NOTOPMOST.
+constexpr int32_t kZOrderOnTop = -1;
+constexpr int32_t kZOrderNormal = -2;
+
+// Stored as it lies in memory: seven little-endian 32-bit integers.
+struct ViewerSettings {
+  int32_t X;
+  int32_t Y;
+  int32_t Palette;
+  int32_t ZOrder;
+  int32_t Zoom;
+  int32_t Width;
+  int32_t Height;
+};
+static_assert(sizeof(ViewerSettings) == 28, "the stored record is 28 bytes");
+
+constexpr ViewerSettings kDefaultSettings = {500, 100, 1, kZOrderNormal, 1, 256, 192};
+
+constexpr const char kSettingsKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
+constexpr const char kSettingsValue[] = "Sets";
+
+// The picture-area size for a zoom (any value but 1 and 2 shows as 3).
+int ZoomFactorOf(int32_t zoom);
+
+// Sets Width and Height from Zoom; returns the menu identifier to mark.
+int ApplyZoomTo(ViewerSettings* settings);
+int ApplyZoom();
+
+// The '+' and '-' keys: 1 -> 2 -> 3 -> 1 and 1 -> 3 -> 2 -> 1.
+void StepZoomUp(ViewerSettings* settings);
+void StepZoomDown(ViewerSettings* settings);
+
+// Swaps -1 and -2 by flipping the lowest bit.
+void ToggleZOrder(ViewerSettings* settings);
+
+// A stored ZOrder must not reach SetWindowPos as some other window's handle:
+// anything but "on top" reads as "normal".
+void NormalizeZOrder(ViewerSettings* settings);
+
+// Screen rectangle as left, top, right, bottom (right and bottom exclusive).
+struct ScreenRect {
+  int32_t left, top, right, bottom;
+};
+
+// Moves a window of the given outer size whose stored position lies outside every
+// monitor onto the given work area; keeps it as far into the area as it fits.
+void PlaceOntoArea(ViewerSettings* settings, int32_t outerWidth, int32_t outerHeight,
+                   const ScreenRect& area);
+
+#endif

@@ -1,0 +1,26 @@
+// The settings record as one binary registry value of the current user.
+#include "core/viewer_state.h"
+#include "core/win32_io.h"
+
+void LoadSettings() {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
+  // Read straight into the record, whatever the type: a shorter value replaces
+  // only the first fields, and a longer one is refused and leaves the defaults.
+  ViewerSettings stored = gViewer.settings;
+  DWORD bytes = sizeof stored;
+  LONG result = RegQueryValueExA(key, kSettingsValue, nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(&stored), &bytes);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return;
+  gViewer.settings = stored;
+  NormalizeZOrder(&gViewer.settings);
+}
+
+void SaveSettings() {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
+  RegSetValueExA(key, kSettingsValue, 0, REG_BINARY,
+                 reinterpret_cast<const BYTE*>(&gViewer.settings), sizeof gViewer.settings);
+  RegCloseKey(key);
+}
