@@ -21,9 +21,34 @@ const uint8_t kBmpHeaderTemplate[kBmpHeaderBytes] = {
     0x10, 0x00, 0x00, 0x00,              // biClrImportant 16
 };
 
+namespace {
+
+// For each bitmap byte, a mask of the four output bytes with a nibble of ones for
+// every set bit; pixel i (most significant bit first) lies in output byte i / 2,
+// in its high nibble when i is even.
+struct ExpandTable {
+  uint32_t mask[256];
+};
+
+constexpr ExpandTable MakeExpandTable() {
+  ExpandTable t{};
+  for (int b = 0; b < 256; ++b) {
+    uint32_t m = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (b & (0x80 >> i)) m |= 0xFu << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
+    }
+    t.mask[b] = m;
+  }
+  return t;
+}
+
+constexpr ExpandTable kExpand = MakeExpandTable();
+
+}  // namespace
+
 void DecodeScreenInto(const ScreenData* data, ScreenImage* image) {
-  std::memset(image->bytes, 0, kImageBytes);
   std::memcpy(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes);
+  std::memset(image->bytes + kBmpHeaderBytes, 0, kImageBytes - kBmpHeaderBytes);
   if (!data) return;
 
   const uint8_t* attributes = data->bytes + kBitmapBytes;
@@ -33,18 +58,16 @@ void DecodeScreenInto(const ScreenData* data, ScreenImage* image) {
     const uint8_t* cells = attributes + (y >> 3) * kAttributeRowBytes;
     uint8_t* out = image->bytes + kPixelOffset + kImageRowBytes * r;
     for (int c = 0; c < kScreenWidth / 8; ++c) {
-      const uint8_t a = cells[c];
-      const uint8_t bright = (a & 0x40) ? 8 : 0;
-      const uint8_t ink = (a & 7) + bright;
-      const uint8_t paper = ((a >> 3) & 7) + bright;
-      // The four output bytes for each pair of pixel bits, left bit high.
-      const uint8_t pair[4] = {uint8_t(paper << 4 | paper), uint8_t(paper << 4 | ink),
-                               uint8_t(ink << 4 | paper), uint8_t(ink << 4 | ink)};
-      const uint8_t b = line[c];
-      out[0] = pair[b >> 6];
-      out[1] = pair[(b >> 4) & 3];
-      out[2] = pair[(b >> 2) & 3];
-      out[3] = pair[b & 3];
+      const uint32_t a = cells[c];
+      const uint32_t bright = (a & 0x40) ? 8 : 0;
+      const uint32_t ink = ((a & 7) + bright) * 0x11111111u;
+      const uint32_t paper = (((a >> 3) & 7) + bright) * 0x11111111u;
+      const uint32_t m = kExpand.mask[line[c]];
+      const uint32_t v = (ink & m) | (paper & ~m);
+      out[0] = uint8_t(v);
+      out[1] = uint8_t(v >> 8);
+      out[2] = uint8_t(v >> 16);
+      out[3] = uint8_t(v >> 24);
       out += 4;
     }
   }

@@ -1,0 +1,107 @@
+// Helpers of the Windows tests: a private temporary folder and real files in it.
+#ifndef MIRN_TESTS_WIN_TEST_SUPPORT_H
+#define MIRN_TESTS_WIN_TEST_SUPPORT_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+// A fresh folder under the user's temporary folder, removed with its files.
+class TempFolder {
+ public:
+  TempFolder() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    static unsigned counter = 0;
+    path_ = std::string(base) + "mirn-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + "-" + std::to_string(GetTickCount());
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+  static void RemoveTree(const std::string& dir) {
+    WIN32_FIND_DATAA e;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &e);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = e.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string full = dir + "\\" + name;
+        if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(full);
+        } else {
+          SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileA(full.c_str());
+        }
+      } while (FindNextFileA(h, &e));
+      FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = bytes.empty() || (WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) &&
+                                    wrote == bytes.size());
+  CloseHandle(f);
+  return ok;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  bytes.resize(GetFileSize(f, nullptr));
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr);
+  bytes.resize(got);
+  CloseHandle(f);
+  return bytes;
+}
+
+// A Hobeta file around a screen: the lengths at 11 and 13 as given.
+inline std::vector<uint8_t> Hobeta(const std::vector<uint8_t>& screen, uint16_t len1 = 6912,
+                                   uint16_t len2 = 6912) {
+  std::vector<uint8_t> f(17, 0x20);
+  f[8] = 'C';
+  f[11] = uint8_t(len1), f[12] = uint8_t(len1 >> 8);
+  f[13] = uint8_t(len2), f[14] = uint8_t(len2 >> 8);
+  f.insert(f.end(), screen.begin(), screen.end());
+  return f;
+}
+
+// Changes the process's current directory for the life of the object.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& dir) {
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    SetCurrentDirectoryA(dir.c_str());
+  }
+  ~CurrentDirectory() { SetCurrentDirectoryA(saved_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  char saved_[MAX_PATH];
+};
+
+}  // namespace wintest
+
+#endif

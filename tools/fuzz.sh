@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build/fuzz and runs each one for a bounded time.
+# Usage, from the repository root:  bash tools/fuzz.sh
+#   FUZZ_SECONDS  run time of each target in seconds (default 60)
+# Each target starts from a copy of its seeds in build/fuzz/corpus-work/<target>,
+# so the committed seeds never change; crash inputs land in build/fuzz/artifacts.
+# Exits non-zero when any target finds a crash, leak, timeout or other fault.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+seconds=${FUZZ_SECONDS:-60}
+case $seconds in
+  '' | *[!0-9]*)
+    echo "fuzz.sh: FUZZ_SECONDS must be a whole number of seconds, not '$seconds'" >&2
+    exit 2
+    ;;
+esac
+
+build=build/fuzz
+cmake -S . -B "$build" \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DMIRN_FUZZ=ON -DMIRN_TESTS=OFF -DMIRN_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target mirn_fuzz --parallel
+
+# Leaks count as faults; UBSan findings already stop the process.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS UBSAN_OPTIONS
+
+failed=""
+summary=""
+for run in \
+  "fuzz_screen 8192" \
+  "fuzz_command_line 4096" \
+  "fuzz_save_name 4096" \
+  "fuzz_neighbour 4096"; do
+  set -- $run
+  target=$1
+  max_len=$2
+
+  work="$build/corpus-work/$target"
+  artifacts="$build/artifacts/$target"
+  log="$build/logs/$target.log"
+  rm -rf "$work"
+  mkdir -p "$work" "$artifacts" "$(dirname "$log")"
+  cp tests/fuzz/corpus/"$target"/* "$work"/
+
+  echo "== $target: ${seconds}s, -max_len=$max_len"
+  status=0
+  # -timeout only flags a single input that hangs; the run length itself is
+  # bounded by -max_total_time.
+  "$build/tests/fuzz/$target" "$work" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=25 \
+    -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1 || status=$?
+
+  done_line=$(grep 'DONE' "$log" | tail -n 1 || true)
+  if [ "$status" -ne 0 ] || [ -z "$done_line" ]; then
+    echo "$target: FAILED (exit status $status); last lines of $log:"
+    tail -n 40 "$log"
+    ls -1 "$artifacts" 2>/dev/null | sed "s|^|  artifact: $artifacts/|"
+    failed="$failed $target"
+    summary="$summary$target: FAILED (exit status $status)
+"
+    continue
+  fi
+
+  # libFuzzer's last status line: "#<runs> DONE cov: <n> ft: <n> ... exec/s: <n> ..."
+  runs=$(printf '%s\n' "$done_line" | sed -n 's/^#\([0-9]*\).*/\1/p')
+  cov=$(printf '%s\n' "$done_line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(printf '%s\n' "$done_line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  rate=$(printf '%s\n' "$done_line" | sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p')
+  corpus=$(ls -1 "$work" | wc -l | tr -d ' ')
+  line="$target: ok, executions $runs, cov $cov, ft $ft, exec/s $rate, corpus $corpus files"
+  echo "$line"
+  summary="$summary$line
+"
+done
+
+echo
+echo "== summary"
+printf '%s' "$summary"
+if [ -n "$failed" ]; then
+  echo "fuzz.sh: faults found in:$failed (inputs under $build/artifacts)" >&2
+  exit 1
+fi
