@@ -2,9 +2,9 @@
 // out every entry that cannot be a screen, and the rest are tried nearest first.
 #include "core/neighbour.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "core/command_line.h"
 #include "core/screen_file.h"
 
 namespace {
@@ -13,15 +13,56 @@ int Sign(int v) {
   return (v > 0) - (v < 0);
 }
 
+const char* NameAt(const NeighbourSearch& search, size_t i) {
+  return search.names + search.starts[i];
+}
+
+// Grows a block to hold at least `need` items of `size` bytes.
+bool Reserve(void** block, size_t* capacity, size_t need, size_t size) {
+  if (need <= *capacity) return true;
+  size_t grown = *capacity ? *capacity * 2 : 256;
+  while (grown < need) grown *= 2;
+  void* p = std::realloc(*block, grown * size);
+  if (!p) return false;
+  *block = p;
+  *capacity = grown;
+  return true;
+}
+
+bool KeepName(NeighbourSearch* search, const char* name) {
+  const size_t bytes = std::strlen(name) + 1;
+  void* names = search->names;
+  void* starts = search->starts;
+  const bool ok = search->namesUsed + bytes <= kTakenCandidate &&
+                  Reserve(&names, &search->namesCapacity, search->namesUsed + bytes, 1) &&
+                  Reserve(&starts, &search->startsCapacity, search->count + 1, sizeof(uint32_t));
+  search->names = static_cast<char*>(names);
+  search->starts = static_cast<uint32_t*>(starts);
+  if (!ok) return false;
+  std::memcpy(search->names + search->namesUsed, name, bytes);
+  search->starts[search->count++] = uint32_t(search->namesUsed);
+  search->namesUsed += bytes;
+  return true;
+}
+
 }  // namespace
 
 void BeginNeighbourSearch(NeighbourSearch* search, int direction, const char* current,
                           NameCompare compare) {
+  std::memset(search, 0, sizeof *search);
   search->direction = direction;
-  search->current = current;
+  std::strncpy(search->current, current, kMaxPathChars);
   search->compare = compare;
-  search->names.clear();
   search->nearest = -1;
+  search->complete = true;
+}
+
+void EndNeighbourSearch(NeighbourSearch* search) {
+  std::free(search->names);
+  std::free(search->starts);
+  search->names = nullptr;
+  search->starts = nullptr;
+  search->count = search->namesUsed = search->namesCapacity = search->startsCapacity = 0;
 }
 
 bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint32_t sizeLow) {
@@ -29,37 +70,39 @@ bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint3
   // A name that cannot fit a path block with its terminating zero cannot be loaded.
   if (std::strlen(name) > kMaxPathChars) return false;
   if (ScreenFormOfSize(sizeLow) == ScreenForm::kNone) return false;
-  const int c = Sign(search.compare(search.current.c_str(), name));
+  const int c = Sign(search.compare(search.current, name));
   return c != 0 && c + search.direction == 0;
 }
 
 void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint32_t sizeLow) {
   if (!IsNeighbourCandidate(*search, name, sizeLow)) return;
-  search->names.emplace_back(name);
-  const int index = int(search->names.size()) - 1;
+  if (!KeepName(search, name)) {
+    search->complete = false;
+    return;
+  }
+  const ptrdiff_t index = ptrdiff_t(search->count) - 1;
   if (index == 0) {
     search->nearest = 0;
     return;
   }
-  if (search->nearest < 0) return;
   // A name equal to the nearest so far is a tie: the first listed stays ahead.
-  const int c2 = Sign(search->compare(search->names[search->nearest].c_str(), name));
+  const int c2 = Sign(search->compare(NameAt(*search, size_t(search->nearest)), name));
   if (c2 == search->direction) search->nearest = index;
 }
 
-bool TakeNearestCandidate(NeighbourSearch* search, std::string* name) {
-  std::vector<std::string>& names = search->names;
-  if (names.empty()) return false;
+bool TakeNearestCandidate(NeighbourSearch* search, char* name) {
   if (search->nearest < 0) {
-    search->nearest = 0;
-    for (int i = 1; i < int(names.size()); ++i) {
-      const int c2 = Sign(search->compare(names[search->nearest].c_str(), names[i].c_str()));
-      if (c2 == search->direction) search->nearest = i;
+    for (size_t i = 0; i < search->count; ++i) {
+      if (search->starts[i] == kTakenCandidate) continue;
+      if (search->nearest < 0 || Sign(search->compare(NameAt(*search, size_t(search->nearest)),
+                                                      NameAt(*search, i))) == search->direction)
+        search->nearest = ptrdiff_t(i);
     }
+    if (search->nearest < 0) return false;
   }
-  // Erase keeps the listing order, so ties still go to the entry listed first.
-  name->swap(names[search->nearest]);
-  names.erase(names.begin() + search->nearest);
+  std::memset(name, 0, kPathBytes);
+  std::strcpy(name, NameAt(*search, size_t(search->nearest)));
+  search->starts[search->nearest] = kTakenCandidate;
   search->nearest = -1;
   return true;
 }

@@ -4,9 +4,10 @@
 #ifndef MIRN_CORE_NEIGHBOUR_H
 #define MIRN_CORE_NEIGHBOUR_H
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "core/command_line.h"
 
 constexpr int kNext = +1;
 constexpr int kPrev = -1;
@@ -14,17 +15,28 @@ constexpr int kPrev = -1;
 // A case-insensitive comparison in the manner of lstrcmpiA; only its sign is used.
 using NameCompare = int (*)(const char* a, const char* b);
 
-// The candidates of one search, as a directory listing delivers them.
+// The candidates of one search, as a directory listing delivers them. The names
+// lie one after another in one growing block; the program carries no container
+// library, which would cost more than the rest of it together.
 struct NeighbourSearch {
   int direction;
-  std::string current;  // the current file's own name
+  char current[kPathBytes];  // the current file's own name
   NameCompare compare;
-  std::vector<std::string> names;
-  int nearest;  // index into names of the nearest candidate, or -1 when unknown
+  char* names;
+  size_t namesUsed, namesCapacity;
+  uint32_t* starts;  // where each candidate's name begins, or kTakenCandidate
+  size_t count, startsCapacity;
+  ptrdiff_t nearest;  // the nearest candidate, or -1 when unknown
+  bool complete;      // false once a candidate could not be kept for want of memory
 };
+
+constexpr uint32_t kTakenCandidate = UINT32_MAX;
 
 void BeginNeighbourSearch(NeighbourSearch* search, int direction, const char* current,
                           NameCompare compare);
+
+// Releases what the search holds.
+void EndNeighbourSearch(NeighbourSearch* search);
 
 // True when a directory entry could be the neighbour by its name and listed size
 // alone, before any file is opened.
@@ -33,8 +45,9 @@ bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint3
 // Offers a directory entry; keeps it when it is a candidate.
 void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint32_t sizeLow);
 
-// Takes the nearest remaining candidate out of the search into name; false when none is left.
-bool TakeNearestCandidate(NeighbourSearch* search, std::string* name);
+// Takes the nearest remaining candidate out of the search into name (kPathBytes);
+// false when none is left.
+bool TakeNearestCandidate(NeighbourSearch* search, char* name);
 
 // The last component of a path: what follows the last '\\', '/' or drive colon.
 const char* PathLastComponent(const char* path);

@@ -1,6 +1,5 @@
 // The directory search behind Next and Prev.
 #include <cstring>
-#include <string>
 
 #include "core/command_line.h"
 #include "core/neighbour.h"
@@ -28,16 +27,14 @@ bool FindNeighbourFile(int direction, const char* currentName, char* name) {
   FindClose(find);
 
   // A candidate that fails the probe (locked, or changed since the listing) is
-  // passed over for the next nearest.
-  std::string candidate;
-  while (TakeNearestCandidate(&search, &candidate)) {
+  // passed over for the next nearest. A search that could not keep every
+  // candidate might pick the wrong file, so it finds none.
+  bool found = false;
+  while (search.complete && !found && TakeNearestCandidate(&search, name)) {
     ScreenProbe probe;
-    if (ProbeScreenFile(candidate.c_str(), &probe)) {
-      CloseHandle(probe.file);
-      std::memset(name, 0, kPathBytes);
-      std::memcpy(name, candidate.c_str(), candidate.size());
-      return true;
-    }
+    found = ProbeScreenFile(name, &probe);
+    if (found) CloseHandle(probe.file);
   }
-  return false;
+  EndNeighbourSearch(&search);
+  return found;
 }

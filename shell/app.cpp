@@ -1,0 +1,184 @@
+// Start-up, main loop, view refresh, common load path and shutdown.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <climits>
+#include <initializer_list>
+#include <cstring>
+
+#include "core/palettes.h"
+#include "shell/app.h"
+#include "core/settings.h"
+#include "core/viewer_state.h"
+#include "core/win32_io.h"
+#include "shell/maker.h"
+#include "shell/menu_ids.h"
+
+ShellState gShell;
+
+namespace {
+
+constexpr int kFrame = 6;  // the dialog frame is 3 pixels on each side
+constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW;
+constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE;
+constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
+
+struct Contact {
+  int id;
+  const char* caption;
+};
+
+const Contact kContacts[] = {
+    {IDM_MAIL_1, MIRN_MAIL_1}, {IDM_MAIL_2, MIRN_MAIL_2}, {IDM_NODE_1, MIRN_NODE_1},
+    {IDM_NODE_2, MIRN_NODE_2}, {IDM_WEB, MIRN_BANNER},
+};
+
+LONG Saturate(long long v) {
+  return LONG(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
+}
+
+// A position saved on a monitor since unplugged would open the window where
+// nobody can see or reach it: such a window goes onto the primary work area.
+void BringOntoAMonitor() {
+  ViewerSettings probe = gViewer.settings;
+  ApplyZoomTo(&probe);
+  const int width = probe.Width + kFrame, height = probe.Height + kFrame;
+  const ViewerSettings& s = gViewer.settings;
+  const RECT rect = {s.X, s.Y, Saturate((long long)s.X + width), Saturate((long long)s.Y + height)};
+  if (MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) return;
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  PlaceOntoArea(&gViewer.settings, width, height,
+                ScreenRect{work.left, work.top, work.right, work.bottom});
+}
+
+void LoadMenus() {
+  gShell.menu = LoadMenuA(gShell.instance, MAKEINTRESOURCEA(IDR_VIEWER_MENU));
+  gShell.accelerators = LoadAcceleratorsA(gShell.instance, MAKEINTRESOURCEA(IDR_VIEWER_ACCEL));
+  for (const Contact& c : kContacts)
+    ModifyMenuA(gShell.menu, c.id, MF_BYCOMMAND | MF_STRING, c.id, c.caption);
+}
+
+void MarkMenu(int paletteId, int zoomId) {
+  CheckMenuRadioItem(gShell.menu, IDM_PALETTE_1, IDM_PALETTE_3, paletteId, MF_BYCOMMAND);
+  CheckMenuRadioItem(gShell.menu, IDM_ZOOM_1, IDM_ZOOM_3, zoomId, MF_BYCOMMAND);
+}
+
+}  // namespace
+
+bool StartViewer(HINSTANCE instance, const char* commandLine) {
+  ResetViewerState();
+  gShell = ShellState{};
+  gShell.instance = instance;
+  LoadSettings();
+  BringOntoAMonitor();
+  ParseCommandLine(commandLine);
+  ReadScreenFile(gViewer.currentPath);
+  DecodeScreen();
+
+  LoadMenus();
+  WNDCLASSA wc = {};
+  wc.style = kClassStyle;
+  wc.lpfnWndProc = ViewerWindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kWindowClass;
+  RegisterClassA(&wc);  // fails harmlessly when a test starts the viewer again
+  const ViewerSettings& s = gViewer.settings;
+  gShell.window =
+      CreateWindowExA(kWindowExStyle, kWindowClass, gViewer.title, kWindowStyle, s.X, s.Y,
+                      s.Width + kFrame, s.Height + kFrame, nullptr, nullptr, instance, nullptr);
+  if (!gShell.window) return false;
+  DragAcceptFiles(gShell.window, TRUE);
+  ShowWindow(gShell.window, SW_SHOWNORMAL);
+  UpdateWindow(gShell.window);
+  return true;
+}
+
+HBITMAP MakeImageBitmap() {
+  const uint8_t* image = gViewer.image.bytes;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(image + kInfoHeaderOffset);
+  uint32_t bits;
+  std::memcpy(&bits, image + 10, sizeof bits);  // bfOffBits
+  HDC dc = GetDC(gShell.window);
+  HBITMAP bitmap =
+      CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, image + bits, info, DIB_RGB_COLORS);
+  ReleaseDC(gShell.window, dc);
+  return bitmap;
+}
+
+void RefreshView() {
+  if (gShell.display) {
+    DeleteObject(gShell.display);
+    gShell.display = nullptr;
+  }
+  gShell.display = MakeImageBitmap();
+
+  const bool loaded = gViewer.loadState == LoadState::kLoaded;
+  if (loaded) GetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, 255);
+  const UINT state = MF_BYCOMMAND | (loaded ? MF_ENABLED : MF_GRAYED);
+  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EnableMenuItem(gShell.menu, id, state);
+  const ViewerSettings& s = gViewer.settings;
+  CheckMenuRadioItem(gShell.menu, IDM_ON_TOP, IDM_ON_TOP, s.ZOrder == kZOrderOnTop ? IDM_ON_TOP : 0,
+                     MF_BYCOMMAND);
+  // ZOrder is HWND_TOPMOST or HWND_NOTOPMOST: one call places, sizes and orders.
+  SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y,
+               s.Width + kFrame, s.Height + kFrame, SWP_SHOWWINDOW);
+  SetWindowTextA(gShell.window, gViewer.title);
+  RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
+}
+
+void RefreshStep() {
+  const int paletteId = ApplyPalette(gViewer.settings.Palette);
+  const int zoomId = ApplyZoom();
+  MarkMenu(paletteId, zoomId);
+  RefreshView();
+  gShell.refreshRequested = false;
+}
+
+void DispatchViewerMessage(MSG* msg) {
+  TranslateAcceleratorA(gShell.window, gShell.accelerators, msg);
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+  if (gShell.refreshRequested) {
+    RefreshStep();
+  } else if (gShell.shellTarget) {
+    const char* target = gShell.shellTarget;
+    gShell.shellTarget = nullptr;
+    ShellExecuteA(gShell.window, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
+  }
+}
+
+int RunMessageLoop() {
+  RefreshStep();
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchViewerMessage(&msg);
+  return int(msg.wParam);
+}
+
+void StopViewer() {
+  DestroyMenu(gShell.menu);
+  gShell.menu = nullptr;
+  if (gShell.display) DeleteObject(gShell.display);
+  gShell.display = nullptr;
+  SaveSettings();
+  DestroyWindow(gShell.window);
+  gShell.window = nullptr;
+}
+
+void OpenScreenPath(const char* path, bool gotPath) {
+  if (!gotPath || !ReadScreenFile(path)) return;
+  std::memcpy(gViewer.currentPath, path, kPathBytes);
+  DecodeScreen();
+  RequestRefresh();
+}
+
+void RequestRefresh() {
+  gShell.refreshRequested = true;
+}
+void RequestShellTarget(const char* target) {
+  gShell.shellTarget = target;
+}

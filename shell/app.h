@@ -1,0 +1,57 @@
+// Start-up, the main loop, the view refresh and the common load path, over the
+// window shell's part of the viewer state.
+#ifndef MIRN_SHELL_APP_H
+#define MIRN_SHELL_APP_H
+
+#include <windows.h>
+
+constexpr char kWindowClass[] = "mirn32";
+
+struct ShellState {
+  HINSTANCE instance;
+  HWND window;
+  HMENU menu;
+  HACCEL accelerators;
+  HBITMAP display;          // made from the image by every refresh
+  bool refreshRequested;    // set by handlers, carried out after the dispatch
+  const char* shellTarget;  // a link or file for the shell to open, or none
+};
+
+extern ShellState gShell;
+
+// Start-up up to the first refresh: settings, argument, first read and decode,
+// menu, accelerators and window. False when no window could be made.
+bool StartViewer(HINSTANCE instance, const char* commandLine);
+
+// The refresh step of the loop: palette, zoom, marks and RefreshView.
+void RefreshStep();
+
+// Brings display bitmap, title, menu states and window placement in line with the state.
+void RefreshView();
+
+// One message through the accelerators, translation and dispatch, then the
+// requests the handlers left: the refresh first, else the pending shell target.
+void DispatchViewerMessage(MSG* msg);
+
+// Refreshes, then runs until WM_QUIT; returns its wParam.
+int RunMessageLoop();
+
+// Releases menu, bitmap and buffers, saves the settings, destroys the window.
+void StopViewer();
+
+// The common load path of Open, a drop and Next/Prev. path is a 256-byte block.
+void OpenScreenPath(const char* path, bool gotPath);
+
+void RequestRefresh();
+void RequestShellTarget(const char* target);
+
+// A device-dependent bitmap of the image in the colours of its table.
+HBITMAP MakeImageBitmap();
+
+// Opens the context menu at a client point of the viewer window.
+void OpenContextMenu(int x, int y);
+
+LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void RunCommand(int id);
+
+#endif

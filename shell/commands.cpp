@@ -1,0 +1,208 @@
+// What each menu entry and shortcut does once its WM_COMMAND arrives. Handlers
+// change the state and leave requests; the main loop redraws and launches.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "core/command_line.h"
+#include "core/neighbour.h"
+#include "core/save_name.h"
+#include "core/viewer_state.h"
+#include "core/win32_io.h"
+#include "shell/app.h"
+#include "shell/maker.h"
+#include "shell/menu_ids.h"
+
+namespace {
+
+constexpr size_t kSchemeChars = 7;  // "mailto:" and "http://"
+constexpr char kDocumentation[] = "mirn.txt";
+constexpr UINT kNoNeighbourBeep = MB_ICONASTERISK;
+
+struct Link {
+  int id;
+  const char* target;
+};
+
+const Link kLinks[] = {
+    {IDM_MAIL_1, "mailto:" MIRN_MAIL_1},
+    {IDM_MAIL_2, "mailto:" MIRN_MAIL_2},
+    {IDM_WEB, "http://" MIRN_WEB_ADDRESS},
+};
+
+const Link kNodes[] = {{IDM_NODE_1, MIRN_NODE_1}, {IDM_NODE_2, MIRN_NODE_2}};
+
+// One record for both dialogs: fields that are not set keep what they last held.
+OPENFILENAMEA gFileDialog;
+
+// The documentation's path, when it is not in the current directory.
+char gDocumentationPath[MAX_PATH];
+
+void PutTextOnClipboard(const char* text) {
+  const size_t bytes = std::strlen(text) + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return;
+  if (void* p = GlobalLock(block)) {
+    std::memcpy(p, text, bytes);
+    GlobalUnlock(block);
+  }
+  // The clipboard owns the block only once SetClipboardData has taken it.
+  if (OpenClipboard(gShell.window)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_TEXT, block)) block = nullptr;
+    CloseClipboard();
+  }
+  if (block) GlobalFree(block);
+}
+
+void CopyPicture() {
+  HBITMAP bitmap = MakeImageBitmap();
+  if (!bitmap) return;
+  if (OpenClipboard(gShell.window)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;
+    CloseClipboard();
+  }
+  if (bitmap) DeleteObject(bitmap);
+}
+
+void FillFileDialog(const char* filter, char* file, DWORD flags, const char* defaultExtension) {
+  gFileDialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  gFileDialog.hwndOwner = gShell.window;
+  gFileDialog.hInstance = gShell.instance;
+  gFileDialog.lpstrFilter = filter;
+  gFileDialog.lpstrFile = file;
+  gFileDialog.nMaxFile = kPathBytes;
+  gFileDialog.Flags = flags;
+  gFileDialog.lpstrDefExt = defaultExtension;
+}
+
+void OpenFile() {
+  char path[kPathBytes] = {};
+  FillFileDialog("ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0", path,
+                 OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
+  const bool chosen = GetOpenFileNameA(&gFileDialog) != 0;
+  OpenScreenPath(path, chosen);
+}
+
+// Writes the image to a new file beside the target and puts it in the target's
+// place only once every byte is written, so a failed Save never costs the old file.
+bool WriteImageFile(const char* target) {
+  char folder[kPathBytes];
+  std::memcpy(folder, target, kPathBytes);
+  char* name = const_cast<char*>(PathLastComponent(folder));
+  if (name == folder) {
+    std::strcpy(folder, ".");
+  } else {
+    *name = 0;
+  }
+  char temporary[MAX_PATH];
+  if (!GetTempFileNameA(folder, "mrn", 0, temporary)) return false;
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool written = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD wrote = 0;
+    written =
+        WriteFile(file, gViewer.image.bytes, kImageBytes, &wrote, nullptr) && wrote == kImageBytes;
+    written = CloseHandle(file) && written;
+  }
+  if (written && MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(temporary);
+  return false;
+}
+
+void SavePicture() {
+  char path[kPathBytes];
+  SuggestSaveName(CurrentTitle(), path);
+  // Typed names without an extension get ".bmp". A Save dialog that insists on an
+  // existing file could never save a new one, so only the folder must exist.
+  FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
+  if (!GetSaveFileNameA(&gFileDialog)) return;
+  WriteImageFile(path);
+}
+
+void StepToNeighbour(int direction) {
+  // The current file's own name, not its title: a title may leave out the extension.
+  char name[kPathBytes];
+  if (FindNeighbourFile(direction, PathLastComponent(gViewer.currentPath), name)) {
+    OpenScreenPath(name, true);
+  } else {
+    MessageBeep(kNoNeighbourBeep);
+  }
+}
+
+const char* DocumentationTarget() {
+  if (GetFileAttributesA(kDocumentation) != INVALID_FILE_ATTRIBUTES) return kDocumentation;
+  // Not in the current directory: the copy beside the program.
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return kDocumentation;
+  *const_cast<char*>(PathLastComponent(program)) = 0;
+  if (std::strlen(program) + sizeof kDocumentation > MAX_PATH) return kDocumentation;
+  std::strcpy(gDocumentationPath, program);
+  std::strcat(gDocumentationPath, kDocumentation);
+  return gDocumentationPath;
+}
+
+}  // namespace
+
+void RunCommand(int id) {
+  ViewerSettings& s = gViewer.settings;
+  switch (id) {
+    case IDM_EXIT:
+      PostQuitMessage(0);
+      return;
+    case IDM_PALETTE_1:
+    case IDM_PALETTE_2:
+    case IDM_PALETTE_3:
+      s.Palette = id - IDM_PALETTE_1 + 1;
+      RequestRefresh();
+      return;
+    case IDM_ZOOM_1:
+    case IDM_ZOOM_2:
+    case IDM_ZOOM_3:
+      s.Zoom = id - IDM_ZOOM_1 + 1;
+      RequestRefresh();
+      return;
+    case IDM_ON_TOP:
+      ToggleZOrder(&s);
+      RequestRefresh();
+      return;
+    case IDM_OPEN:
+      OpenFile();
+      return;
+    case IDM_VERSION:
+    case IDM_CREDIT:
+      RequestShellTarget(DocumentationTarget());
+      return;
+  }
+  for (const Link& link : kLinks) {
+    if (link.id != id) continue;
+    PutTextOnClipboard(link.target + kSchemeChars);
+    RequestShellTarget(link.target);
+    return;
+  }
+  for (const Link& node : kNodes) {
+    if (node.id == id) PutTextOnClipboard(node.target);
+  }
+  // What is left needs a picture; the accelerators do not look at the grayed menu.
+  if (gViewer.loadState != LoadState::kLoaded) return;
+  switch (id) {
+    case IDM_COPY:
+      CopyPicture();
+      return;
+    case IDM_SAVE:
+      SavePicture();
+      return;
+    case IDM_NEXT:
+      StepToNeighbour(kNext);
+      return;
+    case IDM_PREV:
+      StepToNeighbour(kPrev);
+      return;
+  }
+}

@@ -1,0 +1,130 @@
+// The window procedure of the viewer: painting, dragging, the context menu, zoom
+// keys, dropped files and quitting.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "core/command_line.h"
+#include "core/settings.h"
+#include "core/viewer_state.h"
+#include "shell/app.h"
+
+namespace {
+
+struct DragState {
+  WORD anchorX, anchorY;  // client point of the last left-button press
+  bool commandSeen;       // a menu choice or dialog came since the pointer last moved freely
+};
+
+DragState gDrag;
+
+constexpr int kMenuOffset = 8;  // where the menu opens from the keyboard or by itself
+
+LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (gViewer.loadState != LoadState::kNone)
+    return DefWindowProcA(window, WM_SETTEXT, wParam, lParam);
+  // The first title update of a run that started empty: offer the menu instead.
+  gViewer.loadState = LoadState::kPrompted;
+  OpenContextMenu(kMenuOffset, kMenuOffset);
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (wParam != MK_LBUTTON) {
+    gDrag.commandSeen = false;
+    return 0;
+  }
+  // A button still held after a menu choice or a dialog must not move the window.
+  if (gDrag.commandSeen) return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
+  ViewerSettings& s = gViewer.settings;
+  s.X += int(LOWORD(lParam)) - int(gDrag.anchorX);
+  s.Y += int(HIWORD(lParam)) - int(gDrag.anchorY);
+  SetWindowPos(window, HWND_TOP, s.X, s.Y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  return 0;
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, gShell.display);
+  const ViewerSettings& s = gViewer.settings;
+  StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, kScreenWidth, kScreenHeight, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  EndPaint(window, &ps);
+}
+
+void OnChar(WPARAM ch) {
+  if (ch == '+') {
+    StepZoomUp(&gViewer.settings);
+  } else if (ch == '-') {
+    StepZoomDown(&gViewer.settings);
+  } else {
+    return;
+  }
+  RequestRefresh();
+}
+
+void OnDropFiles(HDROP drop) {
+  // When many files are dropped, only the first is used. A path too long for the
+  // block is passed over rather than cut into the name of some other file.
+  char path[kPathBytes] = {};
+  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  const bool fits = length != 0 && length <= kMaxPathChars;
+  if (fits) DragQueryFileA(drop, 0, path, kPathBytes);
+  DragFinish(drop);
+  OpenScreenPath(path, fits);
+}
+
+}  // namespace
+
+void OpenContextMenu(int x, int y) {
+  // A menu opened for a window that is not in the foreground does not close when
+  // the user clicks elsewhere.
+  SetForegroundWindow(gShell.window);
+  const ViewerSettings& s = gViewer.settings;
+  TrackPopupMenuEx(GetSubMenu(gShell.menu, 0), TPM_RIGHTBUTTON, s.X + x, s.Y + y, gShell.window,
+                   nullptr);
+}
+
+LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETTEXT:
+      return OnSetText(window, wParam, lParam);
+    case WM_DESTROY:
+    case WM_LBUTTONDBLCLK:
+      PostQuitMessage(0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      gDrag.anchorX = LOWORD(lParam);
+      gDrag.anchorY = HIWORD(lParam);
+      return 0;
+    case WM_RBUTTONUP:
+      OpenContextMenu(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt opens the menu on its release; no other system key does anything here.
+      if (wParam == VK_MENU) OpenContextMenu(kMenuOffset, kMenuOffset);
+      return 0;
+    case WM_MOUSEMOVE:
+      return OnMouseMove(window, wParam, lParam);
+    case WM_PAINT:
+      if (!gShell.display || gViewer.loadState != LoadState::kLoaded) break;
+      OnPaint(window);
+      return 0;
+    case WM_COMMAND:
+      gDrag.commandSeen = true;
+      RunCommand(LOWORD(wParam));
+      return 0;
+    case WM_CHAR:
+      OnChar(wParam);
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,92 @@
+// Zoom sizes and steps, the on-top toggle, and placing a lost window back on screen.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "core/settings.h"
+#include "core/viewer_state.h"
+#include "shell/menu_ids.h"
+
+namespace {
+
+TEST(Settings, DefaultsAreTheFirstRunRecordByteForByte) {
+  const uint8_t expected[28] = {0xF4, 0x01, 0, 0, 0x64, 0, 0, 0, 0x01, 0, 0, 0, 0xFE, 0xFF,
+                                0xFF, 0xFF, 0x01, 0, 0, 0, 0x00, 0x01, 0, 0, 0xC0, 0, 0, 0};
+  ResetViewerState();
+  EXPECT_EQ(0, std::memcmp(expected, &gViewer.settings, sizeof expected));
+}
+
+TEST(Settings, ApplyZoomSetsThePictureAreaAndNamesTheMark) {
+  struct Case {
+    int32_t zoom, width, height, mark;
+  } cases[] = {{1, 256, 192, IDM_ZOOM_1}, {2, 512, 384, IDM_ZOOM_2}, {3, 768, 576, IDM_ZOOM_3},
+               {0, 768, 576, IDM_ZOOM_3}, {4, 768, 576, IDM_ZOOM_3}, {-1, 768, 576, IDM_ZOOM_3},
+               {INT_MAX, 768, 576, IDM_ZOOM_3}, {INT_MIN, 768, 576, IDM_ZOOM_3}};
+  for (const Case& c : cases) {
+    ViewerSettings s = kDefaultSettings;
+    s.Zoom = c.zoom;
+    s.Width = -5;
+    EXPECT_EQ(c.mark, ApplyZoomTo(&s)) << c.zoom;
+    EXPECT_EQ(c.width, s.Width) << c.zoom;
+    EXPECT_EQ(c.height, s.Height) << c.zoom;
+    EXPECT_EQ(c.zoom, s.Zoom) << "the stored zoom is not corrected";
+  }
+}
+
+TEST(Settings, PlusAndMinusStepTheZoomRound) {
+  struct Case {
+    int32_t from, up, down;
+  } cases[] = {{1, 2, 3}, {2, 3, 1}, {3, 1, 2}, {0, 1, -1}, {4, 1, 3}, {7, 1, 6},
+               {INT_MAX, 1, INT_MAX - 1}, {INT_MIN, 1, INT_MAX}};
+  for (const Case& c : cases) {
+    ViewerSettings s = kDefaultSettings;
+    s.Zoom = c.from;
+    StepZoomUp(&s);
+    EXPECT_EQ(c.up, s.Zoom) << c.from;
+    s.Zoom = c.from;
+    StepZoomDown(&s);
+    EXPECT_EQ(c.down, s.Zoom) << c.from;
+  }
+  ViewerSettings s = kDefaultSettings;
+  for (int i = 0; i < 3; ++i) StepZoomUp(&s);
+  EXPECT_EQ(1, s.Zoom);
+}
+
+TEST(Settings, OnTopToggleSwapsMinusOneAndMinusTwo) {
+  ViewerSettings s = kDefaultSettings;
+  ToggleZOrder(&s);
+  EXPECT_EQ(kZOrderOnTop, s.ZOrder);
+  ToggleZOrder(&s);
+  EXPECT_EQ(kZOrderNormal, s.ZOrder);
+  for (int32_t stored : {0, 1, 5, -3, 0x10000, INT_MIN, INT_MAX}) {
+    s.ZOrder = stored;
+    NormalizeZOrder(&s);
+    EXPECT_EQ(kZOrderNormal, s.ZOrder) << stored;
+  }
+  s.ZOrder = kZOrderOnTop;
+  NormalizeZOrder(&s);
+  EXPECT_EQ(kZOrderOnTop, s.ZOrder);
+}
+
+TEST(Settings, PlaceOntoAreaKeepsTheWindowInside) {
+  const ScreenRect area{0, 0, 1280, 984};
+  struct Case {
+    int32_t x, y, w, h, wantX, wantY;
+  } cases[] = {
+      {5000, 100, 262, 198, 1280 - 262, 100},
+      {-3000, -3000, 262, 198, 0, 0},
+      {INT_MAX, INT_MIN, 774, 582, 1280 - 774, 0},
+      {100, 5000, 262, 198, 100, 984 - 198},
+      {0, 0, 2000, 2000, 0, 0},  // larger than the area: the top-left corner shows
+  };
+  for (const Case& c : cases) {
+    ViewerSettings s = kDefaultSettings;
+    s.X = c.x, s.Y = c.y;
+    PlaceOntoArea(&s, c.w, c.h, area);
+    EXPECT_EQ(c.wantX, s.X) << c.x << "," << c.y;
+    EXPECT_EQ(c.wantY, s.Y) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
