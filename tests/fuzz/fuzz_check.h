@@ -5,14 +5,13 @@
 
 #include <cstdio>
 
-#define MIRN_FUZZ_CHECK(condition)                                                 \
-  do {                                                                             \
-    if (!(condition)) {                                                            \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__,       \
-                   #condition);                                                    \
-      std::fflush(stderr);                                                         \
-      __builtin_trap();                                                            \
-    }                                                                              \
+#define MIRN_FUZZ_CHECK(condition)                                                       \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::fflush(stderr);                                                               \
+      __builtin_trap();                                                                  \
+    }                                                                                    \
   } while (0)
 
 #endif

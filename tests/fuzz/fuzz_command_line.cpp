@@ -34,8 +34,7 @@ std::string ExpectedArgument(const std::string& line, bool* quoted) {
   *quoted = p < n && line[p] == '"';
   if (*quoted) {
     const size_t close = line.find('"', p + 1);
-    argument = line.substr(p + 1, close == std::string::npos ? std::string::npos
-                                                             : close - (p + 1));
+    argument = line.substr(p + 1, close == std::string::npos ? std::string::npos : close - (p + 1));
   } else {
     argument = line.substr(p);
   }

@@ -12,6 +12,7 @@
 #include "core/screen_file.h"
 #include "core/screen_image.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/reference_check.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
@@ -65,20 +66,15 @@ void DecodeAndCheck(const uint8_t* screenBytes, int selection, uint8_t garbage) 
   ApplyPaletteTo(image.get(), selection);
   MIRN_FUZZ_CHECK(std::memcmp(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes) == 0);
   MIRN_FUZZ_CHECK(std::memcmp(image->bytes + kColourTableOffset,
-                              kPaletteTables[ExpectedTable(selection)],
-                              kColourTableBytes) == 0);
+                              kPaletteTables[ExpectedTable(selection)], kColourTableBytes) == 0);
   for (int i = 0; i < 16; ++i) {
     const uint8_t* quad = image->bytes + kColourTableOffset + 4 * i;
     const ref::Rgb want = ref::PaletteColour(selection, i);
-    MIRN_FUZZ_CHECK(quad[0] == want.b && quad[1] == want.g && quad[2] == want.r &&
-                    quad[3] == 0);
+    MIRN_FUZZ_CHECK(quad[0] == want.b && quad[1] == want.g && quad[2] == want.r && quad[3] == 0);
   }
 
   // The palette must not have touched the pixels: they are checked after it.
-  for (int y = 0; y < ref::kH; ++y)
-    for (int x = 0; x < ref::kW; ++x)
-      MIRN_FUZZ_CHECK(ref::ImageColour(image->bytes, x, y) ==
-                      ref::PixelColour(data.bytes, x, y));
+  MIRN_FUZZ_CHECK(PixelsMatchReference(data.bytes, image->bytes));
 }
 
 }  // namespace
@@ -98,15 +94,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The size decides the form, and a Hobeta file also needs the body length
   // twice at offset 11.
-  const bool hobetaHeader = size >= 15 && data[11] == 0x00 && data[12] == 0x1B &&
-                            data[13] == 0x00 && data[14] == 0x1B;
+  const bool hobetaHeader =
+      size >= 15 && data[11] == 0x00 && data[12] == 0x1B && data[13] == 0x00 && data[14] == 0x1B;
   const bool raw = size == 6912;
   const bool hobeta = size == 6929 && hobetaHeader;
 
-  MIRN_FUZZ_CHECK(ScreenFormOfSize(uint32_t(size)) ==
-                  (size == 6912   ? ScreenForm::kRaw
-                   : size == 6929 ? ScreenForm::kHobeta
-                                  : ScreenForm::kNone));
+  MIRN_FUZZ_CHECK(ScreenFormOfSize(uint32_t(size)) == (size == 6912   ? ScreenForm::kRaw
+                                                       : size == 6929 ? ScreenForm::kHobeta
+                                                                      : ScreenForm::kNone));
   if (size >= 4) {
     // Any 32-bit size, not only the small ones a fuzzer makes files of.
     const uint32_t anySize = ReadLe32(data);
