@@ -1,0 +1,215 @@
+// The real viewer in this process: started as the program starts, driven through
+// its own message loop step, stopped as the program stops.
+#ifndef MIRN_TESTS_SHELL_VIEWER_FIXTURE_H
+#define MIRN_TESTS_SHELL_VIEWER_FIXTURE_H
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/viewer_state.h"
+#include "shell/app.h"
+#include "tests/support/reference_screen.h"
+#include "tests/win/win_test_support.h"
+
+namespace shelltest {
+
+inline void DeleteSettings() {
+  RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+inline void StoreSettings(const ViewerSettings& s) {
+  HKEY key;
+  RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key);
+  RegSetValueExA(key, kSettingsValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&s), sizeof s);
+  RegCloseKey(key);
+}
+
+inline std::vector<uint8_t> StoredSettings() {
+  std::vector<uint8_t> bytes(64);
+  HKEY key;
+  DWORD size = DWORD(bytes.size()), type = 0;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (RegQueryValueExA(key, kSettingsValue, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS ||
+      type != REG_BINARY)
+    size = 0;
+  RegCloseKey(key);
+  bytes.resize(size);
+  return bytes;
+}
+
+// Runs every queued message through the viewer's loop step. Returns true once a
+// WM_QUIT came, with its wParam in *code.
+inline bool Pump(int* code = nullptr) {
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      if (code) *code = int(msg.wParam);
+      continue;
+    }
+    DispatchViewerMessage(&msg);
+  }
+  return quit;
+}
+
+// Something to do from inside a modal loop (a menu or a dialog), by timer.
+class ModalAction {
+ public:
+  // The action is called on every tick until it returns true.
+  explicit ModalAction(std::function<bool()> action) {
+    Current() = std::move(action);
+    timer_ = SetTimer(nullptr, 0, 30, Tick);
+  }
+  ~ModalAction() {
+    KillTimer(nullptr, timer_);
+    Current() = nullptr;
+  }
+  ModalAction(const ModalAction&) = delete;
+  ModalAction& operator=(const ModalAction&) = delete;
+
+ private:
+  static std::function<bool()>& Current() {
+    static std::function<bool()> action;
+    return action;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (Current() && Current()()) Current() = nullptr;
+  }
+  UINT_PTR timer_;
+};
+
+// The popup menu window while a menu is open, or null.
+inline HWND OpenMenuWindow() {
+  HWND menu = FindWindowA("#32768", nullptr);
+  return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// Closes the next menu that opens and records where it opened.
+struct MenuCloser {
+  POINT at{-1, -1};
+  bool opened = false;
+  ModalAction action{[this] {
+    HWND menu = OpenMenuWindow();
+    if (!menu) return false;
+    RECT r;
+    GetWindowRect(menu, &r);
+    at = POINT{r.left, r.top};
+    opened = true;
+    EndMenu();
+    return true;
+  }};
+};
+
+// Closes any dialog that opens, noting that it did.
+struct DialogWatch {
+  bool opened = false;
+  ModalAction action{[this] {
+    HWND dialog = FindWindowA("#32770", nullptr);
+    if (!dialog) return false;
+    opened = true;
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  }};
+};
+
+class ViewerTest : public testing::Test {
+ protected:
+  void SetUp() override { DeleteSettings(); }
+  void TearDown() override {
+    if (gShell.window) Stop();
+  }
+
+  // Starts the viewer on a command line; an empty start opens its menu, which
+  // is closed again and recorded in emptyStartMenu.
+  void Start(const std::string& argument, bool quoted = true) {
+    const std::string line =
+        "\"mirn.exe\"" +
+        (argument.empty() ? std::string() : " " + (quoted ? "\"" + argument + "\"" : argument));
+    ASSERT_TRUE(StartViewer(GetModuleHandleA(nullptr), line.c_str()));
+    MenuCloser closer;
+    RefreshStep();
+    emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
+    Pump();
+  }
+
+  void Stop() {
+    StopViewer();
+    Pump();  // the quit that WM_DESTROY posts
+  }
+
+  void Command(int id) {
+    SendMessageA(gShell.window, WM_COMMAND, id, 0);
+    Pump();
+    if (gShell.refreshRequested) RefreshStep();
+  }
+
+  std::string WindowTitle() {
+    char text[300] = {};
+    GetWindowTextA(gShell.window, text, sizeof text);
+    return text;
+  }
+
+  RECT WindowRect() {
+    RECT r;
+    GetWindowRect(gShell.window, &r);
+    return r;
+  }
+
+  POINT emptyStartMenu{-1, -1};
+};
+
+// The pixels of a bitmap as top-down 0x00RRGGBB.
+inline std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  HDC dc = GetDC(nullptr);
+  const int rows = GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (rows != height) pixels.clear();
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// How many pixels of a 256 x 192 bitmap differ from the screen in a palette.
+inline int CountWrongPixels(const std::vector<uint32_t>& pixels, const std::vector<uint8_t>& screen,
+                            int palette) {
+  if (pixels.size() != 256u * 192u) return -1;
+  int wrong = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const ref::Rgb c = ref::PaletteColour(palette, ref::PixelColour(screen.data(), x, y));
+      const uint32_t want = uint32_t(c.r) << 16 | c.g << 8 | c.b;
+      wrong += pixels[size_t(y) * 256 + x] != want;
+    }
+  }
+  return wrong;
+}
+
+inline std::vector<uint8_t> TestCard() {
+  return wintest::ReadBytes(MIRN_SOURCE_DIR "/samples/testcard.scr");
+}
+
+inline std::string TestCardPath() {
+  std::string p = MIRN_SOURCE_DIR "/samples/testcard.scr";
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+}  // namespace shelltest
+
+#endif
