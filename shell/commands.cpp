@@ -91,6 +91,9 @@ void OpenFile() {
 // Writes the image to a new file beside the target and puts it in the target's
 // place only once every byte is written, so a failed Save never costs the old file.
 bool WriteImageFile(const char* target) {
+  // A read-only file is not to be replaced; not every file system says so itself.
+  const DWORD attributes = GetFileAttributesA(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   char folder[kPathBytes];
   std::memcpy(folder, target, kPathBytes);
   char* name = const_cast<char*>(PathLastComponent(folder));
