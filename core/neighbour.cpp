@@ -51,7 +51,7 @@ void BeginNeighbourSearch(NeighbourSearch* search, int direction, const char* cu
                           NameCompare compare) {
   std::memset(search, 0, sizeof *search);
   search->direction = direction;
-  std::strncpy(search->current, current, kMaxPathChars);
+  search->current = current;
   search->compare = compare;
   search->nearest = -1;
   search->complete = true;

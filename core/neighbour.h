@@ -20,7 +20,7 @@ using NameCompare = int (*)(const char* a, const char* b);
 // library, which would cost more than the rest of it together.
 struct NeighbourSearch {
   int direction;
-  char current[kPathBytes];  // the current file's own name
+  const char* current;  // the current file's own name, held by the caller
   NameCompare compare;
   char* names;
   size_t namesUsed, namesCapacity;

@@ -1,13 +1,19 @@
-# Runs the sample generator into WORK and compares its output with SAMPLES.
+# Runs the generators into WORK and compares their output with what is committed.
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_samples failed: ${rc}")
 endif()
-foreach(name testcard.scr testcard.$c)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${SAMPLES}/${name}
+execute_process(COMMAND ${ICON_GENERATOR} ${SOURCE}/res/icon.txt ${WORK}/mirn.ico RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_icon failed: ${rc}")
+endif()
+foreach(pair "testcard.scr;samples/testcard.scr" "testcard.$c;samples/testcard.$c" "mirn.ico;res/mirn.ico")
+  list(GET pair 0 made)
+  list(GET pair 1 committed)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${made} ${SOURCE}/${committed}
                   RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "samples/${name} differs from what tools/make_samples.cpp makes")
+    message(FATAL_ERROR "${committed} differs from what its generator in tools/ makes")
   endif()
 endforeach()

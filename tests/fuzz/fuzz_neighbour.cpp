@@ -152,9 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nearest first, skipping what the probe turns down, as the viewer does.
   std::string found;
   bool foundAny = false;
-  std::string name;
+  char name[kPathBytes];
   std::vector<std::string> taken;
-  while (TakeNearestCandidate(&search, &name)) {
+  MIRN_FUZZ_CHECK(search.complete);
+  while (TakeNearestCandidate(&search, name)) {
     taken.push_back(name);
     if (!foundAny && probe(name)) {
       found = name;
@@ -168,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Taking on past the first accepted one must go on giving the candidates in
   // order, so a viewer that keeps probing never skips or repeats a file.
   MIRN_FUZZ_CHECK(taken == order);
-  MIRN_FUZZ_CHECK(!TakeNearestCandidate(&search, &name));
+  MIRN_FUZZ_CHECK(!TakeNearestCandidate(&search, name));
+  EndNeighbourSearch(&search);
   return 0;
 }

@@ -1,0 +1,38 @@
+// The name the Save dialog suggests for the picture on show.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/save_name.h"
+
+namespace {
+
+TEST(SaveName, TitleUpToItsFirstDotAfterTheFirstCharacterThenBmp) {
+  const std::string base251(251, 'g');
+  struct Case {
+    std::string title, suggestion;
+  } cases[] = {
+      {"GAME.SCR", "GAME.bmp"},
+      {"my.game.scr", "my.bmp"},
+      {"noextension", "noextension.bmp"},
+      {".hidden.scr", ".hidden.bmp"},  // a leading dot is kept
+      {".scr", ".scr.bmp"},
+      {"..scr", "..bmp"},
+      {"a.", "a.bmp"},
+      {"", ".bmp"},
+      {base251, base251 + ".bmp"},        // just fits: 255 characters
+      {base251 + "x", base251 + ".bmp"},  // one too many: shortened
+      {std::string(400, 'z') + ".scr", std::string(251, 'z') + ".bmp"},
+  };
+  for (const Case& c : cases) {
+    char out[kPathBytes];
+    std::memset(out, 'x', sizeof out);
+    SuggestSaveName(c.title.c_str(), out);
+    EXPECT_EQ(c.suggestion, out) << c.title;
+    EXPECT_EQ(0, out[kPathBytes - 1]);
+  }
+}
+
+}  // namespace
