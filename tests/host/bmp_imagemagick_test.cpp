@@ -28,11 +28,15 @@ std::string RunCommand(const std::string& command) {
 std::vector<ref::Rgb> ReadPixels(const std::string& path) {
   std::vector<ref::Rgb> pixels(ref::kW * ref::kH, ref::Rgb{-1, -1, -1});
   const std::string text = RunCommand(std::string(MIRN_CONVERT) + " '" + path + "' -depth 8 txt:-");
+  // One line at a time: sscanf over the rest of a long text would measure all of it each call.
   size_t pos = 0;
-  while ((pos = text.find('\n', pos)) != std::string::npos) {
-    ++pos;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
     int x, y, r, g, b;
-    if (std::sscanf(text.c_str() + pos, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x >= 0 &&
+    if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x >= 0 &&
         x < ref::kW && y >= 0 && y < ref::kH)
       pixels[y * ref::kW + x] = ref::Rgb{r, g, b};
   }
