@@ -65,29 +65,42 @@ void EndNeighbourSearch(NeighbourSearch* search) {
   search->count = search->namesUsed = search->namesCapacity = search->startsCapacity = 0;
 }
 
-bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint32_t sizeLow) {
-  if (name[0] == '.') return false;
+namespace {
+
+// What the listing alone rules out: hidden names, names too long to load, sizes
+// that no screen has.
+bool MayBeNeighbour(const char* name, uint64_t size) {
   // A name that cannot fit a path block with its terminating zero cannot be loaded.
-  if (std::strlen(name) > kMaxPathChars) return false;
-  if (ScreenFormOfSize(sizeLow) == ScreenForm::kNone) return false;
+  return name[0] != '.' && std::strlen(name) <= kMaxPathChars &&
+         ScreenFormOfSize(size) != ScreenForm::kNone;
+}
+
+bool LiesInDirection(const NeighbourSearch& search, const char* name) {
   const int c = Sign(search.compare(search.current, name));
   return c != 0 && c + search.direction == 0;
 }
 
-void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint32_t sizeLow) {
-  if (!IsNeighbourCandidate(*search, name, sizeLow)) return;
+}  // namespace
+
+bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size) {
+  return MayBeNeighbour(name, size) && LiesInDirection(search, name);
+}
+
+void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size) {
+  if (!MayBeNeighbour(name, size)) return;
+  // One comparison for most entries: a name that is not nearer than the nearest
+  // candidate lies beyond the current name too. Only a nearer one needs the
+  // second comparison, with the current name. A tie stays with the first listed.
+  const bool known = search->nearest >= 0;
+  const bool nearer = !known || Sign(search->compare(NameAt(*search, size_t(search->nearest)),
+                                                     name)) == search->direction;
+  if (nearer && !LiesInDirection(*search, name)) return;
   if (!KeepName(search, name)) {
     search->complete = false;
     return;
   }
-  const ptrdiff_t index = ptrdiff_t(search->count) - 1;
-  if (index == 0) {
-    search->nearest = 0;
-    return;
-  }
-  // A name equal to the nearest so far is a tie: the first listed stays ahead.
-  const int c2 = Sign(search->compare(NameAt(*search, size_t(search->nearest)), name));
-  if (c2 == search->direction) search->nearest = index;
+  // After a candidate was taken the nearest is unknown until the next take looks.
+  if (nearer && (known || search->count == 1)) search->nearest = ptrdiff_t(search->count) - 1;
 }
 
 bool TakeNearestCandidate(NeighbourSearch* search, char* name) {

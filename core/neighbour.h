@@ -40,10 +40,11 @@ void EndNeighbourSearch(NeighbourSearch* search);
 
 // True when a directory entry could be the neighbour by its name and listed size
 // alone, before any file is opened.
-bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint32_t sizeLow);
+bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size);
 
-// Offers a directory entry; keeps it when it is a candidate.
-void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint32_t sizeLow);
+// Offers a directory entry; keeps it when it is a candidate. Entries are offered
+// before any candidate is taken.
+void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size);
 
 // Takes the nearest remaining candidate out of the search into name (kPathBytes);
 // false when none is left.

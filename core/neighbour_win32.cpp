@@ -22,7 +22,8 @@ bool FindNeighbourFile(int direction, const char* currentName, char* name) {
   // The first entry counts too: in a drive's root folder it is a real file, not ".".
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      OfferNeighbourEntry(&search, entry.cFileName, entry.nFileSizeLow);
+      OfferNeighbourEntry(&search, entry.cFileName,
+                          uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow);
   } while (FindNextFileA(find, &entry));
   FindClose(find);
 
@@ -36,5 +37,6 @@ bool FindNeighbourFile(int direction, const char* currentName, char* name) {
     if (found) CloseHandle(probe.file);
   }
   EndNeighbourSearch(&search);
+  if (!found) std::memset(name, 0, kPathBytes);
   return found;
 }

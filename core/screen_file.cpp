@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-ScreenForm ScreenFormOfSize(uint32_t sizeLow) {
-  if (sizeLow == kScreenBytes) return ScreenForm::kRaw;
-  if (sizeLow == kHobetaFileBytes) return ScreenForm::kHobeta;
+ScreenForm ScreenFormOfSize(uint64_t size) {
+  if (size == kScreenBytes) return ScreenForm::kRaw;
+  if (size == kHobetaFileBytes) return ScreenForm::kHobeta;
   return ScreenForm::kNone;
 }
 
@@ -21,9 +21,8 @@ uint32_t ScreenBodyOffset(ScreenForm form) {
 }
 
 bool ExtractScreenBytes(const uint8_t* file, size_t size, ScreenData* out) {
-  // Checked as a size_t first: a 4 GiB + 6912 buffer must not pass as 6912.
-  if (size != kScreenBytes && size != kHobetaFileBytes) return false;
-  ScreenForm form = ScreenFormOfSize(uint32_t(size));
+  const ScreenForm form = ScreenFormOfSize(size);
+  if (form == ScreenForm::kNone) return false;
   if (form == ScreenForm::kHobeta && !IsHobetaScreenHeader(file)) return false;
   std::memcpy(out->bytes, file + ScreenBodyOffset(form), kScreenBytes);
   return true;

@@ -25,8 +25,8 @@ struct ScreenData {
 
 enum class ScreenForm { kNone, kRaw, kHobeta };
 
-// Only the low 32 bits of a file's size decide its form.
-ScreenForm ScreenFormOfSize(uint32_t sizeLow);
+// A file's form by its whole size: a file of 4 GiB and 6912 bytes is no screen.
+ScreenForm ScreenFormOfSize(uint64_t size);
 
 // True when the 17 header bytes name a 6912-byte body twice.
 bool IsHobetaScreenHeader(const uint8_t* header);

@@ -10,7 +10,9 @@ bool ProbeScreenFile(const char* path, ScreenProbe* probe) {
   HANDLE file =
       CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const ScreenForm form = ScreenFormOfSize(GetFileSize(file, nullptr));
+  LARGE_INTEGER size{};
+  const ScreenForm form =
+      GetFileSizeEx(file, &size) ? ScreenFormOfSize(uint64_t(size.QuadPart)) : ScreenForm::kNone;
   bool ok = form == ScreenForm::kRaw;
   if (form == ScreenForm::kHobeta) {
     uint8_t header[kHobetaHeaderBytes] = {};

@@ -1,0 +1,231 @@
+// Next in a folder of many screens: the viewer's search against the bare listing
+// of the folder, which no search can beat, and against opening every candidate.
+// Prints figures and judges nothing.
+//
+// Usage: neighbour_bench [files [rounds]]   (20000 files, 9 rounds)
+// The folder is made once under the temporary folder and kept for later runs.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/neighbour.h"
+#include "core/win32_io.h"
+
+namespace {
+
+double NowMs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::string FileName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "scr%05d.scr", i);
+  return name;
+}
+
+// Makes what is missing: a run that was cut short leaves a folder to finish.
+bool MakeFolder(const std::string& dir, int files) {
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::vector<uint8_t> screen(6912);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 7 + 3);
+  int made = 0;
+  const double start = NowMs();
+  for (int i = 0; i < files; ++i) {
+    const std::string path = dir + "\\" + FileName(i);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+        data.nFileSizeLow == screen.size())
+      continue;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD wrote = 0;
+    const bool ok = f != INVALID_HANDLE_VALUE &&
+                    WriteFile(f, screen.data(), DWORD(screen.size()), &wrote, nullptr) &&
+                    wrote == screen.size();
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    if (!ok) {
+      std::printf("cannot write %s\n", path.c_str());
+      return false;
+    }
+    ++made;
+  }
+  if (made) std::printf("made %d files in %.0f ms\n", made, NowMs() - start);
+  return true;
+}
+
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+// The floor: the folder listed and nothing else done.
+int BareListing() {
+  int entries = 0;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do ++entries;
+  while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return entries;
+}
+
+// The listing with a number of comparisons per entry, as a search makes them.
+int ListingWithCompares(const char* current, int compares) {
+  int before = 0;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    for (int i = 0; i < compares; ++i) before += lstrcmpiA(current, entry.cFileName) > 0;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return before;
+}
+
+// The same with the wide functions, which convert no name on the way.
+int WideListingWithCompares(const wchar_t* current, int compares) {
+  int before = 0;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(L"*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    for (int i = 0; i < compares; ++i) before += lstrcmpiW(current, entry.cFileName) > 0;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return before;
+}
+
+int CompareNames(const char* a, const char* b) {
+  return lstrcmpiA(a, b);
+}
+
+// The listing half of the viewer's search: every entry offered, no file opened;
+// the nearest candidate is taken out but not opened.
+std::string OfferedListing(int direction, const char* current) {
+  NeighbourSearch search;
+  BeginNeighbourSearch(&search, direction, current, CompareNames);
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        OfferNeighbourEntry(&search, entry.cFileName, entry.nFileSizeLow);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+  }
+  char nearest[kPathBytes] = "none";
+  TakeNearestCandidate(&search, nearest);
+  EndNeighbourSearch(&search);
+  return nearest;
+}
+
+// The plain procedure: every entry in the direction opened and recognised.
+bool ProbeEveryCandidate(int direction, const char* current, char* name) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    if (entry.cFileName[0] == '.') continue;
+    const int c = Sign(lstrcmpiA(current, entry.cFileName));
+    if (c == 0 || c + direction != 0) continue;
+    ScreenProbe probe;
+    if (!ProbeScreenFile(entry.cFileName, &probe)) continue;
+    CloseHandle(probe.file);
+    if (!found || Sign(lstrcmpiA(name, entry.cFileName)) == direction) {
+      std::strcpy(name, entry.cFileName);
+      found = true;
+    }
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int files = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + std::to_string(files);
+  if (!MakeFolder(dir, files)) return 1;
+  if (!SetCurrentDirectoryA(dir.c_str())) {
+    std::printf("cannot enter %s\n", dir.c_str());
+    return 1;
+  }
+  const std::string first = FileName(0);
+  const char* current = first.c_str();
+  wchar_t wideCurrent[32];
+  MultiByteToWideChar(CP_ACP, 0, current, -1, wideCurrent, 32);
+
+  struct Measure {
+    const char* label;
+    std::vector<double> ms;
+    std::string result;
+  };
+  Measure a{"(a) FindNeighbourFile, Next from the first file", {}, ""};
+  Measure b{"(b) bare listing, FindFirstFileA/FindNextFileA", {}, ""};
+  Measure c{"(c) probing every candidate", {}, ""};
+  // Where the time of (a) goes beyond (b).
+  Measure l1{"    listing + 1 lstrcmpiA per entry", {}, ""};
+  Measure l2{"    listing + 2 lstrcmpiA per entry", {}, ""};
+  Measure offered{"    listing + OfferNeighbourEntry, nothing opened", {}, ""};
+  Measure w0{"    wide listing, FindFirstFileW/FindNextFileW", {}, ""};
+  Measure w1{"    wide listing + 1 lstrcmpiW per entry", {}, ""};
+
+  auto time = [](Measure* m, auto&& run) {
+    const double start = NowMs();
+    m->result = run();
+    m->ms.push_back(NowMs() - start);
+  };
+  // Interleaved, so that a slow spell of the machine touches every figure alike.
+  for (int r = 0; r < rounds; ++r) {
+    time(&a, [&] {
+      char name[kPathBytes];
+      return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
+    });
+    time(&b, [&] { return std::to_string(BareListing()) + " entries"; });
+    time(&c, [&] {
+      char name[kPathBytes];
+      return ProbeEveryCandidate(kNext, current, name) ? std::string(name) : std::string("none");
+    });
+    time(&l1, [&] { return std::to_string(ListingWithCompares(current, 1)); });
+    time(&l2, [&] { return std::to_string(ListingWithCompares(current, 2)); });
+    time(&offered, [&] { return OfferedListing(kNext, current); });
+    time(&w0, [&] { return std::to_string(WideListingWithCompares(wideCurrent, 0)); });
+    time(&w1, [&] { return std::to_string(WideListingWithCompares(wideCurrent, 1)); });
+  }
+
+  std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
+  std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
+  for (const Measure* m : {&a, &b, &c, &l1, &l2, &offered, &w0, &w1}) {
+    std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
+                *std::min_element(m->ms.begin(), m->ms.end()),
+                *std::max_element(m->ms.begin(), m->ms.end()), m->result.c_str());
+  }
+  const double ma = Median(a.ms), mb = Median(b.ms), mc = Median(c.ms);
+  std::printf("(a)/(b) = %.2f   (goal: at most 1.2)\n", mb > 0 ? ma / mb : 0.0);
+  std::printf("(c)/(a) = %.1f   (goal: at least 15)\n", ma > 0 ? mc / ma : 0.0);
+  return 0;
+}

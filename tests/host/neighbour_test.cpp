@@ -1,0 +1,295 @@
+// Choosing Next and Prev from a directory listing by the rules alone: names and
+// listed sizes go in, and a probe that may turn a candidate down stands for
+// opening the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/neighbour.h"
+
+namespace {
+
+unsigned char Fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// ASCII letters without case, byte by byte. The rules need only some consistent
+// order without case; lstrcmpiA's own is used in the Windows tests.
+int CompareNoCase(const char* a, const char* b) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+  while (*p && Fold(*p) == Fold(*q)) ++p, ++q;
+  return int(Fold(*p)) - int(Fold(*q));
+}
+
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+struct Entry {
+  std::string name;
+  uint32_t size;
+};
+
+// The viewer's way: offer the whole listing, then take candidates nearest first
+// until one passes the probe. "" when none does.
+std::string Choose(int direction, const std::string& current, const std::vector<Entry>& listing,
+                   const std::set<std::string>& refused) {
+  NeighbourSearch search;
+  BeginNeighbourSearch(&search, direction, current.c_str(), CompareNoCase);
+  for (const Entry& e : listing) OfferNeighbourEntry(&search, e.name.c_str(), e.size);
+  std::string chosen;
+  char name[kPathBytes];
+  while (chosen.empty() && TakeNearestCandidate(&search, name)) {
+    if (refused.count(name) == 0) chosen = name;
+  }
+  EndNeighbourSearch(&search);
+  return chosen;
+}
+
+const char* DirectionName(int direction) {
+  return direction == kNext ? "Next" : "Prev";
+}
+
+TEST(Neighbour, ChoosesTheNearestScreenInEitherDirection) {
+  const std::vector<Entry> three = {{"C.scr", 6912}, {"A.SCR", 6912}, {"b.scr", 6912}};
+  const std::string m256(256, 'm'), n255(255, 'n'), m255(255, 'm'), n256(256, 'n');
+  struct Case {
+    const char* what;
+    std::vector<Entry> listing;
+    std::string current;
+    int direction;
+    std::set<std::string> refused;
+    std::string expected;
+  } cases[] = {
+      {"case is ignored", three, "b.scr", kNext, {}, "C.scr"},
+      {"case is ignored", three, "b.scr", kPrev, {}, "A.SCR"},
+      {"the current name in another case is itself", three, "B.SCR", kNext, {}, "C.scr"},
+      {"the current name in another case is itself", three, "B.SCR", kPrev, {}, "A.SCR"},
+      {"a current name that is not listed", three, "B", kNext, {}, "b.scr"},
+      {"a current name that is not listed", three, "bz", kPrev, {}, "b.scr"},
+      {"nothing after the last", three, "C.scr", kNext, {}, ""},
+      {"nothing before the first", three, "a.scr", kPrev, {}, ""},
+      {"the nearest listed first",
+       {{"b.scr", 6912}, {"d.scr", 6912}, {"c.scr", 6912}},
+       "a.scr",
+       kNext,
+       {},
+       "b.scr"},
+      {"the nearest listed last",
+       {{"d.scr", 6912}, {"c.scr", 6912}, {"b.scr", 6912}},
+       "a.scr",
+       kNext,
+       {},
+       "b.scr"},
+      {"any name of a screen's size",
+       {{"b.scr", 6912}, {"notes.txt", 6912}, {"z.scr", 6912}},
+       "b.scr",
+       kNext,
+       {},
+       "notes.txt"},
+      {"any name of a screen's size",
+       {{"b.scr", 6912}, {"notes.txt", 6912}, {"z.scr", 6912}},
+       "z.scr",
+       kPrev,
+       {},
+       "notes.txt"},
+      {"other sizes are passed over",
+       {{"a.scr", 6912},
+        {"b.scr", 100},
+        {"c.scr", 6913},
+        {"d.scr", 0},
+        {"e.scr", 6911},
+        {"f.scr", 6930},
+        {"g.$c", 6929}},
+       "a.scr",
+       kNext,
+       {},
+       "g.$c"},
+      {"other sizes are passed over",
+       {{"a.scr", 6912}, {"b.scr", 100}, {"c.scr", 6913}, {"d.scr", 0}, {"g.$c", 6929}},
+       "g.$c",
+       kPrev,
+       {},
+       "a.scr"},
+      {"names beginning with a dot are never chosen",
+       {{".b.scr", 6912}, {".", 6912}, {"..", 6912}, {"c.scr", 6912}},
+       "-a.scr",
+       kNext,
+       {},
+       "c.scr"},
+      {"names beginning with a dot are never chosen",
+       {{".a.scr", 6912}, {".", 6912}, {"..", 6912}},
+       "b.scr",
+       kPrev,
+       {},
+       ""},
+      {"a name too long for a path block", {{m256, 6912}, {n255, 6912}}, "a.scr", kNext, {}, n255},
+      {"a name too long for a path block", {{m255, 6912}, {n256, 6912}}, "z.scr", kPrev, {}, m255},
+      {"a refused nearest gives the next nearest", three, "a.scr", kNext, {"b.scr"}, "C.scr"},
+      {"a refused nearest gives the next nearest", three, "C.scr", kPrev, {"b.scr"}, "A.SCR"},
+      {"every candidate refused", three, "a.scr", kNext, {"b.scr", "C.scr"}, ""},
+      {"equal names go to the first listed",
+       {{"D.scr", 6912}, {"d.SCR", 6912}},
+       "a.scr",
+       kNext,
+       {},
+       "D.scr"},
+      {"equal names go to the first listed",
+       {{"d.SCR", 6912}, {"D.scr", 6912}},
+       "z.scr",
+       kPrev,
+       {},
+       "d.SCR"},
+      {"equal names, the first refused",
+       {{"D.scr", 6912}, {"d.SCR", 6912}},
+       "a.scr",
+       kNext,
+       {"D.scr"},
+       "d.SCR"},
+      {"an empty listing", {}, "a.scr", kNext, {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, Choose(c.direction, c.current, c.listing, c.refused))
+        << c.what << ": " << DirectionName(c.direction) << " from " << c.current;
+  }
+}
+
+TEST(Neighbour, CandidatesByListedSizeAndName) {
+  struct Case {
+    const char* name;
+    uint32_t size;
+    int direction;
+    bool candidate;
+  } cases[] = {
+      {"m.scr", 6912, kNext, true},        {"m.scr", 6929, kNext, true},
+      {"m.scr", 6911, kNext, false},       {"m.scr", 6913, kNext, false},
+      {"m.scr", 6928, kNext, false},       {"m.scr", 6930, kNext, false},
+      {"m.scr", 0, kNext, false},          {"m.scr", 100, kNext, false},
+      {"m.scr", 0xFFFFFFFF, kNext, false}, {"m.scr", 6912 + 0x10000, kNext, false},
+      {"m.scr", 6912, kPrev, false},       {"a.scr", 6912, kPrev, true},
+      {"a.scr", 6912, kNext, false},       {"K.SCR", 6912, kNext, false},
+      {"k.scr", 6912, kPrev, false},       {".a.scr", 6912, kPrev, false},
+  };
+  for (const Case& c : cases) {
+    NeighbourSearch search;
+    BeginNeighbourSearch(&search, c.direction, "k.scr", CompareNoCase);
+    EXPECT_EQ(c.candidate, IsNeighbourCandidate(search, c.name, c.size))
+        << c.name << " of " << c.size << " bytes, " << DirectionName(c.direction);
+    EndNeighbourSearch(&search);
+  }
+}
+
+TEST(Neighbour, CandidatesAreTakenNearestFirstTiesInListingOrder) {
+  const std::vector<Entry> listing = {{"e.scr", 6912}, {"B.scr", 6912}, {"x.txt", 100},
+                                      {"d.scr", 6929}, {"b.SCR", 6912}, {"k.scr", 6912},
+                                      {"a.scr", 6912}, {"g.scr", 6912}, {"K.SCR", 6912}};
+  struct Case {
+    int direction;
+    std::vector<std::string> order;
+  } cases[] = {
+      {kNext, {"B.scr", "b.SCR", "d.scr", "e.scr", "g.scr", "k.scr", "K.SCR"}},
+      {kPrev, {"g.scr", "e.scr", "d.scr", "B.scr", "b.SCR", "a.scr"}},
+  };
+  for (const Case& c : cases) {
+    NeighbourSearch search;
+    BeginNeighbourSearch(&search, c.direction, c.direction == kNext ? "a.scr" : "k.scr",
+                         CompareNoCase);
+    for (const Entry& e : listing) OfferNeighbourEntry(&search, e.name.c_str(), e.size);
+    std::vector<std::string> taken;
+    char name[kPathBytes];
+    while (TakeNearestCandidate(&search, name)) taken.push_back(name);
+    EXPECT_EQ(c.order, taken) << DirectionName(c.direction);
+    EXPECT_FALSE(TakeNearestCandidate(&search, name));
+    EndNeighbourSearch(&search);
+  }
+}
+
+TEST(Neighbour, PathLastComponent) {
+  struct Case {
+    const char* path;
+    const char* last;
+  } cases[] = {
+      {"C:\\a\\b.scr", "b.scr"},
+      {"b.scr", "b.scr"},
+      {"C:b.scr", "b.scr"},
+      {"dir/x.scr", "x.scr"},
+      {"C:\\a\\", ""},
+      {"a\\b/c.scr", "c.scr"},
+      {"\\\\host\\share\\d.$c", "d.$c"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const char* last = PathLastComponent(c.path);
+    EXPECT_STREQ(c.last, last) << c.path;
+    // A pointer into the path itself, so the caller needs no copy.
+    EXPECT_EQ(c.path + std::string(c.path).size() - std::string(c.last).size(), last) << c.path;
+  }
+}
+
+// The plain rule over the whole listing at once: of the entries in the
+// direction that pass the probe, the nearest, the first listed among equals.
+std::string PlainChoice(int direction, const std::string& current,
+                        const std::vector<Entry>& listing, const std::set<std::string>& refused) {
+  const std::string* best = nullptr;
+  for (const Entry& e : listing) {
+    if (e.name.empty() || e.name[0] == '.' || e.name.size() > 255) continue;
+    if (e.size != 6912 && e.size != 6929) continue;
+    const int c = Sign(CompareNoCase(current.c_str(), e.name.c_str()));
+    if (c == 0 || c + direction != 0) continue;
+    if (refused.count(e.name)) continue;
+    if (!best || Sign(CompareNoCase(best->c_str(), e.name.c_str())) == direction) best = &e.name;
+  }
+  return best ? *best : "";
+}
+
+TEST(Neighbour, RandomListingsAgreeWithThePlainRule) {
+  std::mt19937 rng(20240611);
+  const char kAlphabet[] = "aAbBcC.-";
+  const uint32_t kSizes[] = {6912, 6929, 100, 0};
+  auto randomName = [&]() {
+    std::string name;
+    const int length = 1 + int(rng() % 4);
+    for (int i = 0; i < length; ++i) name += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    // Now and then a name at either side of the path block's limit.
+    if (rng() % 25 == 0) name.append(255 + rng() % 2 - name.size(), 'b');
+    return name;
+  };
+  auto otherCase = [&](std::string name) {
+    for (char& ch : name) {
+      const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+      if (letter && rng() % 2) ch = char(ch ^ 0x20);
+    }
+    return name;
+  };
+  int chosen = 0, fellBack = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<Entry> listing(rng() % 30);
+    std::set<std::string> refused;
+    for (Entry& e : listing) {
+      e.name = randomName();
+      e.size = kSizes[rng() % 4];
+      if (rng() % 3 == 0) refused.insert(e.name);
+    }
+    std::string current = randomName();
+    if (!listing.empty() && rng() % 2) current = otherCase(listing[rng() % listing.size()].name);
+    for (int direction : {kNext, kPrev}) {
+      const std::string expected = PlainChoice(direction, current, listing, refused);
+      EXPECT_EQ(expected, Choose(direction, current, listing, refused))
+          << "round " << round << ", " << DirectionName(direction) << " from " << current;
+      if (!expected.empty()) {
+        ++chosen;
+        if (expected != PlainChoice(direction, current, listing, {})) ++fellBack;
+      }
+    }
+  }
+  // The generated listings must reach both a choice and a fallback past a refusal.
+  EXPECT_GT(chosen, 2500);
+  EXPECT_GT(fellBack, 700);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The real program pages through a folder of screens ten thousand times while zoom
+// and palette change; what it holds must stay flat, and it must still show the
+// right picture at the end.
+//
+// Windows' own counters (GDI and USER objects, handles, private bytes) are read
+// where the platform gives them; under Wine, which answers those with zero, the
+// viewer's Unix process is read instead (resident and data size, open files).
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/reference_screen.h"
+#include "tests/win/win_test_support.h"
+
+namespace {
+
+std::string gProgram;
+
+constexpr int kFiles = 1000;
+constexpr int kLoads = 10000;
+constexpr int kBatch = 25;  // keys posted before waiting for the title
+
+std::string FileName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "s%04d.scr", i);
+  return name;
+}
+
+struct Counters {
+  DWORD gdi = 0, user = 0, handles = 0;
+  SIZE_T privateBytes = 0;
+  long unixRssKb = -1, unixDataKb = -1, unixFiles = -1;
+};
+
+// A file of /proc, whose listed size is zero: read to its end.
+std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(f);
+  return text;
+}
+
+// The viewer's Unix process under Wine: the one whose command line names the program.
+std::string FindUnixProcess(const std::string& exeName) {
+  WIN32_FIND_DATAA e;
+  HANDLE h = FindFirstFileA("Z:\\proc\\*", &e);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::string found;
+  do {
+    if (e.cFileName[0] < '0' || e.cFileName[0] > '9') continue;
+    std::string text = ReadProcFile(std::string("Z:\\proc\\") + e.cFileName + "\\cmdline");
+    for (char& c : text)
+      if (c == 0) c = ' ';
+    if (text.find(exeName) != std::string::npos && text.find("mirn_soak") == std::string::npos) {
+      found = e.cFileName;
+      break;
+    }
+  } while (FindNextFileA(h, &e));
+  FindClose(h);
+  return found;
+}
+
+long StatusField(const std::string& status, const char* field) {
+  const size_t at = status.find(field);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+Counters Read(HANDLE process, const std::string& unixPid) {
+  Counters c;
+  c.gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  c.user = GetGuiResources(process, GR_USEROBJECTS);
+  GetProcessHandleCount(process, &c.handles);
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m))
+    c.privateBytes = m.PrivateUsage;
+  if (!unixPid.empty()) {
+    const std::string status = ReadProcFile("Z:\\proc\\" + unixPid + "\\status");
+    c.unixRssKb = StatusField(status, "VmRSS:");
+    c.unixDataKb = StatusField(status, "VmData:");
+    WIN32_FIND_DATAA e;
+    HANDLE h = FindFirstFileA(("Z:\\proc\\" + unixPid + "\\fd\\*").c_str(), &e);
+    if (h != INVALID_HANDLE_VALUE) {
+      c.unixFiles = 0;
+      do c.unixFiles += e.cFileName[0] != '.';
+      while (FindNextFileA(h, &e));
+      FindClose(h);
+    }
+  }
+  return c;
+}
+
+void Print(const char* when, const Counters& c) {
+  std::printf(
+      "%s: GDI objects %lu, USER objects %lu, handles %lu, private bytes %lu; "
+      "Unix resident %ld KiB, data %ld KiB, open files %ld\n",
+      when, c.gdi, c.user, c.handles, (unsigned long)c.privateBytes, c.unixRssKb, c.unixDataKb,
+      c.unixFiles);
+}
+
+std::string Title(HWND w) {
+  char text[300] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+bool WaitForTitle(HWND w, const std::string& title) {
+  for (int i = 0; i < 2000; ++i) {
+    if (Title(w) == title) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
+TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
+  ASSERT_FALSE(gProgram.empty()) << "usage: mirn_soak_tests PROGRAM";
+  wintest::TempFolder dir;
+  for (int i = 0; i < kFiles; ++i)
+    ASSERT_TRUE(wintest::WriteBytes(dir / FileName(i), ref::RandomScreen(uint32_t(i + 1))));
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tolvane\\Kavrillo\\1.0");
+
+  std::string line = "\"" + gProgram + "\" \"" + (dir / FileName(0)) + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             dir.path().c_str(), &si, &pi));
+  struct Guard {
+    PROCESS_INFORMATION& pi;
+    ~Guard() {
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+  } guard{pi};
+  WaitForInputIdle(pi.hProcess, 10000);
+  HWND w = nullptr;
+  for (int i = 0; i < 500 && !w; ++i, Sleep(10)) w = FindWindowA("mirn32", nullptr);
+  ASSERT_NE(nullptr, w);
+  ASSERT_TRUE(WaitForTitle(w, " Mirn - " + FileName(0)));
+  const char* exeName = std::strrchr(gProgram.c_str(), '\\');
+  const std::string unixPid = FindUnixProcess(exeName ? exeName + 1 : gProgram);
+
+  int position = 0, direction = 1, loads = 0, zoom = 1, palette = 1;
+  Counters start;
+  auto runKeys = [&](int keys) {
+    for (int k = 0; k < keys; ++k) {
+      if (position + direction < 0 || position + direction >= kFiles) direction = -direction;
+      const WPARAM key = direction > 0 ? VK_SPACE : VK_BACK;
+      PostMessageA(w, WM_KEYDOWN, key, 1);
+      PostMessageA(w, WM_KEYUP, key, 0xC0000001);
+      position += direction;
+      ++loads;
+      // Now and then a zoom or palette change, as a user browsing would.
+      if (loads % 97 == 0) {
+        zoom = zoom % 3 + 1;
+        PostMessageA(w, WM_COMMAND, 40009 + zoom - 1, 0);
+      }
+      if (loads % 61 == 0) {
+        palette = palette % 3 + 1;
+        PostMessageA(w, WM_COMMAND, 40012 + palette - 1, 0);
+      }
+    }
+    return WaitForTitle(w, " Mirn - " + FileName(position));
+  };
+
+  // Warm up first: the first loads fill caches that are then reused.
+  ASSERT_TRUE(runKeys(200));
+  start = Read(pi.hProcess, unixPid);
+  while (loads < kLoads) ASSERT_TRUE(runKeys(kBatch)) << "after " << loads << " loads";
+  Sleep(200);
+  const Counters end = Read(pi.hProcess, unixPid);
+  std::printf("%d loads through %d screens, ending on %s at zoom %d, palette %d\n", loads, kFiles,
+              FileName(position).c_str(), zoom, palette);
+  Print("after 200 loads", start);
+  Print("at the end", end);
+
+  EXPECT_LE(end.gdi, start.gdi + 2);
+  EXPECT_LE(end.user, start.user + 2);
+  EXPECT_LE(end.handles, start.handles + 4);
+  EXPECT_LE(end.privateBytes, start.privateBytes + 1024 * 1024);
+  if (start.unixRssKb >= 0) {
+    // A leaked 256 x 192 bitmap a load would add about 190 KiB each time.
+    EXPECT_LE(end.unixDataKb, start.unixDataKb + 4096);
+    EXPECT_LE(end.unixRssKb, start.unixRssKb + 4096);
+    EXPECT_LE(end.unixFiles, start.unixFiles + 2);
+  }
+
+  // Still painting the right picture: the window's pixels on the screen.
+  SetForegroundWindow(w);
+  RECT client;
+  GetClientRect(w, &client);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  EXPECT_EQ(256 * zoom, client.right);
+  const std::vector<uint8_t> expected = ref::RandomScreen(uint32_t(position + 1));
+  int wrong = -1;
+  for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt, Sleep(30)) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+    wrong = 0;
+    const auto* px = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; ++x) {
+        const ref::Rgb c =
+            ref::PaletteColour(palette, ref::PixelColour(expected.data(), x / zoom, y / zoom));
+        wrong += (px[y * client.right + x] & 0xFFFFFF) != (uint32_t(c.r) << 16 | c.g << 8 | c.b);
+      }
+    }
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+  EXPECT_EQ(0, wrong);
+
+  PostMessageA(w, WM_COMMAND, 40006, 0);  // Exit
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000));
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(0u, code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) gProgram = argv[1];
+  return RUN_ALL_TESTS();
+}

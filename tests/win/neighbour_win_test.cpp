@@ -1,0 +1,337 @@
+// Next and Prev in real folders: files of every kind in a temporary folder, the
+// search run from inside it, as the viewer runs it after changing directory.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/neighbour.h"
+#include "core/win32_io.h"
+#include "tests/support/reference_screen.h"
+#include "tests/win/win_test_support.h"
+
+namespace {
+
+using wintest::CurrentDirectory;
+using wintest::TempFolder;
+
+enum class Kind { kRaw, kHobeta, kBadHobeta, kSmall, kEmpty, kFolder };
+
+struct File {
+  std::string name;
+  Kind kind;
+};
+
+bool IsScreen(Kind kind) {
+  return kind == Kind::kRaw || kind == Kind::kHobeta;
+}
+
+bool Make(const TempFolder& dir, const File& file) {
+  const std::string path = dir / file.name;
+  static const std::vector<uint8_t> screen = ref::RandomScreen(3);
+  switch (file.kind) {
+    case Kind::kRaw:
+      return wintest::WriteBytes(path, screen);
+    case Kind::kHobeta:
+      return wintest::WriteBytes(path, wintest::Hobeta(screen));
+    // Of a Hobeta screen's size, but its lengths do not say 6912 twice.
+    case Kind::kBadHobeta:
+      return wintest::WriteBytes(path, wintest::Hobeta(screen, 6912, 0));
+    case Kind::kSmall:
+      return wintest::WriteBytes(path, std::vector<uint8_t>(100, 0x47));
+    case Kind::kEmpty:
+      return wintest::WriteBytes(path, {});
+    case Kind::kFolder:
+      return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  }
+  return false;
+}
+
+// The neighbour in the current directory, or "" when the search finds none.
+std::string Neighbour(int direction, const std::string& current) {
+  char name[kPathBytes];
+  std::memset(name, 0x5A, sizeof name);
+  if (!FindNeighbourFile(direction, current.c_str(), name)) return "";
+  if (std::memchr(name, 0, sizeof name) == nullptr) return "(unterminated)";
+  return name;
+}
+
+const char* DirectionName(int direction) {
+  return direction == kNext ? "Next" : "Prev";
+}
+
+// Another program's handle on a file, which keeps the unshared probe out.
+class Holder {
+ public:
+  explicit Holder(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr)) {}
+  ~Holder() { Release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (held()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(NeighbourWin, ChoosesTheNearestScreenOfTheFolder) {
+  const std::vector<File> three = {
+      {"A.SCR", Kind::kRaw}, {"b.scr", Kind::kRaw}, {"C.scr", Kind::kRaw}};
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    const char* current;
+    int direction;
+    const char* expected;
+  } cases[] = {
+      {"case is ignored", three, "b.scr", kNext, "C.scr"},
+      {"case is ignored", three, "b.scr", kPrev, "A.SCR"},
+      {"nothing after the last", three, "C.scr", kNext, ""},
+      {"nothing before the first", three, "A.SCR", kPrev, ""},
+      // The comparison is with the name passed in, not with a file found for it.
+      {"the current name in another case", three, "B.SCR", kNext, "C.scr"},
+      {"the current name in another case", three, "B.SCR", kPrev, "A.SCR"},
+      {"the current name without its extension", three, "b", kNext, "b.scr"},
+      {"the current name without its extension", three, "b", kPrev, "A.SCR"},
+      {"the current name without its extension", three, "c", kPrev, "b.scr"},
+      {"a current file that is gone", three, "bb.scr", kNext, "C.scr"},
+      {"any name of a screen's size",
+       {{"b.scr", Kind::kRaw}, {"notes.txt", Kind::kRaw}, {"z.scr", Kind::kRaw}},
+       "b.scr",
+       kNext,
+       "notes.txt"},
+      {"any name of a screen's size",
+       {{"b.scr", Kind::kRaw}, {"notes.txt", Kind::kRaw}, {"z.scr", Kind::kRaw}},
+       "z.scr",
+       kPrev,
+       "notes.txt"},
+      {"other sizes are passed over",
+       {{"a.scr", Kind::kRaw},
+        {"m.scr", Kind::kEmpty},
+        {"x.scr", Kind::kSmall},
+        {"z.scr", Kind::kRaw}},
+       "a.scr",
+       kNext,
+       "z.scr"},
+      {"other sizes are passed over",
+       {{"a.scr", Kind::kRaw},
+        {"m.scr", Kind::kEmpty},
+        {"x.scr", Kind::kSmall},
+        {"z.scr", Kind::kRaw}},
+       "z.scr",
+       kPrev,
+       "a.scr"},
+      {"a bad Hobeta header is passed over",
+       {{"a.scr", Kind::kRaw},
+        {"b.$c", Kind::kBadHobeta},
+        {"c.$c", Kind::kHobeta},
+        {"d.scr", Kind::kRaw}},
+       "a.scr",
+       kNext,
+       "c.$c"},
+      {"a bad Hobeta header is passed over",
+       {{"a.scr", Kind::kRaw},
+        {"c.$c", Kind::kHobeta},
+        {"d.$c", Kind::kBadHobeta},
+        {"e.scr", Kind::kRaw}},
+       "e.scr",
+       kPrev,
+       "c.$c"},
+      {"a folder with a screen's name is passed over",
+       {{"a.scr", Kind::kRaw}, {"b.scr", Kind::kFolder}, {"c.scr", Kind::kRaw}},
+       "a.scr",
+       kNext,
+       "c.scr"},
+      // Wherever '.' sorts, these lie on one side of m.scr or the other.
+      {"names beginning with a dot are never chosen",
+       {{".a.scr", Kind::kRaw}, {".z.scr", Kind::kHobeta}, {"m.scr", Kind::kRaw}},
+       "m.scr",
+       kNext,
+       ""},
+      {"names beginning with a dot are never chosen",
+       {{".a.scr", Kind::kRaw}, {".z.scr", Kind::kHobeta}, {"m.scr", Kind::kRaw}},
+       "m.scr",
+       kPrev,
+       ""},
+      {"an empty folder", {}, "a.scr", kNext, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    for (const File& f : c.files) ASSERT_TRUE(Make(dir, f)) << f.name;
+    CurrentDirectory inside(dir.path());
+    EXPECT_EQ(c.expected, Neighbour(c.direction, c.current))
+        << c.what << ": " << DirectionName(c.direction) << " from " << c.current;
+  }
+}
+
+TEST(NeighbourWin, LockedNearestIsPassedOverUntilReleased) {
+  // A file that changes between the listing and the probe cannot be staged at will;
+  // a file held open by another handle fails the probe the same way.
+  TempFolder dir;
+  for (const char* name : {"a.scr", "b.scr", "c.$c", "d.scr"})
+    ASSERT_TRUE(Make(dir, {name, name[2] == '$' ? Kind::kHobeta : Kind::kRaw}));
+  CurrentDirectory inside(dir.path());
+  {
+    Holder b(dir / "b.scr"), c(dir / "c.$c");
+    ASSERT_TRUE(b.held() && c.held());
+    EXPECT_EQ("d.scr", Neighbour(kNext, "a.scr"));
+    EXPECT_EQ("a.scr", Neighbour(kPrev, "d.scr"));
+    c.Release();
+    EXPECT_EQ("c.$c", Neighbour(kNext, "a.scr"));
+    EXPECT_EQ("c.$c", Neighbour(kPrev, "d.scr"));
+    Holder d(dir / "d.scr");
+    ASSERT_TRUE(d.held());
+    EXPECT_EQ("", Neighbour(kNext, "c.$c")) << "the only candidate is held";
+  }
+  EXPECT_EQ("b.scr", Neighbour(kNext, "a.scr"));
+  EXPECT_EQ("d.scr", Neighbour(kNext, "c.$c"));
+  // The search itself leaves nothing open: the chosen file can go at once.
+  EXPECT_TRUE(DeleteFileA((dir / "b.scr").c_str()));
+  EXPECT_EQ("c.$c", Neighbour(kNext, "a.scr"));
+}
+
+TEST(NeighbourWin, FileOfFourGigabytesAndAScreenIsPassedOver) {
+  // Its listed low size is 6912, so it is a candidate; opening it must show what it is.
+  TempFolder dir;
+  ASSERT_TRUE(Make(dir, {"a.scr", Kind::kRaw}));
+  ASSERT_TRUE(Make(dir, {"c.scr", Kind::kRaw}));
+  {
+    HANDLE f = CreateFileA((dir / "b.scr").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    // Sparse where the file system allows, so that no 4 GiB are written out.
+    DWORD unused = 0;
+    DeviceIoControl(f, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = 0x100000000LL + 6912;
+    const bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    ASSERT_TRUE(sized);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA((dir / "b.scr").c_str(), GetFileExInfoStandard, &data));
+  ASSERT_EQ(1u, data.nFileSizeHigh);
+  ASSERT_EQ(6912u, data.nFileSizeLow);
+
+  CurrentDirectory inside(dir.path());
+  EXPECT_EQ("c.scr", Neighbour(kNext, "a.scr"));
+  EXPECT_EQ("a.scr", Neighbour(kPrev, "c.scr"));
+}
+
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+// The plain procedure the listing's sizes save work over: every entry of the
+// folder in the direction is opened, and the nearest that reads as a screen kept.
+std::string ProbeEveryCandidate(int direction, const std::string& current) {
+  std::string best;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return best;
+  do {
+    const char* name = entry.cFileName;
+    if (name[0] == '.') continue;
+    const int c = Sign(lstrcmpiA(current.c_str(), name));
+    if (c == 0 || c + direction != 0) continue;
+    ScreenProbe probe;
+    if (!ProbeScreenFile(name, &probe)) continue;
+    CloseHandle(probe.file);
+    if (best.empty() || Sign(lstrcmpiA(best.c_str(), name)) == direction) best = name;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return best;
+}
+
+// What the folder was made to hold: the nearest screen that nobody holds open.
+std::string Expected(int direction, const std::string& current, const std::vector<File>& files,
+                     const std::set<std::string>& held) {
+  std::string best;
+  for (const File& f : files) {
+    if (!IsScreen(f.kind) || f.name[0] == '.' || held.count(f.name)) continue;
+    const int c = Sign(lstrcmpiA(current.c_str(), f.name.c_str()));
+    if (c == 0 || c + direction != 0) continue;
+    if (best.empty() || Sign(lstrcmpiA(best.c_str(), f.name.c_str())) == direction) best = f.name;
+  }
+  return best;
+}
+
+TEST(NeighbourWin, RandomFoldersAgreeWithProbingEveryCandidate) {
+  std::mt19937 rng(77031);
+  const char kAlphabet[] = "abcABC01-_";
+  const char* const kExtensions[] = {".scr", ".SCR", ".$c", ".$C", ".txt", ""};
+  auto randomBase = [&]() {
+    std::string base;
+    const int length = 1 + int(rng() % 4);
+    for (int i = 0; i < length; ++i) base += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    return base;
+  };
+  auto otherCase = [&](std::string name) {
+    for (char& ch : name) {
+      if (std::isalpha(static_cast<unsigned char>(ch)) && rng() % 2) ch = char(ch ^ 0x20);
+    }
+    return name;
+  };
+  int queries = 0, found = 0, pastHeld = 0;
+  for (int folder = 0; folder < 30; ++folder) {
+    TempFolder dir;
+    std::vector<File> files;
+    std::set<std::string> taken;  // the names in lower case: one file per name, as on Windows
+    const int count = 20 + int(rng() % 21);
+    while (int(files.size()) < count) {
+      std::string name = (rng() % 12 == 0 ? "." : "") + randomBase() + kExtensions[rng() % 6];
+      std::string lower = name;
+      for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      if (!taken.insert(lower).second) continue;
+      static const Kind kKinds[] = {Kind::kRaw,    Kind::kRaw,    Kind::kRaw,
+                                    Kind::kHobeta, Kind::kHobeta, Kind::kBadHobeta,
+                                    Kind::kSmall,  Kind::kEmpty,  Kind::kFolder};
+      files.push_back({name, kKinds[rng() % (sizeof kKinds / sizeof kKinds[0])]});
+      ASSERT_TRUE(Make(dir, files.back())) << name;
+    }
+    std::set<std::string> held;
+    std::vector<std::unique_ptr<Holder>> holders;
+    for (const File& f : files) {
+      if (f.kind != Kind::kFolder && rng() % 6 == 0) {
+        holders.emplace_back(new Holder(dir / f.name));
+        ASSERT_TRUE(holders.back()->held()) << f.name;
+        held.insert(f.name);
+      }
+    }
+
+    CurrentDirectory inside(dir.path());
+    for (int q = 0; q < 12; ++q) {
+      const File& some = files[rng() % files.size()];
+      const std::string current = q < 4   ? some.name
+                                  : q < 8 ? otherCase(some.name)
+                                          : randomBase() + kExtensions[rng() % 6];
+      for (int direction : {kNext, kPrev}) {
+        const std::string plain = ProbeEveryCandidate(direction, current);
+        EXPECT_EQ(plain, Neighbour(direction, current))
+            << "folder " << folder << ", " << DirectionName(direction) << " from " << current;
+        EXPECT_EQ(Expected(direction, current, files, held), plain)
+            << "folder " << folder << ", " << DirectionName(direction) << " from " << current;
+        ++queries;
+        if (!plain.empty()) ++found;
+        if (plain != Expected(direction, current, files, {})) ++pastHeld;
+      }
+    }
+  }
+  // The folders must give both choices and choices made past a held file.
+  EXPECT_GT(found, queries / 2);
+  EXPECT_GT(pastHeld, queries / 20);
+}
+
+}  // namespace
