@@ -80,11 +80,32 @@ void FillFileDialog(const char* filter, char* file, DWORD flags, const char* def
   gFileDialog.lpstrDefExt = defaultExtension;
 }
 
+// The folder part of a path (kPathBytes) with its last separator; "." for a bare name.
+void FolderOf(const char* path, char* folder) {
+  std::memcpy(folder, path, kPathBytes);
+  char* name = const_cast<char*>(PathLastComponent(folder));
+  if (name == folder) {
+    std::strcpy(folder, ".");
+  } else {
+    *name = 0;
+  }
+}
+
+// Next, Prev and the guide work in the folder of the file last chosen in a dialog.
+// The dialogs move the current directory there themselves when the user browses
+// to it, but not every dialog does when a whole path is typed in.
+void EnterFolderOf(const char* path) {
+  char folder[kPathBytes];
+  FolderOf(path, folder);
+  SetCurrentDirectoryA(folder);
+}
+
 void OpenFile() {
   char path[kPathBytes] = {};
   FillFileDialog("ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0", path,
                  OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
   const bool chosen = GetOpenFileNameA(&gFileDialog) != 0;
+  if (chosen) EnterFolderOf(path);
   OpenScreenPath(path, chosen);
 }
 
@@ -95,13 +116,7 @@ bool WriteImageFile(const char* target) {
   const DWORD attributes = GetFileAttributesA(target);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   char folder[kPathBytes];
-  std::memcpy(folder, target, kPathBytes);
-  char* name = const_cast<char*>(PathLastComponent(folder));
-  if (name == folder) {
-    std::strcpy(folder, ".");
-  } else {
-    *name = 0;
-  }
+  FolderOf(target, folder);
   char temporary[MAX_PATH];
   if (!GetTempFileNameA(folder, "mrn", 0, temporary)) return false;
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -125,6 +140,7 @@ void SavePicture() {
   // existing file could never save a new one, so only the folder must exist.
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
   if (!GetSaveFileNameA(&gFileDialog)) return;
+  EnterFolderOf(path);
   WriteImageFile(path);
 }
 

@@ -1,0 +1,63 @@
+// Space and Backspace page through the screens of the current folder by name.
+#include "tests/e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using PagingTest = ViewerTest;
+
+TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) {
+  wintest::TempFolder folder;
+  // The screens, each its own picture. Case does not count in the order (in
+  // byte order "B" would come first), and the name does not decide what is a screen.
+  struct Screen {
+    const char* name;
+    std::vector<uint8_t> picture;
+    bool hobeta;
+  } screens[] = {
+      {"a.scr", ref::RandomScreen(11), false},
+      {"B.scr", ref::RandomScreen(12), false},
+      {"c.$c", ref::RandomScreen(13), true},
+      {"notes.txt", ref::RandomScreen(14), false},
+  };
+  for (const Screen& s : screens)
+    PutFile(folder, s.name, s.hobeta ? wintest::Hobeta(s.picture) : s.picture);
+  // Passed over: the wrong size, a dot name, and a Hobeta header that does not
+  // give a screen's length twice.
+  PutFile(folder, "aa.scr", std::vector<uint8_t>(100, 0x55));
+  PutFile(folder, "b.scr.bak", std::vector<uint8_t>(6913, 0x55));
+  PutFile(folder, ".hidden.scr", ref::RandomScreen(15));
+  PutFile(folder, "bad.$c", wintest::Hobeta(ref::RandomScreen(16), 6912, 6000));
+  PutFile(folder, "x.scr", std::vector<uint8_t>(100, 0xAA));
+
+  StoreSettings(RecordAt(70, 50));
+  Viewer viewer(folder / "a.scr", folder.path());
+  ASSERT_VIEWER_STARTED(viewer);
+  HWND window = viewer.window();
+
+  // A step that stays put is proven by the step after it, which starts from
+  // where the viewer is.
+  const struct {
+    WORD key;
+    int shown;  // index into screens
+  } steps[] = {
+      {VK_BACK, 0},                                                // the first screen: no previous
+      {VK_SPACE, 1}, {VK_SPACE, 2}, {VK_SPACE, 3}, {VK_SPACE, 3},  // the last screen: no next
+      {VK_BACK, 2},  {VK_BACK, 1},  {VK_BACK, 0},  {VK_BACK, 0},  {VK_SPACE, 1},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    const Screen& want = screens[s.shown];
+    const std::string after = "step " + std::to_string(++step) + " (" +
+                              (s.key == VK_SPACE ? "Space" : "Backspace") + " to " + want.name +
+                              ")";
+    ASSERT_TRUE(Press(window, {s.key})) << after;
+    const std::string title = TitleFor(folder / want.name);
+    WaitFor([&] { return TitleOf(window) == title; });
+    ASSERT_EQ(title, TitleOf(window)) << after;
+    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
