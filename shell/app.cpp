@@ -1,15 +1,13 @@
 // Start-up, main loop, view refresh, common load path and shutdown.
 #include <windows.h>
 
-#include <commdlg.h>
-#include <shellapi.h>
-
 #include <climits>
 #include <initializer_list>
 #include <cstring>
 
 #include "core/palettes.h"
 #include "shell/app.h"
+#include "shell/late_bound.h"
 #include "core/settings.h"
 #include "core/viewer_state.h"
 #include "core/win32_io.h"
@@ -92,7 +90,8 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
       CreateWindowExA(kWindowExStyle, kWindowClass, gViewer.title, kWindowStyle, s.X, s.Y,
                       s.Width + kFrame, s.Height + kFrame, nullptr, nullptr, instance, nullptr);
   if (!gShell.window) return false;
-  DragAcceptFiles(gShell.window, TRUE);
+  // The window is made with WS_EX_ACCEPTFILES, which is all that DragAcceptFiles
+  // would set; calling it would load shell32 before the first picture.
   ShowWindow(gShell.window, SW_SHOWNORMAL);
   UpdateWindow(gShell.window);
   return true;
@@ -118,7 +117,6 @@ void RefreshView() {
   gShell.display = MakeImageBitmap();
 
   const bool loaded = gViewer.loadState == LoadState::kLoaded;
-  if (loaded) GetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, 255);
   const UINT state = MF_BYCOMMAND | (loaded ? MF_ENABLED : MF_GRAYED);
   for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EnableMenuItem(gShell.menu, id, state);
   const ViewerSettings& s = gViewer.settings;
@@ -127,8 +125,11 @@ void RefreshView() {
   // ZOrder is HWND_TOPMOST or HWND_NOTOPMOST: one call places, sizes and orders.
   SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y,
                s.Width + kFrame, s.Height + kFrame, SWP_SHOWWINDOW);
-  SetWindowTextA(gShell.window, gViewer.title);
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
+  // The title comes after the picture: the file's title is comdlg32's to give,
+  // and the picture need not wait while that library loads.
+  if (loaded) LateGetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, 255);
+  SetWindowTextA(gShell.window, gViewer.title);
 }
 
 void RefreshStep() {
@@ -148,7 +149,7 @@ void DispatchViewerMessage(MSG* msg) {
   } else if (gShell.shellTarget) {
     const char* target = gShell.shellTarget;
     gShell.shellTarget = nullptr;
-    ShellExecuteA(gShell.window, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
+    LateShellExecuteA(gShell.window, nullptr, target);
   }
 }
 

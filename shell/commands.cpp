@@ -13,6 +13,7 @@
 #include "core/viewer_state.h"
 #include "core/win32_io.h"
 #include "shell/app.h"
+#include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
 
@@ -104,7 +105,7 @@ void OpenFile() {
   char path[kPathBytes] = {};
   FillFileDialog("ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0", path,
                  OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
-  const bool chosen = GetOpenFileNameA(&gFileDialog) != 0;
+  const bool chosen = LateGetOpenFileNameA(&gFileDialog) != 0;
   if (chosen) EnterFolderOf(path);
   OpenScreenPath(path, chosen);
 }
@@ -139,7 +140,7 @@ void SavePicture() {
   // Typed names without an extension get ".bmp". A Save dialog that insists on an
   // existing file could never save a new one, so only the folder must exist.
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
-  if (!GetSaveFileNameA(&gFileDialog)) return;
+  if (!LateGetSaveFileNameA(&gFileDialog)) return;
   EnterFolderOf(path);
   WriteImageFile(path);
 }

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/viewer_state.h"
 #include "shell/app.h"
+#include "shell/late_bound.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ void OnDropFiles(HDROP drop) {
   // When many files are dropped, only the first is used. A path too long for the
   // block is passed over rather than cut into the name of some other file.
   char path[kPathBytes] = {};
-  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  const UINT length = LateDragQueryFileA(drop, 0, nullptr, 0);
   const bool fits = length != 0 && length <= kMaxPathChars;
-  if (fits) DragQueryFileA(drop, 0, path, kPathBytes);
-  DragFinish(drop);
+  if (fits) LateDragQueryFileA(drop, 0, path, kPathBytes);
+  LateDragFinish(drop);
   OpenScreenPath(path, fits);
 }
 

@@ -1,0 +1,62 @@
+// Binding comdlg32 and shell32 on first use, from the system folder only: the
+// current directory is whatever folder of pictures the user browsed to.
+#include "shell/late_bound.h"
+
+#include <cstring>
+
+namespace {
+
+HMODULE LoadSystemLibrary(const char* name) {
+  char path[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length + 1 + std::strlen(name) >= MAX_PATH) return nullptr;
+  path[length] = '\\';
+  std::strcpy(path + length + 1, name);
+  return LoadLibraryA(path);
+}
+
+template <typename Function>
+Function Bind(const char* library, const char* name) {
+  HMODULE module = LoadSystemLibrary(library);
+  if (!module) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Each function is looked up once, at its first call.
+#define MIRN_LATE(library, function) \
+  static const auto bound = Bind<decltype(&::function)>(library, #function)
+
+constexpr char kDialogs[] = "comdlg32.dll";
+constexpr char kShell[] = "shell32.dll";
+
+}  // namespace
+
+BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog) {
+  MIRN_LATE(kDialogs, GetOpenFileNameA);
+  return bound ? bound(dialog) : FALSE;
+}
+
+BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog) {
+  MIRN_LATE(kDialogs, GetSaveFileNameA);
+  return bound ? bound(dialog) : FALSE;
+}
+
+short LateGetFileTitleA(const char* path, char* title, WORD bytes) {
+  MIRN_LATE(kDialogs, GetFileTitleA);
+  return bound ? bound(path, title, bytes) : short(-1);
+}
+
+UINT LateDragQueryFileA(HDROP drop, UINT index, char* file, UINT bytes) {
+  MIRN_LATE(kShell, DragQueryFileA);
+  return bound ? bound(drop, index, file, bytes) : 0;
+}
+
+void LateDragFinish(HDROP drop) {
+  MIRN_LATE(kShell, DragFinish);
+  if (bound) bound(drop);
+}
+
+HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file) {
+  MIRN_LATE(kShell, ShellExecuteA);
+  return bound ? bound(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL) : nullptr;
+}

@@ -1,0 +1,19 @@
+// Functions of comdlg32 and shell32, bound on first use. Both libraries bring a
+// tail of others with them (comctl32, shlwapi, the print spooler...), whose
+// loading would otherwise come before the first picture is on the screen.
+#ifndef MIRN_SHELL_LATE_BOUND_H
+#define MIRN_SHELL_LATE_BOUND_H
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog);
+BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog);
+short LateGetFileTitleA(const char* path, char* title, WORD bytes);
+UINT LateDragQueryFileA(HDROP drop, UINT index, char* file, UINT bytes);
+void LateDragFinish(HDROP drop);
+HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file);
+
+#endif
