@@ -10,6 +10,7 @@
 constexpr int kScreenWidth = 256;
 constexpr int kScreenHeight = 192;
 constexpr uint32_t kBmpHeaderBytes = 54;
+constexpr uint32_t kBfOffBitsOffset = 10;
 constexpr uint32_t kInfoHeaderOffset = 14;
 constexpr uint32_t kColourTableOffset = kBmpHeaderBytes;
 constexpr uint32_t kColourTableBytes = 16 * 4;

@@ -18,7 +18,6 @@ ShellState gShell;
 
 namespace {
 
-constexpr int kFrame = 6;  // the dialog frame is 3 pixels on each side
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW;
 constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE;
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
@@ -37,18 +36,26 @@ LONG Saturate(long long v) {
   return LONG(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
 }
 
+// No window is larger than this on any system; a stored size beyond it is absurd.
+constexpr LONG kLargestSide = 32767;
+
+LONG ClampSide(int32_t side) {
+  return side < 0 ? 0 : side > kLargestSide ? kLargestSide : side;
+}
+
 // A position saved on a monitor since unplugged would open the window where
 // nobody can see or reach it: such a window goes onto the primary work area.
 void BringOntoAMonitor() {
   ViewerSettings probe = gViewer.settings;
   ApplyZoomTo(&probe);
-  const int width = probe.Width + kFrame, height = probe.Height + kFrame;
+  const SIZE outer = OuterSize(probe.Width, probe.Height);
   const ViewerSettings& s = gViewer.settings;
-  const RECT rect = {s.X, s.Y, Saturate((long long)s.X + width), Saturate((long long)s.Y + height)};
+  const RECT rect = {s.X, s.Y, Saturate((long long)s.X + outer.cx),
+                     Saturate((long long)s.Y + outer.cy)};
   if (MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) return;
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  PlaceOntoArea(&gViewer.settings, width, height,
+  PlaceOntoArea(&gViewer.settings, outer.cx, outer.cy,
                 ScreenRect{work.left, work.top, work.right, work.bottom});
 }
 
@@ -66,6 +73,14 @@ void MarkMenu(int paletteId, int zoomId) {
 
 }  // namespace
 
+SIZE OuterSize(int32_t width, int32_t height) {
+  // The dialog frame is 3 pixels a side at 96 dpi; the system says what it is at
+  // the display's scale, so that the client area stays exactly the picture.
+  RECT r = {0, 0, ClampSide(width), ClampSide(height)};
+  AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
   gShell = ShellState{};
@@ -81,14 +96,14 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   wc.style = kClassStyle;
   wc.lpfnWndProc = ViewerWindowProc;
   wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kWindowClass;
   RegisterClassA(&wc);  // fails harmlessly when a test starts the viewer again
   const ViewerSettings& s = gViewer.settings;
-  gShell.window =
-      CreateWindowExA(kWindowExStyle, kWindowClass, gViewer.title, kWindowStyle, s.X, s.Y,
-                      s.Width + kFrame, s.Height + kFrame, nullptr, nullptr, instance, nullptr);
+  const SIZE outer = OuterSize(s.Width, s.Height);
+  gShell.window = CreateWindowExA(kWindowExStyle, kWindowClass, gViewer.title, kWindowStyle, s.X,
+                                  s.Y, outer.cx, outer.cy, nullptr, nullptr, instance, nullptr);
   if (!gShell.window) return false;
   // The window is made with WS_EX_ACCEPTFILES, which is all that DragAcceptFiles
   // would set; calling it would load shell32 before the first picture.
@@ -101,7 +116,7 @@ HBITMAP MakeImageBitmap() {
   const uint8_t* image = gViewer.image.bytes;
   const auto* info = reinterpret_cast<const BITMAPINFO*>(image + kInfoHeaderOffset);
   uint32_t bits;
-  std::memcpy(&bits, image + 10, sizeof bits);  // bfOffBits
+  std::memcpy(&bits, image + kBfOffBitsOffset, sizeof bits);
   HDC dc = GetDC(gShell.window);
   HBITMAP bitmap =
       CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, image + bits, info, DIB_RGB_COLORS);
@@ -123,12 +138,14 @@ void RefreshView() {
   CheckMenuRadioItem(gShell.menu, IDM_ON_TOP, IDM_ON_TOP, s.ZOrder == kZOrderOnTop ? IDM_ON_TOP : 0,
                      MF_BYCOMMAND);
   // ZOrder is HWND_TOPMOST or HWND_NOTOPMOST: one call places, sizes and orders.
-  SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y,
-               s.Width + kFrame, s.Height + kFrame, SWP_SHOWWINDOW);
+  const SIZE outer = OuterSize(s.Width, s.Height);
+  SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y, outer.cx,
+               outer.cy, SWP_SHOWWINDOW);
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
-  if (loaded) LateGetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, 255);
+  if (loaded)
+    LateGetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, kMaxPathChars);
   SetWindowTextA(gShell.window, gViewer.title);
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 constexpr char kWindowClass[] = "mirn32";
 
 struct ShellState {
@@ -44,6 +46,13 @@ void OpenScreenPath(const char* path, bool gotPath);
 
 void RequestRefresh();
 void RequestShellTarget(const char* target);
+
+// The window's outer size for a picture area of the given size.
+SIZE OuterSize(int32_t width, int32_t height);
+
+// Puts bytes in the place of a file only once all of them are written: they go
+// to a new file beside it first, so a failed write never costs the old file.
+bool ReplaceFileContents(const char* target, const void* bytes, DWORD size);
 
 // A device-dependent bitmap of the image in the colours of its table.
 HBITMAP MakeImageBitmap();

@@ -81,23 +81,15 @@ void FillFileDialog(const char* filter, char* file, DWORD flags, const char* def
   gFileDialog.lpstrDefExt = defaultExtension;
 }
 
-// The folder part of a path (kPathBytes) with its last separator; "." for a bare name.
-void FolderOf(const char* path, char* folder) {
-  std::memcpy(folder, path, kPathBytes);
-  char* name = const_cast<char*>(PathLastComponent(folder));
-  if (name == folder) {
-    std::strcpy(folder, ".");
-  } else {
-    *name = 0;
-  }
-}
-
 // Next, Prev and the guide work in the folder of the file last chosen in a dialog.
 // The dialogs move the current directory there themselves when the user browses
 // to it, but not every dialog does when a whole path is typed in.
 void EnterFolderOf(const char* path) {
   char folder[kPathBytes];
-  FolderOf(path, folder);
+  std::memcpy(folder, path, kPathBytes);
+  char* name = const_cast<char*>(PathLastComponent(folder));
+  if (name == folder) return;
+  *name = 0;
   SetCurrentDirectoryA(folder);
 }
 
@@ -110,30 +102,6 @@ void OpenFile() {
   OpenScreenPath(path, chosen);
 }
 
-// Writes the image to a new file beside the target and puts it in the target's
-// place only once every byte is written, so a failed Save never costs the old file.
-bool WriteImageFile(const char* target) {
-  // A read-only file is not to be replaced; not every file system says so itself.
-  const DWORD attributes = GetFileAttributesA(target);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  char folder[kPathBytes];
-  FolderOf(target, folder);
-  char temporary[MAX_PATH];
-  if (!GetTempFileNameA(folder, "mrn", 0, temporary)) return false;
-  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool written = false;
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD wrote = 0;
-    written =
-        WriteFile(file, gViewer.image.bytes, kImageBytes, &wrote, nullptr) && wrote == kImageBytes;
-    written = CloseHandle(file) && written;
-  }
-  if (written && MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileA(temporary);
-  return false;
-}
-
 void SavePicture() {
   char path[kPathBytes];
   SuggestSaveName(CurrentTitle(), path);
@@ -142,7 +110,7 @@ void SavePicture() {
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
   if (!LateGetSaveFileNameA(&gFileDialog)) return;
   EnterFolderOf(path);
-  WriteImageFile(path);
+  ReplaceFileContents(path, gViewer.image.bytes, kImageBytes);
 }
 
 void StepToNeighbour(int direction) {
@@ -169,6 +137,35 @@ const char* DocumentationTarget() {
 }
 
 }  // namespace
+
+bool ReplaceFileContents(const char* target, const void* bytes, DWORD size) {
+  // A read-only file is not to be replaced; not every file system says so itself.
+  const DWORD attributes = GetFileAttributesA(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  // The new file is named after the target, which keeps it within MAX_PATH
+  // where GetTempFileNameA would refuse a folder of more than 246 characters.
+  constexpr char kSuffix[] = "~mr0";
+  const size_t length = std::strlen(target);
+  if (length + sizeof kSuffix > MAX_PATH) return false;
+  char temporary[MAX_PATH];
+  std::memcpy(temporary, target, length);
+  std::memcpy(temporary + length, kSuffix, sizeof kSuffix);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    temporary[length + sizeof kSuffix - 2] = digit;
+    file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  bool written = WriteFile(file, bytes, size, &wrote, nullptr) && wrote == size;
+  written = FlushFileBuffers(file) && written;
+  written = CloseHandle(file) && written;
+  if (written && MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(temporary);
+  return false;
+}
 
 void RunCommand(int id) {
   ViewerSettings& s = gViewer.settings;
