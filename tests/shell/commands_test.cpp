@@ -122,17 +122,24 @@ TEST_F(ViewerTest, ClipboardHeldElsewhereLeaksNothingAndTheNextCopyWorks) {
   Start(shelltest::TestCardPath());
   const std::vector<uint8_t> card = shelltest::TestCard();
   const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  // Under Wine, whose GDI count is always zero, a bitmap left behind by each of
+  // 300 Copies shows in the data size of this process instead.
+  const std::string unixPid = wintest::FindUnixProcess("mirn_shell_tests.exe");
+  const long dataBefore = wintest::UnixDataKb(unixPid);
   {
     ClipboardHolder holder;
     ASSERT_TRUE(holder.holding);
     const DWORD sequence = GetClipboardSequenceNumber();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 300; ++i) {
       SendMessageA(gShell.window, WM_COMMAND, IDM_COPY, 0);
       SendMessageA(gShell.window, WM_COMMAND, IDM_NODE_1, 0);
     }
     EXPECT_EQ(sequence, GetClipboardSequenceNumber());
   }
   EXPECT_EQ(gdiBefore, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+  if (dataBefore >= 0) {
+    EXPECT_LE(wintest::UnixDataKb(unixPid), dataBefore + 8192);
+  }
   Command(IDM_COPY);
   EXPECT_EQ(0, shelltest::CountWrongPixels(ClipboardPixels(), card, 1));
 }
@@ -284,6 +291,9 @@ TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
   wintest::CurrentDirectory here(dir.path());
   // Loaded from its full path, as a drop or the command line gives it.
   Start(dir / "b.scr");
+  // As a system that hides extensions gives the title: Next and Prev go by the
+  // file's own name all the same.
+  std::strcpy(gViewer.title + kTitlePrefixChars, "b");
   struct Step {
     int command;
     const char* title;
@@ -300,6 +310,50 @@ TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
         << s.title;
   }
   EXPECT_STREQ("A.SCR", gViewer.currentPath) << "a neighbour is loaded by its bare name";
+}
+
+TEST(SaveFile, FailedWritesKeepTheOldFileAndLeaveNothingBehind) {
+  wintest::TempFolder dir;
+  const std::string target = dir / "old.bmp";
+  const std::vector<uint8_t> old(1000, 'o');
+  ASSERT_TRUE(wintest::WriteBytes(target, old));
+
+  // Bytes whose second page cannot be read: the write stops partway.
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize;
+  auto* block = static_cast<uint8_t*>(
+      VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(nullptr, block);
+  std::memset(block, 'n', page);
+  DWORD was;
+  ASSERT_TRUE(VirtualProtect(block + page, page, PAGE_NOACCESS, &was));
+  EXPECT_FALSE(ReplaceFileContents(target.c_str(), block, 2 * page));
+  EXPECT_EQ(old, wintest::ReadBytes(target));
+  EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
+
+  // A folder that does not exist.
+  EXPECT_FALSE(ReplaceFileContents((dir / "missing\\new.bmp").c_str(), block, page));
+  EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
+  VirtualFree(block, 0, MEM_RELEASE);
+
+  // Leftovers of an earlier failed save do not stand in the way.
+  for (char d : {'0', '1'}) wintest::WriteBytes(target + "~mr" + d, {'x'});
+  const std::vector<uint8_t> fresh(kImageBytes, 'f');
+  EXPECT_TRUE(ReplaceFileContents(target.c_str(), fresh.data(), DWORD(fresh.size())));
+  EXPECT_EQ(fresh, wintest::ReadBytes(target));
+}
+
+TEST(SaveFile, FolderOfMoreThan246CharactersStillTakesTheFile) {
+  wintest::TempFolder dir;
+  const std::string folder = dir.path() + "\\" + std::string(248 - dir.path().size(), 'f');
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size();
+  const std::string target = folder + "\\a.bmp";  // 255 characters
+  ASSERT_EQ(255u, target.size());
+  const std::vector<uint8_t> bytes(kImageBytes, 'b');
+  EXPECT_TRUE(ReplaceFileContents(target.c_str(), bytes.data(), DWORD(bytes.size())));
+  EXPECT_EQ(bytes, wintest::ReadBytes(target));
+  EXPECT_EQ(std::vector<std::string>{"a.bmp"}, FolderNames(folder));
 }
 
 }  // namespace

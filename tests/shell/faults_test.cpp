@@ -104,15 +104,6 @@ std::string PathOfLength(const wintest::TempFolder& dir, size_t n) {
   return dir.path() + "\\" + std::string(name - 4, 'p') + ".scr";
 }
 
-HDROP MakeDrop(const std::string& file) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + file.size() + 2);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), file.c_str(), file.size() + 1);
-  GlobalUnlock(block);
-  return static_cast<HDROP>(block);
-}
-
 TEST_F(ViewerTest, AwkwardPathsFromTheCommandLineAndDrops) {
   wintest::TempFolder dir;
   const std::vector<uint8_t> screen = ref::RandomScreen(21);
@@ -128,6 +119,10 @@ TEST_F(ViewerTest, AwkwardPathsFromTheCommandLineAndDrops) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(wintest::WriteBytes(c.path, screen)) << c.path;
+    // Where a path would be cut to fit the block, a screen waits to be wrongly opened.
+    if (!c.loads) {
+      ASSERT_TRUE(wintest::WriteBytes(c.path.substr(0, kMaxPathChars), screen));
+    }
     for (bool quoted : {true, false}) {
       Start(c.path, quoted);
       EXPECT_EQ(c.loads, gViewer.loadState == LoadState::kLoaded) << c.path.size() << " " << quoted;
@@ -139,8 +134,9 @@ TEST_F(ViewerTest, AwkwardPathsFromTheCommandLineAndDrops) {
       Stop();
     }
     Start(shelltest::TestCardPath());
-    SendMessageA(gShell.window, WM_DROPFILES, WPARAM(MakeDrop(c.path)), 0);
-    EXPECT_EQ(c.loads, gViewer.currentPath == c.path) << c.path.size();
+    SendMessageA(gShell.window, WM_DROPFILES, WPARAM(shelltest::MakeDrop({c.path})), 0);
+    EXPECT_EQ(c.loads ? c.path : shelltest::TestCardPath(), std::string(gViewer.currentPath))
+        << c.path.size();
     Stop();
   }
 }

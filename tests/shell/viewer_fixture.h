@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -197,6 +200,22 @@ inline int CountWrongPixels(const std::vector<uint32_t>& pixels, const std::vect
     }
   }
   return wrong;
+}
+
+// A drop of the given files as the shell makes it.
+inline HDROP MakeDrop(const std::vector<std::string>& files) {
+  size_t bytes = sizeof(DROPFILES) + 1;
+  for (const auto& f : files) bytes += f.size() + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  char* p = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
+  for (const auto& f : files) {
+    std::memcpy(p, f.c_str(), f.size() + 1);
+    p += f.size() + 1;
+  }
+  GlobalUnlock(block);
+  return static_cast<HDROP>(block);
 }
 
 inline std::vector<uint8_t> TestCard() {

@@ -261,22 +261,6 @@ TEST_F(ViewerTest, RightClickAndAltReleaseOpenTheMenuAtTheWindowPlusThePoint) {
   EXPECT_FALSE(closer.opened);
 }
 
-// A drop of the given files as the shell makes it.
-HDROP MakeDrop(const std::vector<std::string>& files) {
-  size_t bytes = sizeof(DROPFILES) + 1;
-  for (const auto& f : files) bytes += f.size() + 1;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
-  char* p = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-  for (const auto& f : files) {
-    std::memcpy(p, f.c_str(), f.size() + 1);
-    p += f.size() + 1;
-  }
-  GlobalUnlock(block);
-  return static_cast<HDROP>(block);
-}
-
 TEST_F(ViewerTest, DropLoadsTheFirstFileOnlyAndIgnoresNonScreensAndOverlongPaths) {
   wintest::TempFolder dir;
   const std::vector<uint8_t> one = ref::RandomScreen(1), two = ref::RandomScreen(2);
@@ -285,8 +269,8 @@ TEST_F(ViewerTest, DropLoadsTheFirstFileOnlyAndIgnoresNonScreensAndOverlongPaths
   wintest::WriteBytes(dir / "text.txt", std::vector<uint8_t>(100, 'a'));
   Start(shelltest::TestCardPath());
 
-  SendMessageA(gShell.window, WM_DROPFILES, WPARAM(MakeDrop({dir / "two.scr", dir / "one.scr"})),
-               0);
+  SendMessageA(gShell.window, WM_DROPFILES,
+               WPARAM(shelltest::MakeDrop({dir / "two.scr", dir / "one.scr"})), 0);
   shelltest::Pump();
   if (gShell.refreshRequested) RefreshStep();
   EXPECT_EQ(" Mirn - two.scr", WindowTitle());
@@ -295,8 +279,10 @@ TEST_F(ViewerTest, DropLoadsTheFirstFileOnlyAndIgnoresNonScreensAndOverlongPaths
 
   const std::string longPath =
       dir.path() + "\\" + std::string(260 - dir.path().size(), 'n') + ".scr";
+  // Cut to fit the block, the long path would name this screen.
+  ASSERT_TRUE(wintest::WriteBytes(longPath.substr(0, kMaxPathChars), one));
   for (const std::string& ignored : {dir / "text.txt", longPath, dir / "missing.scr"}) {
-    HDROP drop = MakeDrop({ignored, dir / "one.scr"});
+    HDROP drop = shelltest::MakeDrop({ignored, dir / "one.scr"});
     SendMessageA(gShell.window, WM_DROPFILES, WPARAM(drop), 0);
     EXPECT_FALSE(gShell.refreshRequested) << ignored;
     EXPECT_EQ(dir / "two.scr", gViewer.currentPath) << ignored;

@@ -39,44 +39,6 @@ struct Counters {
   long unixRssKb = -1, unixDataKb = -1, unixFiles = -1;
 };
 
-// A file of /proc, whose listed size is zero: read to its end.
-std::string ReadProcFile(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
-  CloseHandle(f);
-  return text;
-}
-
-// The viewer's Unix process under Wine: the one whose command line names the program.
-std::string FindUnixProcess(const std::string& exeName) {
-  WIN32_FIND_DATAA e;
-  HANDLE h = FindFirstFileA("Z:\\proc\\*", &e);
-  if (h == INVALID_HANDLE_VALUE) return "";
-  std::string found;
-  do {
-    if (e.cFileName[0] < '0' || e.cFileName[0] > '9') continue;
-    std::string text = ReadProcFile(std::string("Z:\\proc\\") + e.cFileName + "\\cmdline");
-    for (char& c : text)
-      if (c == 0) c = ' ';
-    if (text.find(exeName) != std::string::npos && text.find("mirn_soak") == std::string::npos) {
-      found = e.cFileName;
-      break;
-    }
-  } while (FindNextFileA(h, &e));
-  FindClose(h);
-  return found;
-}
-
-long StatusField(const std::string& status, const char* field) {
-  const size_t at = status.find(field);
-  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
-}
-
 Counters Read(HANDLE process, const std::string& unixPid) {
   Counters c;
   c.gdi = GetGuiResources(process, GR_GDIOBJECTS);
@@ -87,9 +49,9 @@ Counters Read(HANDLE process, const std::string& unixPid) {
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m))
     c.privateBytes = m.PrivateUsage;
   if (!unixPid.empty()) {
-    const std::string status = ReadProcFile("Z:\\proc\\" + unixPid + "\\status");
-    c.unixRssKb = StatusField(status, "VmRSS:");
-    c.unixDataKb = StatusField(status, "VmData:");
+    const std::string status = wintest::ReadProcFile("Z:\\proc\\" + unixPid + "\\status");
+    c.unixRssKb = wintest::StatusField(status, "VmRSS:");
+    c.unixDataKb = wintest::StatusField(status, "VmData:");
     WIN32_FIND_DATAA e;
     HANDLE h = FindFirstFileA(("Z:\\proc\\" + unixPid + "\\fd\\*").c_str(), &e);
     if (h != INVALID_HANDLE_VALUE) {
@@ -151,7 +113,7 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   ASSERT_NE(nullptr, w);
   ASSERT_TRUE(WaitForTitle(w, " Mirn - " + FileName(0)));
   const char* exeName = std::strrchr(gProgram.c_str(), '\\');
-  const std::string unixPid = FindUnixProcess(exeName ? exeName + 1 : gProgram);
+  const std::string unixPid = wintest::FindUnixProcess(exeName ? exeName + 1 : gProgram);
 
   int position = 0, direction = 1, loads = 0, zoom = 1, palette = 1;
   Counters start;

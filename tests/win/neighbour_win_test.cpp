@@ -334,4 +334,26 @@ TEST(NeighbourWin, RandomFoldersAgreeWithProbingEveryCandidate) {
   EXPECT_GT(pastHeld, queries / 20);
 }
 
+// A drive's root folder has no "." entry: the first entry listed is a real file,
+// and it must be offered like any other.
+TEST(NeighbourWin, FirstEntryOfADriveRootIsExamined) {
+  const std::string root = "C:\\";
+  const std::string name = "0mirn-first.scr";  // sorts before every folder of the root
+  ASSERT_TRUE(wintest::WriteBytes(root + name, std::vector<uint8_t>(6912, 0x55)));
+  {
+    CurrentDirectory here(root);
+    WIN32_FIND_DATAA first;
+    HANDLE find = FindFirstFileA("*.*", &first);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    FindClose(find);
+    ASSERT_EQ(name, first.cFileName) << "the case needs the screen listed first";
+    char found[kPathBytes];
+    EXPECT_TRUE(FindNeighbourFile(kPrev, "zzzz.scr", found));
+    EXPECT_EQ(name, found);
+    EXPECT_TRUE(FindNeighbourFile(kNext, "", found));
+    EXPECT_EQ(name, found);
+  }
+  DeleteFileA((root + name).c_str());
+}
+
 }  // namespace

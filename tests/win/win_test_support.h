@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,9 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
-  const bool ok = bytes.empty() || (WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) &&
-                                    wrote == bytes.size());
+  const bool ok =
+      bytes.empty() ||
+      (WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) && wrote == bytes.size());
   CloseHandle(f);
   return ok;
 }
@@ -101,6 +104,55 @@ class CurrentDirectory {
  private:
   char saved_[MAX_PATH];
 };
+
+// Under Wine the Linux /proc is reachable as Z:\proc. Wine reports zero for the
+// Windows counters of a process, so the tests read its Unix process there.
+
+// A file of /proc, whose listed size is zero: read to its end.
+inline std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(f);
+  return text;
+}
+
+// The Unix process whose program (the first word of its command line) is the
+// named one; "" where there is none, or no /proc. Wine may start a program
+// through start.exe, whose command line names the program later on.
+inline std::string FindUnixProcess(const std::string& exeName) {
+  WIN32_FIND_DATAA e;
+  HANDLE h = FindFirstFileA("Z:\\proc\\*", &e);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::string found;
+  do {
+    if (e.cFileName[0] < '0' || e.cFileName[0] > '9') continue;
+    const std::string text = ReadProcFile(std::string("Z:\\proc\\") + e.cFileName + "\\cmdline");
+    const std::string program = text.substr(0, text.find('\0'));
+    if (program.size() >= exeName.size() &&
+        program.compare(program.size() - exeName.size(), exeName.size(), exeName) == 0) {
+      found = e.cFileName;
+      break;
+    }
+  } while (FindNextFileA(h, &e));
+  FindClose(h);
+  return found;
+}
+
+// A number field of /proc/PID/status, such as "VmData:".
+inline long StatusField(const std::string& status, const char* field) {
+  const size_t at = status.find(field);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+// The data size of a Unix process in KiB, or -1 where there is no /proc.
+inline long UnixDataKb(const std::string& pid) {
+  return pid.empty() ? -1 : StatusField(ReadProcFile("Z:\\proc\\" + pid + "\\status"), "VmData:");
+}
 
 }  // namespace wintest
 
