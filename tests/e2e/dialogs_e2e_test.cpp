@@ -170,7 +170,7 @@ TEST_P(SaveTest, CtrlSSavesThePictureAsABitmapInTheCurrentPaletteWhateverTheZoom
   EXPECT_EQ('B', bytes[0]);
   EXPECT_EQ('M', bytes[1]);
   EXPECT_EQ(uint32_t(ref::kImage), LittleEndian32(bytes, 2)) << "the size in the file header";
-  EXPECT_EQ(uint32_t(ref::kPixels), LittleEndian32(bytes, 10)) << "where the pixels begin";
+  EXPECT_EQ(uint32_t(ref::kPixelOffset), LittleEndian32(bytes, 10)) << "where the pixels begin";
   EXPECT_EQ("", Difference(DecodeBmp(bytes), ExpectedPicture(card_, 3, 1)));
 
   // Nothing else is left in the folder: no half-written or temporary file.

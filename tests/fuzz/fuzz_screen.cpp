@@ -31,7 +31,7 @@ void CheckHeaderFields(const uint8_t* h) {
   MIRN_FUZZ_CHECK(h[0] == 'B' && h[1] == 'M');
   MIRN_FUZZ_CHECK(ReadLe32(h + 2) == uint32_t(ref::kImage));
   MIRN_FUZZ_CHECK(ReadLe32(h + 6) == 0);
-  MIRN_FUZZ_CHECK(ReadLe32(h + 10) == uint32_t(ref::kPixels));
+  MIRN_FUZZ_CHECK(ReadLe32(h + 10) == uint32_t(ref::kPixelOffset));
   MIRN_FUZZ_CHECK(ReadLe32(h + 14) == 40);
   MIRN_FUZZ_CHECK(ReadLe32(h + 18) == uint32_t(ref::kW));
   MIRN_FUZZ_CHECK(ReadLe32(h + 22) == uint32_t(ref::kH));  // positive: bottom-up rows

@@ -11,7 +11,7 @@
 
 namespace ref {
 
-constexpr int kW = 256, kH = 192, kScreen = 6912, kImage = 24694, kPixels = 118;
+constexpr int kW = 256, kH = 192, kScreen = 6912, kImage = 24694, kPixelOffset = 118;
 
 // Thirds of 2048 bytes; inside, pixel line of the cell in steps of 256 and
 // character row in steps of 32.
@@ -43,7 +43,7 @@ inline void NaiveDecode(const uint8_t* screen, uint8_t* pixels) {
 
 // Colour index stored in a BMP image (offset 118 pixel area) for screen pixel (x, y).
 inline int ImageColour(const uint8_t* image, int x, int y) {
-  const uint8_t b = image[kPixels + (kH - 1 - y) * 128 + x / 2];
+  const uint8_t b = image[kPixelOffset + (kH - 1 - y) * 128 + x / 2];
   return x % 2 == 0 ? b >> 4 : b & 15;
 }
 
