@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
 namespace {
-
-std::string gProgram;
 
 constexpr int kFiles = 1000;
 constexpr int kLoads = 10000;
@@ -87,13 +86,14 @@ bool WaitForTitle(HWND w, const std::string& title) {
 }
 
 TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
-  ASSERT_FALSE(gProgram.empty()) << "usage: mirn_soak_tests PROGRAM";
+  const std::string program = e2e::ProgramPath();
+  ASSERT_FALSE(program.empty()) << "usage: mirn_soak_tests PROGRAM";
   wintest::TempFolder dir;
   for (int i = 0; i < kFiles; ++i)
     ASSERT_TRUE(wintest::WriteBytes(dir / FileName(i), ref::RandomScreen(uint32_t(i + 1))));
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tolvane\\Kavrillo\\1.0");
 
-  std::string line = "\"" + gProgram + "\" \"" + (dir / FileName(0)) + "\"";
+  std::string line = "\"" + program + "\" \"" + (dir / FileName(0)) + "\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -112,8 +112,8 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   for (int i = 0; i < 500 && !w; ++i, Sleep(10)) w = FindWindowA("mirn32", nullptr);
   ASSERT_NE(nullptr, w);
   ASSERT_TRUE(WaitForTitle(w, " Mirn - " + FileName(0)));
-  const char* exeName = std::strrchr(gProgram.c_str(), '\\');
-  const std::string unixPid = wintest::FindUnixProcess(exeName ? exeName + 1 : gProgram);
+  const std::string unixPid =
+      wintest::FindUnixProcess(program.substr(program.find_last_of("/\\") + 1));
 
   int position = 0, direction = 1, loads = 0, zoom = 1, palette = 1;
   Counters start;
@@ -161,42 +161,8 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   }
 
   // Still painting the right picture: the window's pixels on the screen.
-  SetForegroundWindow(w);
-  RECT client;
-  GetClientRect(w, &client);
-  POINT origin{0, 0};
-  ClientToScreen(w, &origin);
-  EXPECT_EQ(256 * zoom, client.right);
   const std::vector<uint8_t> expected = ref::RandomScreen(uint32_t(position + 1));
-  int wrong = -1;
-  for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt, Sleep(30)) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-    wrong = 0;
-    const auto* px = static_cast<const uint32_t*>(bits);
-    for (int y = 0; y < client.bottom; ++y) {
-      for (int x = 0; x < client.right; ++x) {
-        const ref::Rgb c =
-            ref::PaletteColour(palette, ref::PixelColour(expected.data(), x / zoom, y / zoom));
-        wrong += (px[y * client.right + x] & 0xFFFFFF) != (uint32_t(c.r) << 16 | c.g << 8 | c.b);
-      }
-    }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-  }
-  EXPECT_EQ(0, wrong);
+  EXPECT_TRUE(e2e::ShowsPicture(w, e2e::ExpectedPicture(expected, palette, zoom)));
 
   PostMessageA(w, WM_COMMAND, 40006, 0);  // Exit
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000));
@@ -206,9 +172,3 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) gProgram = argv[1];
-  return RUN_ALL_TESTS();
-}
