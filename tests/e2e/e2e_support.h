@@ -312,13 +312,7 @@ inline Picture BitmapPicture(HBITMAP bitmap) {
   Picture p;
   BITMAP info{};
   if (!GetObjectA(bitmap, sizeof info, &info)) return p;
-  BITMAPINFO want{};
-  want.bmiHeader.biSize = sizeof want.bmiHeader;
-  want.bmiHeader.biWidth = info.bmWidth;
-  want.bmiHeader.biHeight = -info.bmHeight;
-  want.bmiHeader.biPlanes = 1;
-  want.bmiHeader.biBitCount = 32;
-  want.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO want = wintest::TopDown32(info.bmWidth, info.bmHeight);
   std::vector<uint32_t> pixels(size_t(info.bmWidth) * info.bmHeight);
   HDC dc = GetDC(nullptr);
   const int rows =
@@ -339,13 +333,7 @@ inline Picture CaptureClient(HWND window) {
   ClientToScreen(window, &origin);
   Picture p;
   if (size.cx <= 0 || size.cy <= 0) return p;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.cx;
-  info.bmiHeader.biHeight = -size.cy;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = wintest::TopDown32(size.cx, size.cy);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   void* bits = nullptr;

@@ -171,13 +171,7 @@ class ViewerTest : public testing::Test {
 
 // The pixels of a bitmap as top-down 0x00RRGGBB.
 inline std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = wintest::TopDown32(width, height);
   std::vector<uint32_t> pixels(size_t(width) * height);
   HDC dc = GetDC(nullptr);
   const int rows = GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);

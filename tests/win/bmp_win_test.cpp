@@ -22,10 +22,11 @@ TEST(BmpFileWin, LoadImageFromTheFileGivesTheExpectedColours) {
   for (int palette = 1; palette <= 3; ++palette) {
     ApplyPaletteTo(&image, palette);
     const std::string path = dir / ("card" + std::to_string(palette) + ".bmp");
-    ASSERT_TRUE(wintest::WriteBytes(path, std::vector<uint8_t>(image.bytes, image.bytes + kImageBytes)));
+    ASSERT_TRUE(
+        wintest::WriteBytes(path, std::vector<uint8_t>(image.bytes, image.bytes + kImageBytes)));
 
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                     LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     ASSERT_NE(nullptr, bitmap) << palette;
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);
@@ -34,13 +35,7 @@ TEST(BmpFileWin, LoadImageFromTheFileGivesTheExpectedColours) {
     EXPECT_EQ(4, info.bmBitsPixel);
 
     // Read back as top-down 32-bit pixels.
-    BITMAPINFO want{};
-    want.bmiHeader.biSize = sizeof want.bmiHeader;
-    want.bmiHeader.biWidth = 256;
-    want.bmiHeader.biHeight = -192;
-    want.bmiHeader.biPlanes = 1;
-    want.bmiHeader.biBitCount = 32;
-    want.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO want = wintest::TopDown32(256, 192);
     std::vector<uint32_t> pixels(256 * 192);
     HDC dc = GetDC(nullptr);
     EXPECT_EQ(192, GetDIBits(dc, bitmap, 0, 192, pixels.data(), &want, DIB_RGB_COLORS));
@@ -54,7 +49,8 @@ TEST(BmpFileWin, LoadImageFromTheFileGivesTheExpectedColours) {
         const uint32_t expected = uint32_t(c.r) << 16 | c.g << 8 | c.b;
         const uint32_t got = pixels[y * 256 + x] & 0xFFFFFF;
         if (got != expected && wrong++ < 5)
-          ADD_FAILURE() << "palette " << palette << " at " << x << "," << y << ": " << std::hex << got;
+          ADD_FAILURE() << "palette " << palette << " at " << x << "," << y << ": " << std::hex
+                        << got;
       }
     }
     EXPECT_EQ(0, wrong) << palette;

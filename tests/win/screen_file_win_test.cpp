@@ -84,8 +84,8 @@ TEST(ScreenFileWin, FileHeldOpenElsewhereIsRejectedWhateverItShares) {
 TEST(ScreenFileWin, ReadTakesTheScreenBytesAndMarksTheViewerLoaded) {
   TempFolder dir;
   const std::vector<uint8_t> screen = ref::RandomScreen(5);
-  for (const auto& file : {std::make_pair("a.scr", screen),
-                           std::make_pair("b.$c", wintest::Hobeta(screen))}) {
+  for (const auto& file :
+       {std::make_pair("a.scr", screen), std::make_pair("b.$c", wintest::Hobeta(screen))}) {
     ResetViewerState();
     ASSERT_TRUE(wintest::WriteBytes(dir / file.first, file.second));
     ASSERT_TRUE(ReadScreenFile((dir / file.first).c_str())) << file.first;

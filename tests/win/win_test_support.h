@@ -90,6 +90,18 @@ inline std::vector<uint8_t> Hobeta(const std::vector<uint8_t>& screen, uint16_t 
   return f;
 }
 
+// The format in which the tests read pixels back: 32 bits, rows from the top.
+inline BITMAPINFO TopDown32(LONG width, LONG height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // Changes the process's current directory for the life of the object.
 class CurrentDirectory {
  public:
