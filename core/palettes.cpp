@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/viewer_state.h"
-#include "shell/menu_ids.h"
 
 namespace {
 
@@ -45,10 +44,6 @@ int PaletteIndexOf(int selection) {
   return 2;
 }
 
-int PaletteMenuId(int selection) {
-  return IDM_PALETTE_1 + PaletteIndexOf(selection);
-}
-
 void ApplyPaletteTo(ScreenImage* image, int selection) {
   std::memcpy(image->bytes + kColourTableOffset, kPaletteTables[PaletteIndexOf(selection)],
               kColourTableBytes);
@@ -56,5 +51,5 @@ void ApplyPaletteTo(ScreenImage* image, int selection) {
 
 int ApplyPalette(int selection) {
   ApplyPaletteTo(&gViewer.image, selection);
-  return PaletteMenuId(selection);
+  return PaletteIndexOf(selection) + 1;
 }

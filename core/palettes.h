@@ -15,13 +15,10 @@ extern const uint8_t kPaletteTables[kPaletteCount][kColourTableBytes];
 // 1 and 2 choose their own table; every other value chooses table 3.
 int PaletteIndexOf(int selection);
 
-// The menu identifier of the palette that a selection shows.
-int PaletteMenuId(int selection);
-
 void ApplyPaletteTo(ScreenImage* image, int selection);
 
-// Writes the selected table into the viewer's image; returns the menu
-// identifier to mark in the palette group.
+// Writes the selected table into the viewer's image; returns the palette shown
+// (1 to 3), which the menu marks.
 int ApplyPalette(int selection);
 
 #endif

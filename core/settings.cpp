@@ -3,7 +3,6 @@
 
 #include "core/screen_image.h"
 #include "core/viewer_state.h"
-#include "shell/menu_ids.h"
 
 int ZoomFactorOf(int32_t zoom) {
   return (zoom == 1 || zoom == 2) ? zoom : 3;
@@ -13,7 +12,7 @@ int ApplyZoomTo(ViewerSettings* settings) {
   const int factor = ZoomFactorOf(settings->Zoom);
   settings->Width = kScreenWidth * factor;
   settings->Height = kScreenHeight * factor;
-  return IDM_ZOOM_1 + factor - 1;
+  return factor;
 }
 
 int ApplyZoom() {

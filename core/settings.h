@@ -29,7 +29,8 @@ constexpr const char kSettingsValue[] = "Sets";
 // The picture-area size for a zoom (any value but 1 and 2 shows as 3).
 int ZoomFactorOf(int32_t zoom);
 
-// Sets Width and Height from Zoom; returns the menu identifier to mark.
+// Sets Width and Height from Zoom; returns the zoom shown (1 to 3), which the
+// menu marks.
 int ApplyZoomTo(ViewerSettings* settings);
 int ApplyZoom();
 

@@ -66,9 +66,10 @@ void LoadMenus() {
     ModifyMenuA(gShell.menu, c.id, MF_BYCOMMAND | MF_STRING, c.id, c.caption);
 }
 
-void MarkMenu(int paletteId, int zoomId) {
-  CheckMenuRadioItem(gShell.menu, IDM_PALETTE_1, IDM_PALETTE_3, paletteId, MF_BYCOMMAND);
-  CheckMenuRadioItem(gShell.menu, IDM_ZOOM_1, IDM_ZOOM_3, zoomId, MF_BYCOMMAND);
+void MarkMenu(int palette, int zoom) {
+  CheckMenuRadioItem(gShell.menu, IDM_PALETTE_1, IDM_PALETTE_3, IDM_PALETTE_1 + palette - 1,
+                     MF_BYCOMMAND);
+  CheckMenuRadioItem(gShell.menu, IDM_ZOOM_1, IDM_ZOOM_3, IDM_ZOOM_1 + zoom - 1, MF_BYCOMMAND);
 }
 
 }  // namespace
@@ -150,9 +151,9 @@ void RefreshView() {
 }
 
 void RefreshStep() {
-  const int paletteId = ApplyPalette(gViewer.settings.Palette);
-  const int zoomId = ApplyZoom();
-  MarkMenu(paletteId, zoomId);
+  const int palette = ApplyPalette(gViewer.settings.Palette);
+  const int zoom = ApplyZoom();
+  MarkMenu(palette, zoom);
   RefreshView();
   gShell.refreshRequested = false;
 }

@@ -5,7 +5,6 @@
 
 #include "core/palettes.h"
 #include "core/viewer_state.h"
-#include "shell/menu_ids.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
@@ -41,14 +40,13 @@ TEST(Palettes, TablesHoldTheListedLevelsAsBlueGreenRedZero) {
 
 TEST(Palettes, SelectionOutsideOneAndTwoShowsPaletteThree) {
   struct Case {
-    int selection, table, menuId;
-  } cases[] = {{1, 0, IDM_PALETTE_1},         {2, 1, IDM_PALETTE_2},        {3, 2, IDM_PALETTE_3},
-               {0, 2, IDM_PALETTE_3},         {4, 2, IDM_PALETTE_3},        {-1, 2, IDM_PALETTE_3},
-               {INT32_MIN, 2, IDM_PALETTE_3}, {INT32_MAX, 2, IDM_PALETTE_3}};
+    int selection, table, shown;
+  } cases[] = {{1, 0, 1}, {2, 1, 2}, {3, 2, 3},         {0, 2, 3},
+               {4, 2, 3}, {-1, 2, 3}, {INT32_MIN, 2, 3}, {INT32_MAX, 2, 3}};
   for (const Case& c : cases) {
     ResetViewerState();
     gViewer.settings.Palette = c.selection;
-    EXPECT_EQ(c.menuId, ApplyPalette(c.selection)) << c.selection;
+    EXPECT_EQ(c.shown, ApplyPalette(c.selection)) << c.selection;
     EXPECT_EQ(0, std::memcmp(gViewer.image.bytes + 54, kPaletteTables[c.table], 64)) << c.selection;
     EXPECT_EQ(c.selection, gViewer.settings.Palette) << "the stored value is not corrected";
   }

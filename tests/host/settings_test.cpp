@@ -6,7 +6,6 @@
 
 #include "core/settings.h"
 #include "core/viewer_state.h"
-#include "shell/menu_ids.h"
 
 namespace {
 
@@ -20,9 +19,8 @@ TEST(Settings, DefaultsAreTheFirstRunRecordByteForByte) {
 TEST(Settings, ApplyZoomSetsThePictureAreaAndNamesTheMark) {
   struct Case {
     int32_t zoom, width, height, mark;
-  } cases[] = {{1, 256, 192, IDM_ZOOM_1}, {2, 512, 384, IDM_ZOOM_2}, {3, 768, 576, IDM_ZOOM_3},
-               {0, 768, 576, IDM_ZOOM_3}, {4, 768, 576, IDM_ZOOM_3}, {-1, 768, 576, IDM_ZOOM_3},
-               {INT_MAX, 768, 576, IDM_ZOOM_3}, {INT_MIN, 768, 576, IDM_ZOOM_3}};
+  } cases[] = {{1, 256, 192, 1}, {2, 512, 384, 2}, {3, 768, 576, 3},      {0, 768, 576, 3},
+               {4, 768, 576, 3}, {-1, 768, 576, 3}, {INT_MAX, 768, 576, 3}, {INT_MIN, 768, 576, 3}};
   for (const Case& c : cases) {
     ViewerSettings s = kDefaultSettings;
     s.Zoom = c.zoom;
