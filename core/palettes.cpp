@@ -51,5 +51,6 @@ void ApplyPaletteTo(ScreenImage* image, int selection) {
 
 int ApplyPalette(int selection) {
   ApplyPaletteTo(&gViewer.image, selection);
+  if (gViewer.hasFlashCells) ApplyPaletteTo(&gViewer.flashImage, selection);
   return PaletteIndexOf(selection) + 1;
 }

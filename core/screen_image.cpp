@@ -46,12 +46,13 @@ constexpr ExpandTable kExpand = MakeExpandTable();
 
 }  // namespace
 
-void DecodeScreenInto(const ScreenData* data, ScreenImage* image) {
+void DecodeScreenInto(const ScreenData* data, ScreenImage* image, FlashPhase phase) {
   std::memcpy(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes);
   std::memset(image->bytes + kBmpHeaderBytes, 0, kImageBytes - kBmpHeaderBytes);
   if (!data) return;
 
   const uint8_t* attributes = data->bytes + kBitmapBytes;
+  const uint32_t swapMask = phase == FlashPhase::kSwapped ? kFlashBit : 0;
   for (int r = 0; r < kScreenHeight; ++r) {
     const int y = kScreenHeight - 1 - r;
     const uint8_t* line = data->bytes + ScreenLineOffset(y);
@@ -62,7 +63,8 @@ void DecodeScreenInto(const ScreenData* data, ScreenImage* image) {
       const uint32_t bright = (a & 0x40) ? 8 : 0;
       const uint32_t ink = ((a & 7) + bright) * 0x11111111u;
       const uint32_t paper = (((a >> 3) & 7) + bright) * 0x11111111u;
-      const uint32_t m = kExpand.mask[line[c]];
+      // Swapping ink and paper is inverting the cell's pixels.
+      const uint32_t m = kExpand.mask[line[c]] ^ ((a & swapMask) ? 0xFFFFFFFFu : 0);
       const uint32_t v = (ink & m) | (paper & ~m);
       out[0] = uint8_t(v);
       out[1] = uint8_t(v >> 8);
@@ -73,7 +75,16 @@ void DecodeScreenInto(const ScreenData* data, ScreenImage* image) {
   }
 }
 
+bool HasFlashCells(const ScreenData& data) {
+  for (uint32_t i = kBitmapBytes; i < kScreenBytes; ++i)
+    if (data.bytes[i] & kFlashBit) return true;
+  return false;
+}
+
 void DecodeScreen() {
-  DecodeScreenInto(gViewer.hasPending ? &gViewer.pending : nullptr, &gViewer.image);
+  const ScreenData* data = gViewer.hasPending ? &gViewer.pending : nullptr;
+  DecodeScreenInto(data, &gViewer.image);
+  gViewer.hasFlashCells = data && HasFlashCells(*data);
+  if (gViewer.hasFlashCells) DecodeScreenInto(data, &gViewer.flashImage, FlashPhase::kSwapped);
   gViewer.hasPending = false;
 }

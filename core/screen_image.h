@@ -34,11 +34,24 @@ constexpr uint32_t ScreenLineOffset(int y) {
   return ((y & 0xC0) << 5) + ((y & 0x07) << 8) + ((y & 0x38) << 2);
 }
 
+// The attribute bit that makes a cell flash: the Spectrum swaps its ink and paper
+// every 16 frames.
+constexpr uint8_t kFlashBit = 0x80;
+
+// Which of the two pictures of a flashing screen: the still one shows every cell
+// in its own ink and paper, the swapped one flashing cells in each other's.
+enum class FlashPhase { kStill, kSwapped };
+
 // Fills the image from the screen bytes, or blank (header, zero colour table and
 // pixels) when there are none. The colour table is left zero.
-void DecodeScreenInto(const ScreenData* data, ScreenImage* image);
+void DecodeScreenInto(const ScreenData* data, ScreenImage* image,
+                      FlashPhase phase = FlashPhase::kStill);
 
-// Decodes the viewer's pending screen data, if any, into its image and consumes it.
+// True when some cell of the screen has its flash bit set.
+bool HasFlashCells(const ScreenData& data);
+
+// Decodes the viewer's pending screen data, if any, into its image (and, for a
+// screen with flashing cells, the swapped picture too) and consumes it.
 void DecodeScreen();
 
 #endif

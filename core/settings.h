@@ -25,6 +25,9 @@ constexpr ViewerSettings kDefaultSettings = {500, 100, 1, kZOrderNormal, 1, 256,
 
 constexpr const char kSettingsKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
 constexpr const char kSettingsValue[] = "Sets";
+// The Flash choice is a value of its own: "Sets" keeps its 28 bytes, on which
+// stored settings and older copies of the program rely.
+constexpr const char kFlashValue[] = "Flash";
 
 // The picture-area size for a zoom (any value but 1 and 2 shows as 3).
 int ZoomFactorOf(int32_t zoom);

@@ -24,3 +24,24 @@ void SaveSettings() {
                  reinterpret_cast<const BYTE*>(&gViewer.settings), sizeof gViewer.settings);
   RegCloseKey(key);
 }
+
+void LoadFlashChoice() {
+  gViewer.flash = false;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  DWORD type = 0, value = 0, bytes = sizeof value;
+  const LONG result = RegQueryValueExA(key, kFlashValue, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&value), &bytes);
+  RegCloseKey(key);
+  gViewer.flash = result == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof value && value == 1;
+}
+
+void SaveFlashChoice() {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
+  const DWORD value = gViewer.flash ? 1 : 0;
+  RegSetValueExA(key, kFlashValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                 sizeof value);
+  RegCloseKey(key);
+}

@@ -23,6 +23,13 @@ struct ViewerState {
   bool hasPending;  // pending holds a read that DecodeScreen has not consumed yet
   ScreenData pending;
   ScreenImage image;
+  // The flashing cells with ink and paper swapped; made at each load of a screen
+  // that has such cells, whether or not Flash is on, since the screen bytes are
+  // gone once decoded.
+  ScreenImage flashImage;
+  bool hasFlashCells;
+  bool flash;         // flashing cells animate on screen
+  bool flashChanged;  // the Flash choice was changed in this run and is to be stored
   ViewerSettings settings;
   char currentPath[kPathBytes];
   char title[kTitleBytes];

@@ -24,6 +24,10 @@ bool ReadScreenFile(const char* path);
 void LoadSettings();
 void SaveSettings();
 
+// The Flash choice: on only for a REG_DWORD of exactly 1.
+void LoadFlashChoice();
+void SaveFlashChoice();
+
 // The neighbour of the current file in the process's current directory, by name
 // in direction kNext or kPrev; false when there is none. name is kPathBytes.
 bool FindNeighbourFile(int direction, const char* currentName, char* name);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "core/neighbour.h"
 #include "core/palettes.h"
 #include "shell/app.h"
 #include "shell/late_bound.h"
@@ -74,9 +75,32 @@ void MarkMenu(int palette, int zoom) {
 
 }  // namespace
 
-SIZE OuterSize(int32_t width, int32_t height) {
+// Present from Windows 10 1607 on; the program still starts on older systems.
+using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using DpiForWindowFunction = UINT(WINAPI*)(HWND);
+
+template <typename Function>
+Function User32Function(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi) {
   // The dialog frame is 3 pixels a side at 96 dpi; the system says what it is at
-  // the display's scale, so that the client area stays exactly the picture.
+  // each scale, so that the client area stays exactly the picture.
+  static const auto adjust = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+  RECT r = {0, 0, ClampSide(width), ClampSide(height)};
+  if (!adjust || !adjust(&r, kWindowStyle, FALSE, kWindowExStyle, dpi))
+    AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+SIZE OuterSize(int32_t width, int32_t height) {
+  // A per-monitor aware window on a monitor of another scale than the system's
+  // has a frame of that monitor's size.
+  static const auto dpiForWindow = User32Function<DpiForWindowFunction>("GetDpiForWindow");
+  const UINT dpi = dpiForWindow && gShell.window ? dpiForWindow(gShell.window) : 0;
+  if (dpi) return OuterSizeForDpi(width, height, dpi);
   RECT r = {0, 0, ClampSide(width), ClampSide(height)};
   AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
   return SIZE{r.right - r.left, r.bottom - r.top};
@@ -87,6 +111,7 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   gShell = ShellState{};
   gShell.instance = instance;
   LoadSettings();
+  LoadFlashChoice();
   BringOntoAMonitor();
   ParseCommandLine(commandLine);
   ReadScreenFile(gViewer.currentPath);
@@ -113,8 +138,8 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   return true;
 }
 
-HBITMAP MakeImageBitmap() {
-  const uint8_t* image = gViewer.image.bytes;
+HBITMAP MakeImageBitmap(const ScreenImage& screenImage) {
+  const uint8_t* image = screenImage.bytes;
   const auto* info = reinterpret_cast<const BITMAPINFO*>(image + kInfoHeaderOffset);
   uint32_t bits;
   std::memcpy(&bits, image + kBfOffBitsOffset, sizeof bits);
@@ -125,19 +150,51 @@ HBITMAP MakeImageBitmap() {
   return bitmap;
 }
 
-void RefreshView() {
-  if (gShell.display) {
-    DeleteObject(gShell.display);
-    gShell.display = nullptr;
+namespace {
+
+void DeleteDisplays() {
+  for (HBITMAP* bitmap : {&gShell.display, &gShell.flashDisplay}) {
+    if (*bitmap) DeleteObject(*bitmap);
+    *bitmap = nullptr;
   }
-  gShell.display = MakeImageBitmap();
+}
+
+// Both pictures are made here, once per load or palette change; a tick only
+// chooses which one the next paint shows. No timer runs while nothing flashes.
+void RefreshFlash(bool loaded) {
+  gShell.flashSwapped = false;
+  if (loaded && gViewer.flash && gViewer.hasFlashCells) {
+    gShell.flashDisplay = MakeImageBitmap(gViewer.flashImage);
+    SetTimer(gShell.window, kFlashTimer, kFlashMilliseconds, nullptr);
+  } else {
+    KillTimer(gShell.window, kFlashTimer);
+  }
+}
+
+// The file's title from comdlg32, or its own name where that refuses the name
+// (Wine refuses any with '*', '[' or ']') or wants more room than there is.
+void SetCurrentTitle() {
+  char* title = gViewer.title + kTitlePrefixChars;
+  if (LateGetFileTitleA(gViewer.currentPath, title, kMaxPathChars) == 0) return;
+  const char* name = PathLastComponent(gViewer.currentPath);
+  std::memset(title, 0, kTitleBytes - kTitlePrefixChars);
+  std::strncpy(title, name, kTitleBytes - kTitlePrefixChars - 1);
+}
+
+}  // namespace
+
+void RefreshView() {
+  DeleteDisplays();
+  gShell.display = MakeImageBitmap(gViewer.image);
 
   const bool loaded = gViewer.loadState == LoadState::kLoaded;
+  RefreshFlash(loaded);
   const UINT state = MF_BYCOMMAND | (loaded ? MF_ENABLED : MF_GRAYED);
   for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EnableMenuItem(gShell.menu, id, state);
   const ViewerSettings& s = gViewer.settings;
   CheckMenuRadioItem(gShell.menu, IDM_ON_TOP, IDM_ON_TOP, s.ZOrder == kZOrderOnTop ? IDM_ON_TOP : 0,
                      MF_BYCOMMAND);
+  CheckMenuItem(gShell.menu, IDM_FLASH, MF_BYCOMMAND | (gViewer.flash ? MF_CHECKED : MF_UNCHECKED));
   // ZOrder is HWND_TOPMOST or HWND_NOTOPMOST: one call places, sizes and orders.
   const SIZE outer = OuterSize(s.Width, s.Height);
   SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y, outer.cx,
@@ -145,8 +202,7 @@ void RefreshView() {
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
-  if (loaded)
-    LateGetFileTitleA(gViewer.currentPath, gViewer.title + kTitlePrefixChars, kMaxPathChars);
+  if (loaded) SetCurrentTitle();
   SetWindowTextA(gShell.window, gViewer.title);
 }
 
@@ -159,9 +215,13 @@ void RefreshStep() {
 }
 
 void DispatchViewerMessage(MSG* msg) {
-  TranslateAcceleratorA(gShell.window, gShell.accelerators, msg);
-  TranslateMessage(msg);
-  DispatchMessageA(msg);
+  // A key that the table made a command is not translated again: Alt+1 would
+  // otherwise go on as WM_SYSCHAR to the default keyboard-menu handling, which
+  // beeps on a window without a menu bar.
+  if (!TranslateAcceleratorA(gShell.window, gShell.accelerators, msg)) {
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+  }
   if (gShell.refreshRequested) {
     RefreshStep();
   } else if (gShell.shellTarget) {
@@ -181,9 +241,11 @@ int RunMessageLoop() {
 void StopViewer() {
   DestroyMenu(gShell.menu);
   gShell.menu = nullptr;
-  if (gShell.display) DeleteObject(gShell.display);
-  gShell.display = nullptr;
+  KillTimer(gShell.window, kFlashTimer);
+  DeleteDisplays();
   SaveSettings();
+  // Stored only once chosen, so that a run that never used it stores what it always did.
+  if (gViewer.flashChanged) SaveFlashChoice();
   DestroyWindow(gShell.window);
   gShell.window = nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/screen_image.h"
+
 constexpr char kWindowClass[] = "mirn32";
 
 struct ShellState {
@@ -15,6 +17,8 @@ struct ShellState {
   HMENU menu;
   HACCEL accelerators;
   HBITMAP display;          // made from the image by every refresh
+  HBITMAP flashDisplay;     // the swapped picture, while flashing cells animate
+  bool flashSwapped;        // which of the two is on screen
   bool refreshRequested;    // set by handlers, carried out after the dispatch
   const char* shellTarget;  // a link or file for the shell to open, or none
 };
@@ -47,15 +51,28 @@ void OpenScreenPath(const char* path, bool gotPath);
 void RequestRefresh();
 void RequestShellTarget(const char* target);
 
-// The window's outer size for a picture area of the given size.
+// The window's outer size for a picture area of the given size, with the frame
+// of the given dots per inch.
+SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi);
+
+// The same at the viewer window's own DPI (the system's before it exists).
 SIZE OuterSize(int32_t width, int32_t height);
 
 // Puts bytes in the place of a file only once all of them are written: they go
 // to a new file beside it first, so a failed write never costs the old file.
+// On false, GetLastError gives the reason.
 bool ReplaceFileContents(const char* target, const void* bytes, DWORD size);
 
-// A device-dependent bitmap of the image in the colours of its table.
-HBITMAP MakeImageBitmap();
+// A device-dependent bitmap of an image in the colours of its table.
+HBITMAP MakeImageBitmap(const ScreenImage& image);
+
+// The Spectrum swaps the ink and paper of flashing cells every 16 frames at 50 Hz.
+constexpr UINT_PTR kFlashTimer = 1;
+constexpr UINT kFlashMilliseconds = 320;
+
+// Tells the user, in a message box owned by the viewer, what could not be done
+// to which file, and the system's reason for the error code.
+void ReportFileFailure(const char* what, const char* path, DWORD error);
 
 // Opens the context menu at a client point of the viewer window.
 void OpenContextMenu(int x, int y);

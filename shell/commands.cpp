@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kSchemeChars = 7;  // "mailto:" and "http://"
 constexpr char kDocumentation[] = "mirn.txt";
 constexpr UINT kNoNeighbourBeep = MB_ICONASTERISK;
+constexpr char kMessageCaption[] = "Mirn";
 
 struct Link {
   int id;
@@ -60,7 +61,7 @@ void PutTextOnClipboard(const char* text) {
 }
 
 void CopyPicture() {
-  HBITMAP bitmap = MakeImageBitmap();
+  HBITMAP bitmap = MakeImageBitmap(gViewer.image);
   if (!bitmap) return;
   if (OpenClipboard(gShell.window)) {
     EmptyClipboard();
@@ -110,7 +111,8 @@ void SavePicture() {
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
   if (!LateGetSaveFileNameA(&gFileDialog)) return;
   EnterFolderOf(path);
-  ReplaceFileContents(path, gViewer.image.bytes, kImageBytes);
+  if (!ReplaceFileContents(path, gViewer.image.bytes, kImageBytes))
+    ReportFileFailure("The picture could not be saved as", path, GetLastError());
 }
 
 void StepToNeighbour(int direction) {
@@ -138,33 +140,113 @@ const char* DocumentationTarget() {
 
 }  // namespace
 
+namespace {
+
+// A new file beside the target, under a short name of its own: a name made from
+// the target's could pass the 255-character limit of a name in a drive's root
+// folder, and a fixed few could all be taken by leftovers of earlier failures
+// (a crash or a power cut mid-save). Names are tried in turn until one is free.
+HANDLE CreateFileBeside(const char* target, char* temporary) {
+  constexpr char kPrefix[] = "~mr";
+  constexpr size_t kPrefixChars = sizeof kPrefix - 1;
+  constexpr char kDigits[] = "0123456789abcdef";
+  const size_t folder = size_t(PathLastComponent(target) - target);
+  // The whole path stays below MAX_PATH; a target of at most 255 characters
+  // leaves room for at least two digits.
+  const size_t room = MAX_PATH - 1 - folder;
+  if (room < kPrefixChars + 1) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
+  const size_t digits = room - kPrefixChars < 8 ? room - kPrefixChars : 8;
+  const uint64_t names = uint64_t(1) << (4 * digits);
+  std::memcpy(temporary, target, folder);
+  std::memcpy(temporary + folder, kPrefix, kPrefixChars);
+  for (uint64_t n = 0; n < names; ++n) {
+    // Shortest form first: ~mr0, ~mr1, ... ~mrf, ~mr10.
+    char* p = temporary + folder + kPrefixChars;
+    char text[8];
+    size_t length = 0;
+    uint64_t v = n;
+    do {
+      text[length++] = kDigits[v & 15];
+      v >>= 4;
+    } while (v && length < digits);
+    while (length) *p++ = text[--length];
+    *p = 0;
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Moves the finished new file over the target. ReplaceFileA keeps the target's
+// attributes and security; where it cannot, the rename does the same job. Wine's
+// ReplaceFileA keeps no attributes, and leaves a stray file of its own beside a
+// target that another program holds, so the attributes go onto the new file
+// first and a held target is refused before anything is moved.
+bool PutInPlace(const char* temporary, const char* target) {
+  const DWORD attributes = GetFileAttributesA(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    HANDLE held = CreateFileA(target, GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(held);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes & kKept) SetFileAttributesA(temporary, attributes & kKept);
+    if (ReplaceFileA(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+      return true;
+  }
+  return MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+}  // namespace
+
 bool ReplaceFileContents(const char* target, const void* bytes, DWORD size) {
   // A read-only file is not to be replaced; not every file system says so itself.
   const DWORD attributes = GetFileAttributesA(target);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  // The new file is named after the target, which keeps it within MAX_PATH
-  // where GetTempFileNameA would refuse a folder of more than 246 characters.
-  constexpr char kSuffix[] = "~mr0";
-  const size_t length = std::strlen(target);
-  if (length + sizeof kSuffix > MAX_PATH) return false;
-  char temporary[MAX_PATH];
-  std::memcpy(temporary, target, length);
-  std::memcpy(temporary + length, kSuffix, sizeof kSuffix);
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    temporary[length + sizeof kSuffix - 2] = digit;
-    file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
   }
+  if (std::strlen(target) > kMaxPathChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  char temporary[MAX_PATH];
+  HANDLE file = CreateFileBeside(target, temporary);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
-  bool written = WriteFile(file, bytes, size, &wrote, nullptr) && wrote == size;
-  written = FlushFileBuffers(file) && written;
-  written = CloseHandle(file) && written;
-  if (written && MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
+  const bool wroteAll = WriteFile(file, bytes, size, &wrote, nullptr);
+  bool ok = wroteAll && wrote == size;
+  if (wroteAll && !ok) SetLastError(ERROR_HANDLE_DISK_FULL);
+  ok = ok && FlushFileBuffers(file);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (ok && PutInPlace(temporary, target)) return true;
+  if (ok) error = GetLastError();
   DeleteFileA(temporary);
+  SetLastError(error);
   return false;
+}
+
+void ReportFileFailure(const char* what, const char* path, DWORD error) {
+  char reason[512];
+  if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                      0, reason, sizeof reason, nullptr))
+    wsprintfA(reason, "Error %lu.", static_cast<unsigned long>(error));
+  char text[kPathBytes + sizeof reason + 64];
+  wsprintfA(text, "%s\n%s\n\n%s", what, path, reason);
+  MessageBoxA(gShell.window, text, kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void RunCommand(int id) {
@@ -187,6 +269,11 @@ void RunCommand(int id) {
       return;
     case IDM_ON_TOP:
       ToggleZOrder(&s);
+      RequestRefresh();
+      return;
+    case IDM_FLASH:
+      gViewer.flash = !gViewer.flash;
+      gViewer.flashChanged = true;
       RequestRefresh();
       return;
     case IDM_OPEN:

@@ -26,6 +26,7 @@
 #define IDM_PALETTE_1 40012
 #define IDM_PALETTE_2 40013
 #define IDM_PALETTE_3 40014
+#define IDM_FLASH 40024
 
 // About submenu: the two bold entries and the maker's contacts.
 #define IDM_CREDIT 40016

@@ -50,7 +50,8 @@ void OnPaint(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, gShell.display);
+  HBITMAP shown = gShell.flashSwapped && gShell.flashDisplay ? gShell.flashDisplay : gShell.display;
+  HGDIOBJ old = SelectObject(memory, shown);
   const ViewerSettings& s = gViewer.settings;
   StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, kScreenWidth, kScreenHeight, SRCCOPY);
   SelectObject(memory, old);
@@ -78,6 +79,21 @@ void OnDropFiles(HDROP drop) {
   if (fits) LateDragQueryFileA(drop, 0, path, kPathBytes);
   LateDragFinish(drop);
   OpenScreenPath(path, fits);
+}
+
+void OnTimer(HWND window, WPARAM id) {
+  if (id != kFlashTimer || !gShell.flashDisplay) return;
+  gShell.flashSwapped = !gShell.flashSwapped;
+  // Every pixel is painted over: nothing to erase first.
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+// Moved onto a monitor of another scale: the frame changes size, the picture
+// does not, so the window is sized for the picture again where it stands.
+void OnDpiChanged(HWND window, WPARAM wParam) {
+  const ViewerSettings& s = gViewer.settings;
+  const SIZE outer = OuterSizeForDpi(s.Width, s.Height, HIWORD(wParam));
+  SetWindowPos(window, nullptr, s.X, s.Y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -125,6 +141,12 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_TIMER:
+      OnTimer(window, wParam);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(window, wParam);
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

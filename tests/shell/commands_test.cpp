@@ -5,7 +5,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "core/neighbour.h"
 #include "core/palettes.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
@@ -37,12 +39,28 @@ std::vector<uint32_t> ClipboardPixels() {
   return pixels;
 }
 
-// Answers the file dialog with a name, and an overwrite question with Yes.
+// The texts of a dialog's static controls, one after another.
+std::string StaticTexts(HWND dialog) {
+  std::string texts;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16] = {}, text[1024] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (_stricmp(cls, "Static") != 0) continue;
+    GetWindowTextA(c, text, sizeof text);
+    texts += text;
+  }
+  return texts;
+}
+
+// Answers the file dialog with a name, and an overwrite question with Yes; a
+// message box that follows is read and closed.
 struct FileDialogAnswer {
   std::string name;
   std::string suggested;
   bool answered = false;
   bool asked = false;
+  std::string message;  // the text of a message box after the dialog
+  HWND messageOwner = nullptr;
   std::vector<std::string> typeList;
   shelltest::ModalAction action{[this] {
     EnumThreadWindows(GetCurrentThreadId(), &FileDialogAnswer::Visit, LPARAM(this));
@@ -59,7 +77,13 @@ struct FileDialogAnswer {
       PostMessageA(w, WM_COMMAND, IDYES, 0);
       return TRUE;
     }
-    if (me->answered) return TRUE;
+    if (me->answered) {
+      if (GetDlgItem(w, kFileNameEdit) || GetDlgItem(w, kFileNameCombo)) return TRUE;
+      me->message = StaticTexts(w);
+      me->messageOwner = GetWindow(w, GW_OWNER);
+      PostMessageA(w, WM_COMMAND, IDOK, 0);
+      return TRUE;
+    }
     int field = GetDlgItem(w, kFileNameEdit) ? kFileNameEdit : kFileNameCombo;
     char text[300] = {};
     GetDlgItemTextA(w, field, text, sizeof text);
@@ -249,35 +273,73 @@ std::vector<std::string> FolderNames(const std::string& dir) {
   return names;
 }
 
-TEST_F(ViewerTest, FailedSaveLeavesTheOldFileWholeAndNothingBehind) {
+std::string SystemText(DWORD error) {
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                 sizeof text, nullptr);
+  return text;
+}
+
+// Without its line breaks: a message box may show them as it likes.
+std::string Flat(std::string s) {
+  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }),
+          s.end());
+  return s;
+}
+
+TEST_F(ViewerTest, FailedSaveSaysWhichFileAndWhyAndLeavesTheOldFileWhole) {
   wintest::TempFolder dir;
   const std::vector<uint8_t> old(1000, 'o');
-  ASSERT_TRUE(wintest::WriteBytes(dir / "old.bmp", old));
+  const std::string target = dir / "Skool Daze [b] (1984)(Microsphere).bmp";
+  ASSERT_TRUE(wintest::WriteBytes(target, old));
   Start(shelltest::TestCardPath());
 
-  // Held open by another program: it cannot be replaced.
-  HANDLE other = CreateFileA((dir / "old.bmp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, other);
-  {
+  struct Case {
+    const char* what;
+    std::function<HANDLE()> spoil;  // gives a handle to close afterwards, or null
+    std::vector<DWORD> reasons;     // any of these is a right answer
+  } cases[] = {
+      {"held open by another program",
+       [&] {
+         return CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+       },
+       {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}},
+      {"read-only",
+       [&] {
+         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+         return HANDLE(nullptr);
+       },
+       {ERROR_ACCESS_DENIED}},
+  };
+  for (const Case& c : cases) {
+    HANDLE other = c.spoil();
+    ASSERT_NE(INVALID_HANDLE_VALUE, other) << c.what;
     FileDialogAnswer answer;
-    answer.name = dir / "old.bmp";
+    answer.name = target;
     Command(IDM_SAVE);
-    EXPECT_TRUE(answer.answered);
+    EXPECT_TRUE(answer.answered) << c.what;
+    if (other) CloseHandle(other);
+    EXPECT_EQ(old, wintest::ReadBytes(target)) << c.what;
+    EXPECT_EQ(std::vector<std::string>{PathLastComponent(target.c_str())},
+              FolderNames(dir.path()))
+        << c.what << ": " << testing::PrintToString(FolderNames(dir.path()));
+    const std::string shown = Flat(answer.message);
+    EXPECT_NE(std::string::npos, shown.find(target)) << c.what << ": " << answer.message;
+    bool reasonShown = false;
+    for (DWORD r : c.reasons) reasonShown |= shown.find(Flat(SystemText(r))) != std::string::npos;
+    EXPECT_TRUE(reasonShown) << c.what << ": " << answer.message;
+    EXPECT_EQ(gShell.window, answer.messageOwner) << c.what;
   }
-  CloseHandle(other);
-  EXPECT_EQ(old, wintest::ReadBytes(dir / "old.bmp"));
-  EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  // Read-only: the same.
-  SetFileAttributesA((dir / "old.bmp").c_str(), FILE_ATTRIBUTE_READONLY);
-  {
-    FileDialogAnswer answer;
-    answer.name = dir / "old.bmp";
-    Command(IDM_SAVE);
-  }
-  EXPECT_EQ(old, wintest::ReadBytes(dir / "old.bmp"));
-  EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
+  // A good save says nothing.
+  FileDialogAnswer answer;
+  answer.name = target;
+  Command(IDM_SAVE);
+  EXPECT_TRUE(answer.asked);
+  EXPECT_EQ("", answer.message);
+  EXPECT_EQ(size_t(kImageBytes), wintest::ReadBytes(target).size());
 }
 
 TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
@@ -329,19 +391,55 @@ TEST(SaveFile, FailedWritesKeepTheOldFileAndLeaveNothingBehind) {
   DWORD was;
   ASSERT_TRUE(VirtualProtect(block + page, page, PAGE_NOACCESS, &was));
   EXPECT_FALSE(ReplaceFileContents(target.c_str(), block, 2 * page));
+  EXPECT_NE(DWORD(ERROR_SUCCESS), GetLastError()) << "a failure has a reason to show";
   EXPECT_EQ(old, wintest::ReadBytes(target));
   EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
 
   // A folder that does not exist.
   EXPECT_FALSE(ReplaceFileContents((dir / "missing\\new.bmp").c_str(), block, page));
+  EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
   EXPECT_EQ(std::vector<std::string>{"old.bmp"}, FolderNames(dir.path()));
   VirtualFree(block, 0, MEM_RELEASE);
 
-  // Leftovers of an earlier failed save do not stand in the way.
-  for (char d : {'0', '1'}) wintest::WriteBytes(target + "~mr" + d, {'x'});
+  // Leftovers of earlier failed saves, of this program and of older copies of
+  // it, do not stand in the way, and are not touched.
+  std::vector<std::string> names = {"old.bmp"};
+  for (const char* n : {"~mr0", "~mr1", "~mr2", "~mr3", "~mr4", "~mr5", "~mr6", "~mr7", "~mr8",
+                        "~mr9", "~mra", "old.bmp~mr0"}) {
+    wintest::WriteBytes(dir / n, {'x'});
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
   const std::vector<uint8_t> fresh(kImageBytes, 'f');
   EXPECT_TRUE(ReplaceFileContents(target.c_str(), fresh.data(), DWORD(fresh.size())));
   EXPECT_EQ(fresh, wintest::ReadBytes(target));
+  EXPECT_EQ(names, FolderNames(dir.path()));
+  EXPECT_EQ(std::vector<uint8_t>{'x'}, wintest::ReadBytes(dir / "~mra"));
+}
+
+TEST(SaveFile, ReplacingKeepsTheTargetsAttributes) {
+  wintest::TempFolder dir;
+  const std::string target = dir / "R-Type (1988)(Activision)[t +2].bmp";
+  ASSERT_TRUE(wintest::WriteBytes(target, {'o'}));
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  const std::vector<uint8_t> fresh(kImageBytes, 'f');
+  EXPECT_TRUE(ReplaceFileContents(target.c_str(), fresh.data(), DWORD(fresh.size())));
+  EXPECT_EQ(fresh, wintest::ReadBytes(target));
+  EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST(SaveFile, LongestNameInADriveRootStillTakesTheFile) {
+  // C:\\ and a name of 252 characters is a path of 255: the new file beside it
+  // must not be named after it, or its name would pass the limit of a name.
+  const std::string target = "C:\\" + std::string(248, 'n') + ".bmp";
+  ASSERT_EQ(255u, target.size());
+  const std::vector<uint8_t> bytes(kImageBytes, 'b');
+  EXPECT_TRUE(ReplaceFileContents(target.c_str(), bytes.data(), DWORD(bytes.size())))
+      << GetLastError();
+  EXPECT_EQ(bytes, wintest::ReadBytes(target));
+  DeleteFileA(target.c_str());
+  for (const std::string& n : FolderNames("C:\\"))
+    EXPECT_NE(0u, n.rfind("~mr", 0)) << "left behind: " << n;
 }
 
 TEST(SaveFile, FolderOfMoreThan246CharactersStillTakesTheFile) {
