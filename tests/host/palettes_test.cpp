@@ -69,4 +69,18 @@ TEST(Palettes, SwitchingLeavesHeaderAndPixelsAlone) {
   EXPECT_EQ(0, std::memcmp(saved.bytes + 54, kPaletteTables[1], 64));
 }
 
+TEST(Palettes, ApplyPaletteRecoloursTheSwappedPictureOfAFlashingScreen) {
+  ResetViewerState();
+  std::vector<uint8_t> s = ref::RandomScreen(5);
+  std::memcpy(gViewer.pending.bytes, s.data(), kScreenBytes);
+  gViewer.hasPending = true;
+  DecodeScreen();
+  ASSERT_TRUE(gViewer.hasFlashCells);
+  for (int p : {2, 3, 1}) {
+    ApplyPalette(p);
+    EXPECT_EQ(0, std::memcmp(gViewer.image.bytes + 54, kPaletteTables[p - 1], 64)) << p;
+    EXPECT_EQ(0, std::memcmp(gViewer.flashImage.bytes + 54, kPaletteTables[p - 1], 64)) << p;
+  }
+}
+
 }  // namespace

@@ -131,6 +131,60 @@ TEST(ScreenImage, WholeScreenMatchesPerPixelRulesOnTestCardAndRandomScreens) {
   }
 }
 
+TEST(ScreenImage, SwappedPhaseSwapsInkAndPaperOfFlashingCellsOnly) {
+  // Random screens have flash in about half their cells; the test card in its
+  // last column only; a screen without flash gives the still picture.
+  std::vector<std::vector<uint8_t>> screens;
+  screens.push_back(ref::ReadWholeFile(MIRN_SOURCE_DIR "/samples/testcard.scr"));
+  for (uint32_t seed = 1; seed <= 20; ++seed) screens.push_back(ref::RandomScreen(seed));
+  std::vector<uint8_t> still = ref::RandomScreen(99);
+  for (uint32_t i = kBitmapBytes; i < kScreenBytes; ++i) still[i] &= 0x7F;
+  screens.push_back(still);
+  for (size_t i = 0; i < screens.size(); ++i) {
+    ScreenData data;
+    std::memcpy(data.bytes, screens[i].data(), kScreenBytes);
+    ScreenImage image;
+    DecodeScreenInto(&data, &image, FlashPhase::kSwapped);
+    std::vector<uint8_t> expected(kPixelBytes, 0);
+    ref::NaiveDecode(screens[i].data(), expected.data(), true);
+    ASSERT_EQ(0, std::memcmp(expected.data(), image.bytes + kPixelOffset, kPixelBytes))
+        << "screen " << i;
+    ASSERT_EQ(0, std::memcmp(kBmpHeaderTemplate, image.bytes, kBmpHeaderBytes));
+  }
+  // Bitmap byte 0x80 in a flashing cell of ink 2, paper 5: swapped, 0x52 0x22 0x22 0x22.
+  ScreenData data;
+  std::memcpy(data.bytes, Uniform(0x80 | 5 << 3 | 2, 0x80).data(), kScreenBytes);
+  ScreenImage image;
+  DecodeScreenInto(&data, &image, FlashPhase::kSwapped);
+  const uint8_t want[4] = {0x52, 0x22, 0x22, 0x22};
+  EXPECT_EQ(0, std::memcmp(want, image.bytes + kPixelOffset, 4));
+}
+
+TEST(ScreenImage, DecodeScreenMakesTheSwappedPictureOnlyForFlashingScreens) {
+  struct Case {
+    uint8_t attribute;  // of one cell, the rest 0x38
+    bool flashing;
+  } cases[] = {{0x38, false}, {0x7F, false}, {0x80, true}, {0xC7, true}};
+  for (const Case& c : cases) {
+    ResetViewerState();
+    std::vector<uint8_t> s = Uniform(0x38, 0xF0);
+    s[kScreenBytes - 1] = c.attribute;  // the bottom right cell
+    std::memcpy(gViewer.pending.bytes, s.data(), kScreenBytes);
+    gViewer.hasPending = true;
+    DecodeScreen();
+    EXPECT_EQ(c.flashing, gViewer.hasFlashCells) << int(c.attribute);
+    if (!c.flashing) continue;
+    std::vector<uint8_t> expected(kPixelBytes, 0);
+    ref::NaiveDecode(s.data(), expected.data(), true);
+    EXPECT_EQ(0, std::memcmp(expected.data(), gViewer.flashImage.bytes + kPixelOffset, kPixelBytes));
+  }
+  // The next screen without flash clears it; an empty decode too.
+  ResetViewerState();
+  gViewer.hasFlashCells = true;
+  DecodeScreen();
+  EXPECT_FALSE(gViewer.hasFlashCells);
+}
+
 TEST(ScreenImage, DecodeScreenConsumesThePendingData) {
   ResetViewerState();
   std::vector<uint8_t> s = ref::RandomScreen(7);

@@ -27,12 +27,22 @@ inline int PixelColour(const uint8_t* screen, int x, int y) {
   return colour + ((attr & 0x40) ? 8 : 0);
 }
 
+// The same in the second phase of FLASH: a cell with attribute bit 7 shows its
+// ink where its bitmap has paper, and its paper where it has ink.
+inline int SwappedPixelColour(const uint8_t* screen, int x, int y) {
+  const int attr = screen[6144 + (y / 8) * 32 + x / 8];
+  if (!(attr & 0x80)) return PixelColour(screen, x, y);
+  const bool set = (screen[LineStart(y) + x / 8] >> (7 - x % 8)) & 1;
+  const int colour = set ? ((attr >> 3) & 7) : (attr & 7);
+  return colour + ((attr & 0x40) ? 8 : 0);
+}
+
 // Builds the BMP pixel area pixel by pixel: bottom row first, left pixel high.
-inline void NaiveDecode(const uint8_t* screen, uint8_t* pixels) {
+inline void NaiveDecode(const uint8_t* screen, uint8_t* pixels, bool swapped = false) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       uint8_t& b = pixels[(kH - 1 - y) * 128 + x / 2];
-      const int c = PixelColour(screen, x, y);
+      const int c = swapped ? SwappedPixelColour(screen, x, y) : PixelColour(screen, x, y);
       if (x % 2 == 0)
         b = uint8_t((b & 0x0F) | c << 4);
       else
