@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
 HMODULE LoadSystemLibrary(const char* name) {
   char path[MAX_PATH];
   const UINT length = GetSystemDirectoryA(path, MAX_PATH);
@@ -14,6 +12,8 @@ HMODULE LoadSystemLibrary(const char* name) {
   std::strcpy(path + length + 1, name);
   return LoadLibraryA(path);
 }
+
+namespace {
 
 template <typename Function>
 Function Bind(const char* library, const char* name) {

@@ -9,6 +9,10 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+// A DLL of the system folder, never one that the current directory or the
+// search path offers under the same name.
+HMODULE LoadSystemLibrary(const char* name);
+
 BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog);
 BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog);
 short LateGetFileTitleA(const char* path, char* title, WORD bytes);

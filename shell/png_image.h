@@ -1,0 +1,16 @@
+// The picture as a PNG file, made by the Windows Imaging Component, which is
+// loaded only when a picture is first saved that way.
+#ifndef MIRN_SHELL_PNG_IMAGE_H
+#define MIRN_SHELL_PNG_IMAGE_H
+
+#include <windows.h>
+
+#include "core/screen_image.h"
+
+// Encodes the image (256 x 192, its pixels and the colour table now in it) as the bytes of a
+// PNG file. WIC is loaded on first use from the system folder. On true, *bytes (from HeapAlloc
+// on GetProcessHeap) holds *size bytes; release with FreePngBytes.
+bool EncodeImagePng(const ScreenImage& image, void** bytes, DWORD* size);
+void FreePngBytes(void* bytes);
+
+#endif
