@@ -17,3 +17,24 @@ void SuggestSaveName(const char* title, char* out) {
   std::memcpy(out, title, base);
   std::memcpy(out + base, kBmpExtension, sizeof kBmpExtension);
 }
+
+namespace {
+
+bool EndsWithNoCase(const char* text, const char* ending) {
+  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
+  if (length < endingLength) return false;
+  const char* tail = text + length - endingLength;
+  for (size_t i = 0; i < endingLength; ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SavesAsPng(const char* path, int filterIndex) {
+  if (EndsWithNoCase(path, kPngExtension)) return true;
+  if (EndsWithNoCase(path, kBmpExtension)) return false;
+  return filterIndex == kSaveAsPng;
+}

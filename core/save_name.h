@@ -3,9 +3,19 @@
 #define MIRN_CORE_SAVE_NAME_H
 
 constexpr char kBmpExtension[] = ".bmp";
+constexpr char kPngExtension[] = ".png";
+
+// The types of the Save dialog, as its filter index counts them.
+constexpr int kSaveAsBmp = 1;
+constexpr int kSaveAsPng = 2;
 
 // The title up to the first '.' after its first character, then ".bmp", into
 // out (kPathBytes). A base too long to leave room for ".bmp" is shortened.
 void SuggestSaveName(const char* title, char* out);
+
+// True when a saved name and the dialog's chosen type ask for a PNG: a name
+// ending in ".png" does whatever the type, one ending in ".bmp" never does, any
+// other follows the type.
+bool SavesAsPng(const char* path, int filterIndex);
 
 #endif

@@ -31,10 +31,11 @@ void LoadFlashChoice() {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return;
   DWORD type = 0, value = 0, bytes = sizeof value;
-  const LONG result = RegQueryValueExA(key, kFlashValue, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(&value), &bytes);
+  const LONG result =
+      RegQueryValueExA(key, kFlashValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
   RegCloseKey(key);
-  gViewer.flash = result == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof value && value == 1;
+  gViewer.flash =
+      result == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof value && value == 1;
 }
 
 void SaveFlashChoice() {

@@ -16,6 +16,7 @@
 #include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
+#include "shell/png_image.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr size_t kSchemeChars = 7;  // "mailto:" and "http://"
 constexpr char kDocumentation[] = "mirn.txt";
 constexpr UINT kNoNeighbourBeep = MB_ICONASTERISK;
 constexpr char kMessageCaption[] = "Mirn";
+constexpr char kSaveFailed[] = "The picture could not be saved as";
 
 struct Link {
   int id;
@@ -94,11 +96,17 @@ void EnterFolderOf(const char* path) {
   SetCurrentDirectoryA(folder);
 }
 
+// Each dialog comes back with the type last chosen in it; Save starts from
+// Bitmaps every time.
+DWORD gOpenFilterIndex = 1;
+
 void OpenFile() {
   char path[kPathBytes] = {};
   FillFileDialog("ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0", path,
                  OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
+  gFileDialog.nFilterIndex = gOpenFilterIndex;
   const bool chosen = LateGetOpenFileNameA(&gFileDialog) != 0;
+  if (chosen) gOpenFilterIndex = gFileDialog.nFilterIndex;
   if (chosen) EnterFolderOf(path);
   OpenScreenPath(path, chosen);
 }
@@ -108,11 +116,27 @@ void SavePicture() {
   SuggestSaveName(CurrentTitle(), path);
   // Typed names without an extension get ".bmp". A Save dialog that insists on an
   // existing file could never save a new one, so only the folder must exist.
-  FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0", path, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
+  FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0", path,
+                 OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
+  gFileDialog.nFilterIndex = kSaveAsBmp;
   if (!LateGetSaveFileNameA(&gFileDialog)) return;
   EnterFolderOf(path);
-  if (!ReplaceFileContents(path, gViewer.image.bytes, kImageBytes))
-    ReportFileFailure("The picture could not be saved as", path, GetLastError());
+  if (!SavesAsPng(path, int(gFileDialog.nFilterIndex))) {
+    if (!ReplaceFileContents(path, gViewer.image.bytes, kImageBytes))
+      ReportFileFailure(kSaveFailed, path, GetLastError());
+    return;
+  }
+  void* png = nullptr;
+  DWORD size = 0;
+  if (!EncodeImagePng(gViewer.image, &png, &size)) {
+    const DWORD error = GetLastError();
+    ReportFileFailure(kSaveFailed, path, error ? error : DWORD(ERROR_NOT_SUPPORTED));
+    return;
+  }
+  const bool saved = ReplaceFileContents(path, png, size);
+  const DWORD error = GetLastError();
+  FreePngBytes(png);
+  if (!saved) ReportFileFailure(kSaveFailed, path, error);
 }
 
 void StepToNeighbour(int direction) {
@@ -199,8 +223,7 @@ bool PutInPlace(const char* temporary, const char* target) {
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (attributes & kKept) SetFileAttributesA(temporary, attributes & kKept);
-    if (ReplaceFileA(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr))
+    if (ReplaceFileA(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
       return true;
   }
   return MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING) != 0;
@@ -241,8 +264,8 @@ bool ReplaceFileContents(const char* target, const void* bytes, DWORD size) {
 
 void ReportFileFailure(const char* what, const char* path, DWORD error) {
   char reason[512];
-  if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                      0, reason, sizeof reason, nullptr))
+  if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                      reason, sizeof reason, nullptr))
     wsprintfA(reason, "Error %lu.", static_cast<unsigned long>(error));
   char text[kPathBytes + sizeof reason + 64];
   wsprintfA(text, "%s\n%s\n\n%s", what, path, reason);

@@ -20,8 +20,8 @@ long StoredFlash() {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
   DWORD type = 0, value = 0, size = sizeof value;
-  const LONG result = RegQueryValueExA(key, kFlashValue, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(&value), &size);
+  const LONG result =
+      RegQueryValueExA(key, kFlashValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   return result == ERROR_SUCCESS && type == REG_DWORD && size == 4 ? long(value) : -1;
 }
@@ -46,7 +46,8 @@ testing::AssertionResult ShowsAtSomeMoment(HWND window, const Picture& want) {
 testing::AssertionResult KeepsShowing(HWND window, const Picture& want) {
   for (int i = 0; i < 12; ++i) {
     const std::string difference = Difference(CaptureClient(window), want);
-    if (!difference.empty()) return testing::AssertionFailure() << "at sample " << i << ": " << difference;
+    if (!difference.empty())
+      return testing::AssertionFailure() << "at sample " << i << ": " << difference;
     Sleep(90);
   }
   return testing::AssertionSuccess();

@@ -41,7 +41,7 @@ TEST(Palettes, TablesHoldTheListedLevelsAsBlueGreenRedZero) {
 TEST(Palettes, SelectionOutsideOneAndTwoShowsPaletteThree) {
   struct Case {
     int selection, table, shown;
-  } cases[] = {{1, 0, 1}, {2, 1, 2}, {3, 2, 3},         {0, 2, 3},
+  } cases[] = {{1, 0, 1}, {2, 1, 2},  {3, 2, 3},         {0, 2, 3},
                {4, 2, 3}, {-1, 2, 3}, {INT32_MIN, 2, 3}, {INT32_MAX, 2, 3}};
   for (const Case& c : cases) {
     ResetViewerState();

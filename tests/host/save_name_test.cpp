@@ -35,4 +35,27 @@ TEST(SaveName, TitleUpToItsFirstDotAfterTheFirstCharacterThenBmp) {
   }
 }
 
+TEST(SaveName, PngByItsNameWhateverTheTypeElseByTheType) {
+  struct Case {
+    const char* path;
+    int type;
+    bool png;
+  } cases[] = {
+      {"C:\\shots\\Manic Miner (1983)(Bug-Byte)[a].png", kSaveAsBmp, true},
+      {"C:\\shots\\Manic Miner (1983)(Bug-Byte)[a].png", kSaveAsPng, true},
+      {"x.PNG", kSaveAsBmp, true},
+      {"x.bmp", kSaveAsPng, false},
+      {"x.Bmp", kSaveAsBmp, false},
+      {"x", kSaveAsPng, true},
+      {"x", kSaveAsBmp, false},
+      {"x.png.bmp", kSaveAsPng, false},
+      {"x.bmp.png", kSaveAsBmp, true},
+      {"png", kSaveAsBmp, false},
+      {".png", kSaveAsBmp, true},
+      {"x.scr", 0, false},  // a dialog that gives no type: the first
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.png, SavesAsPng(c.path, c.type)) << c.path << " " << c.type;
+}
+
 }  // namespace

@@ -176,7 +176,8 @@ TEST(ScreenImage, DecodeScreenMakesTheSwappedPictureOnlyForFlashingScreens) {
     if (!c.flashing) continue;
     std::vector<uint8_t> expected(kPixelBytes, 0);
     ref::NaiveDecode(s.data(), expected.data(), true);
-    EXPECT_EQ(0, std::memcmp(expected.data(), gViewer.flashImage.bytes + kPixelOffset, kPixelBytes));
+    EXPECT_EQ(0,
+              std::memcmp(expected.data(), gViewer.flashImage.bytes + kPixelOffset, kPixelBytes));
   }
   // The next screen without flash clears it; an empty decode too.
   ResetViewerState();

@@ -10,8 +10,9 @@
 namespace {
 
 TEST(Settings, DefaultsAreTheFirstRunRecordByteForByte) {
-  const uint8_t expected[28] = {0xF4, 0x01, 0, 0, 0x64, 0, 0, 0, 0x01, 0, 0, 0, 0xFE, 0xFF,
-                                0xFF, 0xFF, 0x01, 0, 0, 0, 0x00, 0x01, 0, 0, 0xC0, 0, 0, 0};
+  const uint8_t expected[28] = {0xF4, 0x01, 0,    0,    0x64, 0,    0,    0, 0x01, 0,
+                                0,    0,    0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0, 0,    0,
+                                0x00, 0x01, 0,    0,    0xC0, 0,    0,    0};
   ResetViewerState();
   EXPECT_EQ(0, std::memcmp(expected, &gViewer.settings, sizeof expected));
 }
@@ -19,7 +20,7 @@ TEST(Settings, DefaultsAreTheFirstRunRecordByteForByte) {
 TEST(Settings, ApplyZoomSetsThePictureAreaAndNamesTheMark) {
   struct Case {
     int32_t zoom, width, height, mark;
-  } cases[] = {{1, 256, 192, 1}, {2, 512, 384, 2}, {3, 768, 576, 3},      {0, 768, 576, 3},
+  } cases[] = {{1, 256, 192, 1}, {2, 512, 384, 2},  {3, 768, 576, 3},       {0, 768, 576, 3},
                {4, 768, 576, 3}, {-1, 768, 576, 3}, {INT_MAX, 768, 576, 3}, {INT_MIN, 768, 576, 3}};
   for (const Case& c : cases) {
     ViewerSettings s = kDefaultSettings;
@@ -35,8 +36,14 @@ TEST(Settings, ApplyZoomSetsThePictureAreaAndNamesTheMark) {
 TEST(Settings, PlusAndMinusStepTheZoomRound) {
   struct Case {
     int32_t from, up, down;
-  } cases[] = {{1, 2, 3}, {2, 3, 1}, {3, 1, 2}, {0, 1, -1}, {4, 1, 3}, {7, 1, 6},
-               {INT_MAX, 1, INT_MAX - 1}, {INT_MIN, 1, INT_MAX}};
+  } cases[] = {{1, 2, 3},
+               {2, 3, 1},
+               {3, 1, 2},
+               {0, 1, -1},
+               {4, 1, 3},
+               {7, 1, 6},
+               {INT_MAX, 1, INT_MAX - 1},
+               {INT_MIN, 1, INT_MAX}};
   for (const Case& c : cases) {
     ViewerSettings s = kDefaultSettings;
     s.Zoom = c.from;

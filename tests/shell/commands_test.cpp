@@ -11,6 +11,7 @@
 #include "core/palettes.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
+#include "shell/png_image.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using shelltest::ViewerTest;
 
 constexpr int kFileNameEdit = 0x480;   // edt1 of the common file dialogs
 constexpr int kFileNameCombo = 0x47C;  // cmb13, where the dialog uses a combo box
+constexpr int kFileTypeCombo = 0x470;  // cmb1, the list of file types
 
 std::string ClipboardText() {
   std::string text;
@@ -59,7 +61,9 @@ struct FileDialogAnswer {
   std::string suggested;
   bool answered = false;
   bool asked = false;
-  std::string message;  // the text of a message box after the dialog
+  int type = 0;           // the file type to choose, counted from 1; 0 leaves it
+  std::string typeShown;  // the type the dialog offered first
+  std::string message;    // the text of a message box after the dialog
   HWND messageOwner = nullptr;
   std::vector<std::string> typeList;
   shelltest::ModalAction action{[this] {
@@ -83,6 +87,17 @@ struct FileDialogAnswer {
       me->messageOwner = GetWindow(w, GW_OWNER);
       PostMessageA(w, WM_COMMAND, IDOK, 0);
       return TRUE;
+    }
+    if (HWND types = GetDlgItem(w, kFileTypeCombo)) {
+      char shown[128] = {};
+      GetWindowTextA(types, shown, sizeof shown);
+      me->typeShown = shown;
+      if (me->type) {
+        SendMessageA(types, CB_SETCURSEL, WPARAM(me->type - 1), 0);
+        // What a choice in the list sends; Wine's dialog takes the type at the second.
+        for (WORD code : {CBN_SELCHANGE, CBN_SELENDOK})
+          SendMessageA(w, WM_COMMAND, MAKEWPARAM(kFileTypeCombo, code), LPARAM(types));
+      }
     }
     int field = GetDlgItem(w, kFileNameEdit) ? kFileNameEdit : kFileNameCombo;
     char text[300] = {};
@@ -259,6 +274,81 @@ TEST_F(ViewerTest, SaveWritesTheImageThroughTheDialogWithBmpAddedToABareName) {
   EXPECT_EQ(0, std::memcmp(again.data() + 118, saved.data() + 118, kPixelBytes));
 }
 
+std::vector<std::string> FolderNames(const std::string& dir);
+
+bool IsPng(const std::vector<uint8_t>& file) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return file.size() > 8 && std::memcmp(file.data(), kSignature, 8) == 0;
+}
+
+std::vector<uint8_t> PngOfImage() {
+  void* bytes = nullptr;
+  DWORD size = 0;
+  if (!EncodeImagePng(gViewer.image, &bytes, &size)) return {};
+  std::vector<uint8_t> png(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
+  FreePngBytes(bytes);
+  return png;
+}
+
+TEST_F(ViewerTest, SaveWritesAPngForThePngTypeOrANameEndingInPng) {
+  wintest::TempFolder dir;
+  Start(shelltest::TestCardPath());
+  Command(IDM_PALETTE_2);
+  Command(IDM_ZOOM_3);
+  const std::vector<uint8_t> png = PngOfImage();
+  ASSERT_TRUE(IsPng(png));
+  struct Case {
+    const char* typed;
+    int type;
+    const char* written;
+    bool isPng;
+  } cases[] = {
+      {"chosen type", 2, "chosen type.png", true},
+      {"typed name.png", 0, "typed name.png", true},
+      {"typed under png.PNG", 2, "typed under png.PNG", true},
+      {"Jet Set Willy (1984)(Software Projects)[a].bmp", 2,
+       "Jet Set Willy (1984)(Software Projects)[a].bmp", false},
+      {"plain", 0, "plain.bmp", false},
+  };
+  for (const Case& c : cases) {
+    FileDialogAnswer answer;
+    answer.name = dir / c.typed;
+    answer.type = c.type;
+    Command(IDM_SAVE);
+    EXPECT_TRUE(answer.answered) << c.typed;
+    EXPECT_EQ("Bitmaps (*.bmp)", answer.typeShown) << "the first type stays the default";
+    EXPECT_EQ("", answer.message) << c.typed;
+    const std::vector<uint8_t> file = wintest::ReadBytes(dir / c.written);
+    EXPECT_FALSE(file.empty()) << c.typed << ": "
+                               << testing::PrintToString(FolderNames(dir.path()));
+    if (c.isPng) {
+      EXPECT_EQ(png, file) << c.typed;
+    } else {
+      ASSERT_EQ(size_t(kImageBytes), file.size()) << c.typed;
+      EXPECT_EQ(0, std::memcmp(file.data(), gViewer.image.bytes, kImageBytes)) << c.typed;
+    }
+  }
+}
+
+TEST_F(ViewerTest, FailedPngSaveLeavesTheOldFileWholeAndSaysSo) {
+  wintest::TempFolder dir;
+  const std::string target = dir / "Head over Heels (1987)(Ocean).png";
+  const std::vector<uint8_t> old(300, 'o');
+  ASSERT_TRUE(wintest::WriteBytes(target, old));
+  Start(shelltest::TestCardPath());
+  HANDLE other = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, other);
+  FileDialogAnswer answer;
+  answer.name = target;
+  Command(IDM_SAVE);
+  CloseHandle(other);
+  EXPECT_TRUE(answer.asked);
+  EXPECT_NE(std::string::npos, answer.message.find("Head over Heels (1987)(Ocean).png"))
+      << answer.message;
+  EXPECT_EQ(old, wintest::ReadBytes(target));
+}
+
 // The files of a folder, by name.
 std::vector<std::string> FolderNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -275,8 +365,8 @@ std::vector<std::string> FolderNames(const std::string& dir) {
 
 std::string SystemText(DWORD error) {
   char text[512] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                 sizeof text, nullptr);
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                 text, sizeof text, nullptr);
   return text;
 }
 
@@ -321,8 +411,7 @@ TEST_F(ViewerTest, FailedSaveSaysWhichFileAndWhyAndLeavesTheOldFileWhole) {
     EXPECT_TRUE(answer.answered) << c.what;
     if (other) CloseHandle(other);
     EXPECT_EQ(old, wintest::ReadBytes(target)) << c.what;
-    EXPECT_EQ(std::vector<std::string>{PathLastComponent(target.c_str())},
-              FolderNames(dir.path()))
+    EXPECT_EQ(std::vector<std::string>{PathLastComponent(target.c_str())}, FolderNames(dir.path()))
         << c.what << ": " << testing::PrintToString(FolderNames(dir.path()));
     const std::string shown = Flat(answer.message);
     EXPECT_NE(std::string::npos, shown.find(target)) << c.what << ": " << answer.message;
