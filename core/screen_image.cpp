@@ -75,16 +75,26 @@ void DecodeScreenInto(const ScreenData* data, ScreenImage* image, FlashPhase pha
   }
 }
 
-bool HasFlashCells(const ScreenData& data) {
-  for (uint32_t i = kBitmapBytes; i < kScreenBytes; ++i)
-    if (data.bytes[i] & kFlashBit) return true;
-  return false;
+bool FindFlashCells(const ScreenData& data, PixelBounds* bounds) {
+  constexpr int kCell = 8;
+  PixelBounds b = {kScreenWidth, kScreenHeight, 0, 0};
+  for (uint32_t i = 0; i < kScreenBytes - kBitmapBytes; ++i) {
+    if (!(data.bytes[kBitmapBytes + i] & kFlashBit)) continue;
+    const int x = int(i % kAttributeRowBytes) * kCell, y = int(i / kAttributeRowBytes) * kCell;
+    if (x < b.left) b.left = x;
+    if (y < b.top) b.top = y;
+    if (x + kCell > b.right) b.right = x + kCell;
+    if (y + kCell > b.bottom) b.bottom = y + kCell;
+  }
+  if (b.right == 0) return false;
+  *bounds = b;
+  return true;
 }
 
 void DecodeScreen() {
   const ScreenData* data = gViewer.hasPending ? &gViewer.pending : nullptr;
   DecodeScreenInto(data, &gViewer.image);
-  gViewer.hasFlashCells = data && HasFlashCells(*data);
+  gViewer.hasFlashCells = data && FindFlashCells(*data, &gViewer.flashBounds);
   if (gViewer.hasFlashCells) DecodeScreenInto(data, &gViewer.flashImage, FlashPhase::kSwapped);
   gViewer.hasPending = false;
 }

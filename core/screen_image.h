@@ -47,8 +47,14 @@ enum class FlashPhase { kStill, kSwapped };
 void DecodeScreenInto(const ScreenData* data, ScreenImage* image,
                       FlashPhase phase = FlashPhase::kStill);
 
-// True when some cell of the screen has its flash bit set.
-bool HasFlashCells(const ScreenData& data);
+// A rectangle of screen pixels: left and top inclusive, right and bottom exclusive.
+struct PixelBounds {
+  int left, top, right, bottom;
+};
+
+// True when some cell of the screen has its flash bit set; bounds then holds the
+// smallest rectangle around every such cell, which is all that a tick repaints.
+bool FindFlashCells(const ScreenData& data, PixelBounds* bounds);
 
 // Decodes the viewer's pending screen data, if any, into its image (and, for a
 // screen with flashing cells, the swapped picture too) and consumes it.

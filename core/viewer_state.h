@@ -28,6 +28,7 @@ struct ViewerState {
   // gone once decoded.
   ScreenImage flashImage;
   bool hasFlashCells;
+  PixelBounds flashBounds;  // around the flashing cells, while there are any
   bool flash;         // flashing cells animate on screen
   bool flashChanged;  // the Flash choice was changed in this run and is to be stored
   ViewerSettings settings;

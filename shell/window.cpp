@@ -52,8 +52,19 @@ void OnPaint(HWND window) {
   HDC memory = CreateCompatibleDC(dc);
   HBITMAP shown = gShell.flashSwapped && gShell.flashDisplay ? gShell.flashDisplay : gShell.display;
   HGDIOBJ old = SelectObject(memory, shown);
+  // Only what needs painting: a flash tick asks for its cells alone. Whole
+  // picture pixels are copied, so the part painted is widened to a zoom step.
   const ViewerSettings& s = gViewer.settings;
-  StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, kScreenWidth, kScreenHeight, SRCCOPY);
+  const int zoom = ZoomFactorOf(s.Zoom);
+  if (s.Width == kScreenWidth * zoom && s.Height == kScreenHeight * zoom) {
+    const RECT& r = ps.rcPaint;
+    const int left = r.left / zoom, top = r.top / zoom;
+    const int right = (r.right + zoom - 1) / zoom, bottom = (r.bottom + zoom - 1) / zoom;
+    StretchBlt(dc, left * zoom, top * zoom, (right - left) * zoom, (bottom - top) * zoom, memory,
+               left, top, right - left, bottom - top, SRCCOPY);
+  } else {
+    StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, kScreenWidth, kScreenHeight, SRCCOPY);
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
   EndPaint(window, &ps);
@@ -85,7 +96,10 @@ void OnTimer(HWND window, WPARAM id) {
   if (id != kFlashTimer || !gShell.flashDisplay) return;
   gShell.flashSwapped = !gShell.flashSwapped;
   // Every pixel is painted over: nothing to erase first.
-  InvalidateRect(window, nullptr, FALSE);
+  const PixelBounds& b = gViewer.flashBounds;
+  const int zoom = ZoomFactorOf(gViewer.settings.Zoom);
+  const RECT cells = {b.left * zoom, b.top * zoom, b.right * zoom, b.bottom * zoom};
+  InvalidateRect(window, &cells, FALSE);
 }
 
 // Moved onto a monitor of another scale: the frame changes size, the picture

@@ -186,6 +186,32 @@ TEST(ScreenImage, DecodeScreenMakesTheSwappedPictureOnlyForFlashingScreens) {
   EXPECT_FALSE(gViewer.hasFlashCells);
 }
 
+TEST(ScreenImage, FlashingCellsAreFoundWithTheRectangleAroundThem) {
+  struct Case {
+    std::vector<int> cells;  // attribute offsets with the flash bit
+    bool found;
+    PixelBounds bounds;
+  } cases[] = {
+      {{}, false, {}},
+      {{0}, true, {0, 0, 8, 8}},
+      {{767}, true, {248, 184, 256, 192}},
+      {{31, 736}, true, {0, 0, 256, 192}},
+      {{33, 66}, true, {8, 8, 24, 24}},
+  };
+  for (const Case& c : cases) {
+    ScreenData data;
+    std::memcpy(data.bytes, Uniform(0x7F, 0x55).data(), kScreenBytes);
+    for (int cell : c.cells) data.bytes[kBitmapBytes + cell] |= 0x80;
+    PixelBounds b = {-1, -1, -1, -1};
+    EXPECT_EQ(c.found, FindFlashCells(data, &b)) << c.cells.size();
+    if (!c.found) continue;
+    EXPECT_EQ(c.bounds.left, b.left);
+    EXPECT_EQ(c.bounds.top, b.top);
+    EXPECT_EQ(c.bounds.right, b.right);
+    EXPECT_EQ(c.bounds.bottom, b.bottom);
+  }
+}
+
 TEST(ScreenImage, DecodeScreenConsumesThePendingData) {
   ResetViewerState();
   std::vector<uint8_t> s = ref::RandomScreen(7);
