@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
   app.add_option("inputs", inputs, "Screen files and folders of them")->required();
   app.add_option("-f,--format", format, "Output format")
-      ->check(CLI::IsMember({"png", "bmp", "gif"}, CLI::ignore_case))
+      ->transform(CLI::IsMember({"png", "bmp", "gif"}, CLI::ignore_case))
       ->capture_default_str();
   app.add_option("-o,--output", options.outputDir,
                  "Folder for the output files (made if missing); default: beside each input");
