@@ -102,10 +102,8 @@ int PlaceFile(const char* temp, const std::string& target, bool force) {
 // Writes under a temporary name in the target's folder, then renames, so the
 // target is either absent or complete. Returns 0 or the errno of the failure.
 // No fsync: a batch of thousands would spend most of its time waiting on it.
-int WriteFileAtomically(const std::string& target, const std::vector<uint8_t>& bytes, bool force,
-                        TempSlot* slot) {
-  std::string folder = fs::path(target).parent_path().string();
-  if (folder.empty()) folder = ".";
+int WriteThroughTempName(const std::string& folder, const std::string& target,
+                         const std::vector<uint8_t>& bytes, bool force, TempSlot* slot) {
   const std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
   if (pattern.size() >= sizeof slot->path) return ENAMETOOLONG;
   std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
@@ -120,6 +118,38 @@ int WriteFileAtomically(const std::string& target, const std::vector<uint8_t>& b
   if (error != 0) unlink(slot->path);
   slot->active.store(false);
   return error;
+}
+
+// The same with a file that has no name until it is complete: nothing is left
+// behind however the run ends, and the folder changes once per file instead of
+// twice, which matters when every worker writes into the same folder. Gives
+// EOPNOTSUPP where the system cannot, and the caller falls back.
+int WriteAsUnnamedFile(const std::string& folder, const std::string& target,
+                       const std::vector<uint8_t>& bytes) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return (errno == EISDIR || errno == EINVAL) ? EOPNOTSUPP : errno;
+  int error = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
+  if (error == 0) {
+    // Linking by the descriptor itself needs a privilege; through /proc it does not.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      error = (errno == ENOENT && access(self, F_OK) != 0) ? EOPNOTSUPP : errno;
+  }
+  close(fd);
+  return error;
+}
+
+int WriteFileAtomically(const std::string& target, const std::vector<uint8_t>& bytes, bool force,
+                        TempSlot* slot) {
+  std::string folder = fs::path(target).parent_path().string();
+  if (folder.empty()) folder = ".";
+  // A link never replaces a name, so --force takes the rename.
+  if (!force) {
+    const int error = WriteAsUnnamedFile(folder, target, bytes);
+    if (error != EOPNOTSUPP) return error;
+  }
+  return WriteThroughTempName(folder, target, bytes, force, slot);
 }
 
 // Reads the whole file with one read where it can, after turning away by its
@@ -358,10 +388,13 @@ int RunBatch(const std::vector<std::string>& files, const ConvertOptions& option
         messages[i] = files[i] + ": " + message;
       }
       outcomes[i].store(outcome);
-      done.fetch_add(1);
-      if (!message.empty()) wake.notify_one();
+      if (done.fetch_add(1) + 1 == total || !message.empty()) {
+        // Taken and dropped so that the wake-up cannot fall between the printer's
+        // test and its wait.
+        { std::lock_guard<std::mutex> hold(lock); }
+        wake.notify_one();
+      }
     }
-    wake.notify_one();
   };
 
   const int workers = int(std::max<size_t>(1, std::min<size_t>(size_t(options.jobs), total)));
@@ -391,7 +424,9 @@ int RunBatch(const std::vector<std::string>& files, const ConvertOptions& option
   while (printed < total) {
     {
       std::unique_lock<std::mutex> hold(lock);
-      wake.wait_for(hold, std::chrono::milliseconds(100));
+      wake.wait_for(hold, std::chrono::milliseconds(100), [&] {
+        return done.load() == total || outcomes[printed].load() != Outcome::kPending;
+      });
     }
     printFinished(true);
   }
