@@ -265,20 +265,23 @@ void DrawProgress(size_t done, size_t total, double seconds) {
                std::string(size_t(kBarWidth - filled), ' ').c_str(), rate, left.c_str());
 }
 
-void ListFolder(const fs::path& folder, bool recursive, std::vector<std::string>* out) {
-  std::vector<fs::path> entries;
+// Names are kept as plain strings: a path object per entry would hold its parsed
+// parts too, and a folder of 20,000 screens would cost megabytes.
+void ListFolder(const std::string& folder, bool recursive, std::vector<std::string>* out) {
+  std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(it->path());
-  if (ec && entries.empty()) {
+    names.push_back(it->path().filename().string());
+  if (ec && names.empty()) {
     // The conversion of the folder itself reports why it could not be read.
-    out->push_back(folder.string());
+    out->push_back(folder);
     return;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  for (const fs::path& entry : entries) {
-    if (entry.filename().string().rfind(kTempPrefix, 0) == 0) continue;
+  std::sort(names.begin(), names.end());
+  const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
+  for (const std::string& name : names) {
+    if (name.rfind(kTempPrefix, 0) == 0) continue;
+    std::string entry = prefix + name;
     const fs::file_status link = fs::symlink_status(entry, ec);
     const fs::file_status target = fs::status(entry, ec);
     if (fs::is_directory(target)) {
@@ -286,7 +289,7 @@ void ListFolder(const fs::path& folder, bool recursive, std::vector<std::string>
       if (recursive && !fs::is_symlink(link)) ListFolder(entry, recursive, out);
       continue;
     }
-    out->push_back(entry.string());
+    out->push_back(std::move(entry));
   }
 }
 
