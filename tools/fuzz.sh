@@ -36,7 +36,8 @@ for run in \
   "fuzz_screen 8192" \
   "fuzz_command_line 4096" \
   "fuzz_save_name 4096" \
-  "fuzz_neighbour 4096"; do
+  "fuzz_neighbour 4096" \
+  "fuzz_forms 16384"; do
   set -- $run
   target=$1
   max_len=$2

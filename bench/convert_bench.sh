@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Prints mirn-convert's figures; nothing here passes or fails on a time.
+#   20,000 standard screens to PNG with every core, against `cp -r` of the folder;
+#   per file against ImageMagick's `convert X.scr X.png`, on one core and on all;
+#   peak resident size at 1,000 and at 20,000 files.
+# Each time is the median of RUNS runs (default 5), all in this one run.
+# Usage: bash bench/convert_bench.sh PATH_TO_MIRN_CONVERT
+set -euo pipefail
+program=$(realpath "$1")
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-5}
+cores=$(nproc)
+work=${TMPDIR:-/tmp}/mirn-convert-bench
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+# Drawn screens, not noise: each file is the test card with its attributes turned
+# round by a different amount and one band of its bitmap inverted, so every file
+# differs and packs as a picture does. (Random bytes pack like nothing real and
+# would measure zlib's worst case instead.)
+make_folder() {  # make_folder DIR COUNT NAME_PREFIX NAME_SUFFIX
+  mkdir -p "$1"
+  perl -e '
+    my ($dir, $count, $prefix, $suffix, $card) = @ARGV;
+    open(my $in, "<:raw", $card) or die "$card: $!";
+    local $/; my $screen = <$in>; close $in;
+    for my $i (0 .. $count - 1) {
+      my $bitmap = substr($screen, 0, 6144);
+      my $band = ($i * 256) % 6144;
+      substr($bitmap, $band, 256) = ~substr($bitmap, $band, 256);
+      my $turn = $i % 768;
+      my $attrs = substr($screen, 6144);
+      $attrs = substr($attrs, $turn) . substr($attrs, 0, $turn);
+      my $name = sprintf("%s/%s%05d%s", $dir, $prefix, $i, $suffix);
+      open(my $out, ">:raw", $name) or die "$name: $!";
+      print $out $bitmap, $attrs; close $out;
+    }' "$1" "$2" "$3" "$4" "$root/samples/testcard.scr"
+}
+make_folder "$work/20000" 20000 "Screen v1.0 [" "] (1984)(Publisher & Co).scr"
+make_folder "$work/1000" 1000 "Screen v1.0 [" "] (1984)(Publisher & Co).scr"
+# ImageMagick reads brackets in a name as a frame list, so its folder has plain names.
+make_folder "$work/few" 300 "screen" ".scr"
+
+now() { date +%s%N; }
+# median_ms COMMAND...: runs it $runs times after clearing $work/out, prints the median in ms.
+median_ms() {
+  local times=() start
+  for _ in $(seq "$runs"); do
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+    start=$(now)
+    "$@" >/dev/null
+    times+=($((($(now) - start) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+copy_folder() { cp -r "$1" "$work/out/copy"; }
+imagemagick_one_core() {
+  for f in "$work/few"/*.scr; do convert "$f" "$work/out/$(basename "$f" .scr).png"; done
+}
+imagemagick_all_cores() {
+  find "$work/few" -name '*.scr' -print0 |
+    xargs -0 -P "$cores" -I{} sh -c 'convert "$1" "$2/$(basename "$1" .scr).png"' _ {} "$work/out"
+}
+
+echo "== mirn-convert: 20,000 standard screens to PNG, $cores cores (medians of $runs)"
+sync
+cp_ms=$(median_ms copy_folder "$work/20000")
+mc_ms=$(median_ms "$program" -q -o "$work/out" "$work/20000")
+echo "cp -r of the folder: $cp_ms ms"
+echo "mirn-convert -j $cores: $mc_ms ms: $(ratio "$mc_ms" "$cp_ms")x the copy (goal at most 2x)"
+
+echo "== per file against ImageMagick convert X.scr X.png, 300 screens (medians of $runs)"
+im1=$(median_ms imagemagick_one_core)
+imn=$(median_ms imagemagick_all_cores)
+mc1=$(median_ms "$program" -q -j 1 -o "$work/out" "$work/few")
+mcn=$(median_ms "$program" -q -o "$work/out" "$work/few")
+per() { awk -v t="$1" 'BEGIN {printf "%.1f", t * 1000 / 300}'; }
+echo "one core: ImageMagick $(per "$im1") us a file, mirn-convert -j 1 $(per "$mc1") us: $(ratio "$im1" "$mc1")x faster (goal at least 100x)"
+echo "all cores: ImageMagick $(per "$imn") us a file, mirn-convert -j $cores $(per "$mcn") us: $(ratio "$imn" "$mcn")x faster (goal at least 100x)"
+
+echo "== peak resident size (GNU time)"
+for n in 1000 20000; do
+  rm -rf "$work/out"
+  kb=$(/usr/bin/time -f %M "$program" -q -o "$work/out" "$work/$n" 2>&1 >/dev/null | tail -n 1)
+  echo "$n files: $kb KiB"
+done

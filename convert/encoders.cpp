@@ -1,0 +1,183 @@
+// The three file writers. PNG favours speed (no filtering, the fastest zlib
+// level): indexed Spectrum pictures gain next to nothing from more effort.
+#include "convert/encoders.h"
+
+#include <gif_lib.h>
+#include <spng.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/screen_image.h"
+
+namespace {
+
+constexpr uint8_t kPngIndexedColour = 3;
+constexpr int kPngCompressionLevel = 1;
+constexpr uint32_t kBmpInfoHeaderBytes = 40;
+constexpr uint32_t kBmpPixelsPerMetre = 2834;  // 72 dpi, as the viewer's image says
+
+void PutLe16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  PutLe16(p, v & 0xFFFF);
+  PutLe16(p + 2, v >> 16);
+}
+
+int GifOutput(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + count);
+  return count;
+}
+
+// Colour maps come in powers of two; the unused entries stay black.
+int GifMapSize(int colours) {
+  int size = 2;
+  while (size < colours) size *= 2;
+  return size;
+}
+
+}  // namespace
+
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (!ctx) {
+    *error = "out of memory";
+    return false;
+  }
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
+  spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+
+  spng_ihdr ihdr = {};
+  ihdr.width = uint32_t(picture.width);
+  ihdr.height = uint32_t(picture.height);
+  ihdr.bit_depth = uint8_t(picture.bitsPerPixel);
+  ihdr.color_type = kPngIndexedColour;
+  spng_plte plte = {};
+  plte.n_entries = uint32_t(picture.colours);
+  for (int i = 0; i < picture.colours; ++i) {
+    plte.entries[i].red = picture.palette[i].r;
+    plte.entries[i].green = picture.palette[i].g;
+    plte.entries[i].blue = picture.palette[i].b;
+  }
+
+  int status = spng_set_ihdr(ctx, &ihdr);
+  if (status == 0) status = spng_set_plte(ctx, &plte);
+  if (status == 0)
+    status = spng_encode_image(ctx, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
+                               SPNG_ENCODE_FINALIZE);
+  if (status == 0) {
+    size_t length = 0;
+    void* png = spng_get_png_buffer(ctx, &length, &status);
+    if (png) {
+      const auto* bytes = static_cast<const uint8_t*>(png);
+      out->assign(bytes, bytes + length);
+      std::free(png);
+    }
+  }
+  spng_ctx_free(ctx);
+  if (status != 0) *error = spng_strerror(status);
+  return status == 0;
+}
+
+void EncodeBmp(const Picture& picture, int bitsPerPixel, std::vector<uint8_t>* out) {
+  const uint32_t tableBytes = 4 * uint32_t(picture.colours);
+  const uint32_t rowBytes = (uint32_t(picture.width) * uint32_t(bitsPerPixel) + 31) / 32 * 4;
+  const uint32_t pixelBytes = rowBytes * uint32_t(picture.height);
+  const uint32_t pixelOffset = kBmpHeaderBytes + tableBytes;
+  out->assign(pixelOffset + pixelBytes, 0);
+  uint8_t* h = out->data();
+
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLe32(h + 2, pixelOffset + pixelBytes);
+  PutLe32(h + kBfOffBitsOffset, pixelOffset);
+  uint8_t* info = h + kInfoHeaderOffset;
+  PutLe32(info, kBmpInfoHeaderBytes);
+  PutLe32(info + 4, uint32_t(picture.width));
+  PutLe32(info + 8, uint32_t(picture.height));  // positive: rows from the bottom
+  PutLe16(info + 12, 1);
+  PutLe16(info + 14, uint32_t(bitsPerPixel));
+  PutLe32(info + 20, pixelBytes);
+  PutLe32(info + 24, kBmpPixelsPerMetre);
+  PutLe32(info + 28, kBmpPixelsPerMetre);
+  PutLe32(info + 32, uint32_t(picture.colours));
+  PutLe32(info + 36, uint32_t(picture.colours));
+
+  uint8_t* table = h + kBmpHeaderBytes;
+  for (int i = 0; i < picture.colours; ++i) {
+    table[4 * i] = picture.palette[i].b;
+    table[4 * i + 1] = picture.palette[i].g;
+    table[4 * i + 2] = picture.palette[i].r;
+  }
+
+  for (int y = 0; y < picture.height; ++y) {
+    uint8_t* row = h + pixelOffset + rowBytes * uint32_t(picture.height - 1 - y);
+    if (bitsPerPixel == picture.bitsPerPixel) {
+      std::memcpy(row, picture.Row(y), picture.RowBytes());
+    } else if (bitsPerPixel == 8) {
+      for (int x = 0; x < picture.width; ++x) row[x] = uint8_t(PictureIndexAt(picture, x, y));
+    } else {
+      for (int x = 0; x < picture.width; ++x)
+        row[x / 2] |= uint8_t(PictureIndexAt(picture, x, y) << (x % 2 == 0 ? 4 : 0));
+    }
+  }
+}
+
+bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,
+               std::string* error) {
+  out->clear();
+  int status = 0;
+  GifFileType* gif = EGifOpen(out, GifOutput, &status);
+  if (!gif) {
+    *error = GifErrorString(status);
+    return false;
+  }
+  EGifSetGifVersion(gif, true);
+
+  const Picture& first = frames[0];
+  GifColorType colours[kMaxPictureColours] = {};
+  for (int i = 0; i < first.colours; ++i)
+    colours[i] = GifColorType{first.palette[i].r, first.palette[i].g, first.palette[i].b};
+  ColorMapObject* map = GifMakeMapObject(GifMapSize(first.colours), colours);
+
+  bool ok = map && EGifPutScreenDesc(gif, first.width, first.height, 8, 0, map) == GIF_OK;
+  if (ok && frameCount > 1) {
+    // The application extension that browsers read as "loop for ever".
+    static const uint8_t kLoopForEver[3] = {1, 0, 0};
+    ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kLoopForEver, kLoopForEver) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+  }
+
+  std::vector<GifPixelType> line(size_t(first.width));
+  for (int f = 0; ok && f < frameCount; ++f) {
+    const Picture& frame = frames[f];
+    if (frameCount > 1) {
+      GraphicsControlBlock control = {};
+      control.DisposalMode = DISPOSE_DO_NOT;
+      control.DelayTime = kFlashDelayCentiseconds;
+      control.TransparentColor = NO_TRANSPARENT_COLOR;
+      GifByteType extension[4];
+      const size_t length = EGifGCBToExtension(&control, extension);
+      ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) line[size_t(x)] = GifPixelType(PictureIndexAt(frame, x, y));
+      ok = EGifPutLine(gif, line.data(), frame.width) == GIF_OK;
+    }
+  }
+  if (!ok) *error = GifErrorString(gif->Error);
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &status) != GIF_OK && ok) {
+    *error = GifErrorString(status);
+    ok = false;
+  }
+  return ok;
+}

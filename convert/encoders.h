@@ -1,0 +1,26 @@
+// Writing a decoded screen as a PNG, BMP or GIF file image in memory.
+#ifndef MIRN_CONVERT_ENCODERS_H
+#define MIRN_CONVERT_ENCODERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/screen_render.h"
+
+// Indexed PNG at the picture's own depth (4 or 8 bits).
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error);
+
+// Uncompressed bottom-up BMP with a colour table of the picture's colours, at
+// 4 or 8 bits a pixel. A 256 x 192 picture of 16 colours at 4 bits comes out
+// as exactly the viewer's image.
+void EncodeBmp(const Picture& picture, int bitsPerPixel, std::vector<uint8_t>* out);
+
+constexpr int kFlashDelayCentiseconds = 32;
+
+// One frame is a still GIF; more are an animation that loops for ever, each
+// frame shown for the flash delay. Every frame has the first frame's palette.
+bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,
+               std::string* error);
+
+#endif

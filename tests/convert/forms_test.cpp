@@ -1,0 +1,239 @@
+// Recognition of every form by size and header, and each decoder held pixel by
+// pixel against the reference rules, wrapped and bare, scaled and not.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "convert/batch.h"
+#include "convert/encoders.h"
+#include "core/palettes.h"
+#include "core/screen_forms.h"
+#include "core/screen_render.h"
+#include "tests/support/reference_forms.h"
+
+namespace {
+
+struct KindPair {
+  ref::Kind reference;
+  ScreenKind core;
+};
+
+const KindPair kKinds[] = {
+    {ref::Kind::kStandard, ScreenKind::kStandard},
+    {ref::Kind::kBitmapOnly, ScreenKind::kBitmapOnly},
+    {ref::Kind::kUlaPlus, ScreenKind::kUlaPlus},
+    {ref::Kind::kHiColour, ScreenKind::kTimexHiColour},
+    {ref::Kind::kHiRes, ScreenKind::kTimexHiRes},
+    {ref::Kind::kGiga, ScreenKind::kGigascreen},
+};
+
+bool Recognise(const std::vector<uint8_t>& file, RecognisedScreen* form) {
+  return RecogniseScreenForm(file.data(), file.size(), form);
+}
+
+TEST(ScreenForms, EveryKindBareAndWrappedIsKnownWithItsBody) {
+  for (const KindPair& k : kKinds) {
+    const std::vector<uint8_t> body = ref::RandomBody(k.reference, 7);
+    struct {
+      std::vector<uint8_t> file;
+      ScreenWrapper wrapper;
+      uint32_t offset;
+    } cases[] = {{body, ScreenWrapper::kBare, 0},
+                 {ref::Hobeta(body), ScreenWrapper::kHobeta, 17},
+                 {ref::Plus3Dos(body), ScreenWrapper::kPlus3Dos, 128}};
+    for (const auto& c : cases) {
+      RecognisedScreen form;
+      ASSERT_TRUE(Recognise(c.file, &form)) << ScreenKindName(k.core) << " " << c.offset;
+      EXPECT_TRUE(IsCandidateScreenSize(c.file.size()));
+      EXPECT_EQ(k.core, form.kind);
+      EXPECT_EQ(c.wrapper, form.wrapper);
+      EXPECT_EQ(c.offset, form.bodyOffset);
+      EXPECT_EQ(body.size(), form.bodyBytes);
+    }
+  }
+}
+
+// Each file is one fault away from a screen.
+TEST(ScreenForms, NearMissesAreNoScreens) {
+  const std::vector<uint8_t> screen = ref::RandomScreen(3);
+  std::vector<std::vector<uint8_t>> misses;
+  for (int size : {0, 1, 6143, 6145, 6911, 6913, 6975, 6977, 12287, 12290, 13823, 13825, 6928,
+                   6930, 7040, 7041, 65536})
+    misses.emplace_back(size_t(size), uint8_t(0));
+  std::vector<uint8_t> hobeta = ref::Hobeta(screen);
+  hobeta[13] = 0x01;  // second length word 6913
+  misses.push_back(hobeta);
+  hobeta = ref::Hobeta(screen);
+  hobeta[11] = 0x01;  // first length word
+  misses.push_back(hobeta);
+  std::vector<uint8_t> plus3 = ref::Plus3Dos(screen);
+  plus3[127] ^= 1;  // checksum
+  misses.push_back(plus3);
+  plus3 = ref::Plus3Dos(screen);
+  plus3[8] = 0x1B, plus3[127] = uint8_t(plus3[127] + 1);  // soft EOF byte, checksum still right
+  misses.push_back(plus3);
+  plus3 = ref::Plus3Dos(screen);
+  plus3[11] = uint8_t(plus3[11] + 1), plus3[127] = uint8_t(plus3[127] + 1);  // file length
+  misses.push_back(plus3);
+  // A Hobeta header behind a +3DOS one: the body must be a bare form.
+  plus3 = ref::Plus3Dos(ref::Hobeta(screen));
+  misses.push_back(plus3);
+
+  for (const auto& file : misses) {
+    RecognisedScreen form;
+    EXPECT_FALSE(Recognise(file, &form)) << file.size() << " bytes";
+  }
+}
+
+// The viewer's two forms stay exactly what the converter calls a standard screen.
+TEST(ScreenForms, TheViewersFormsAreStandardScreens) {
+  const std::vector<uint8_t> screen = ref::RandomScreen(9);
+  for (const auto& file : {screen, ref::Hobeta(screen)}) {
+    RecognisedScreen form;
+    ScreenData data;
+    ASSERT_TRUE(ExtractScreenBytes(file.data(), file.size(), &data));
+    ASSERT_TRUE(Recognise(file, &form));
+    EXPECT_EQ(ScreenKind::kStandard, form.kind);
+    EXPECT_EQ(0, std::memcmp(data.bytes, file.data() + form.bodyOffset, kScreenBytes));
+  }
+}
+
+int CountWrong(const Picture& picture, ref::Kind kind, const uint8_t* body, int palette,
+               int phase, int scale) {
+  int wrong = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb got = picture.palette[PictureIndexAt(picture, x, y)];
+      const ref::Rgb want = ref::FormRgb(kind, body, palette, phase, x / scale, y / scale);
+      if (want.r != got.r || want.g != got.g || want.b != got.b) {
+        if (wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " palette " << palette << " phase "
+                        << phase << ": " << int(got.r) << "," << int(got.g) << ","
+                        << int(got.b) << " want " << want.r << "," << want.g << "," << want.b;
+      }
+    }
+  }
+  return wrong;
+}
+
+TEST(ScreenRender, EveryKindMatchesTheReferenceInEveryPaletteAndPhase) {
+  for (const KindPair& k : kKinds) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      const std::vector<uint8_t> body = ref::RandomBody(k.reference, seed);
+      for (int palette = 1; palette <= 3; ++palette) {
+        for (int phase = 0; phase <= 1; ++phase) {
+          Picture picture;
+          RenderScreen(body.data(), k.core, palette, phase, &picture);
+          ASSERT_EQ(ref::WidthOf(k.reference), picture.width) << ScreenKindName(k.core);
+          ASSERT_EQ(ref::kH, picture.height);
+          // Only the forms with a flash bit of their own change in phase 1.
+          const int refPhase =
+              (k.reference == ref::Kind::kStandard || k.reference == ref::Kind::kHiColour)
+                  ? phase
+                  : 0;
+          EXPECT_EQ(0, CountWrong(picture, k.reference, body.data(), palette, refPhase, 1))
+              << ScreenKindName(k.core) << " seed " << seed;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScreenRender, DepthIsFourBitsForSixteenColoursAndEightForMore) {
+  for (const KindPair& k : kKinds) {
+    Picture picture;
+    RenderScreen(ref::RandomBody(k.reference, 1).data(), k.core, 1, 0, &picture);
+    const bool more = k.core == ScreenKind::kUlaPlus || k.core == ScreenKind::kGigascreen;
+    EXPECT_EQ(more ? 8 : 4, picture.bitsPerPixel) << ScreenKindName(k.core);
+    EXPECT_EQ(more ? (k.core == ScreenKind::kUlaPlus ? 64 : 256) : 16, picture.colours);
+  }
+}
+
+TEST(ScreenRender, ScalingRepeatsEachPixelInBothDirections) {
+  for (const KindPair& k : {kKinds[0], kKinds[2], kKinds[4]}) {
+    const std::vector<uint8_t> body = ref::RandomBody(k.reference, 5);
+    Picture picture, scaled;
+    RenderScreen(body.data(), k.core, 2, 0, &picture);
+    for (int scale = 1; scale <= kMaxScale; ++scale) {
+      ScalePicture(picture, scale, &scaled);
+      ASSERT_EQ(picture.width * scale, scaled.width);
+      ASSERT_EQ(picture.height * scale, scaled.height);
+      EXPECT_EQ(0, CountWrong(scaled, k.reference, body.data(), 2, 0, scale))
+          << ScreenKindName(k.core) << " x" << scale;
+    }
+  }
+}
+
+// Flash cells only in the forms whose attributes carry a flash bit.
+TEST(ScreenRender, FlashCellsAreFoundOnlyWhereAttributesHaveTheBit) {
+  std::vector<uint8_t> standard(ref::kScreen, 0x38);
+  EXPECT_FALSE(HasFlashCells(standard.data(), ScreenKind::kStandard));
+  standard[ref::kScreen - 1] = 0xB8;
+  EXPECT_TRUE(HasFlashCells(standard.data(), ScreenKind::kStandard));
+  // The bitmap of the bitmap-only form is full of set top bits; they are no attributes.
+  const std::vector<uint8_t> bitmap(ref::kBitmap, 0xFF);
+  EXPECT_FALSE(HasFlashCells(bitmap.data(), ScreenKind::kBitmapOnly));
+  std::vector<uint8_t> hiColour(ref::kHiColour, 0x38);
+  EXPECT_FALSE(HasFlashCells(hiColour.data(), ScreenKind::kTimexHiColour));
+  hiColour[ref::kHiColour - 1] = 0x80;
+  EXPECT_TRUE(HasFlashCells(hiColour.data(), ScreenKind::kTimexHiColour));
+  // In ULAplus the flash bit chooses a palette group: nothing flashes.
+  std::vector<uint8_t> ulaPlus(ref::kUlaPlus, 0xFF);
+  EXPECT_FALSE(HasFlashCells(ulaPlus.data(), ScreenKind::kUlaPlus));
+}
+
+TEST(ScreenRender, UlaPlusWideningFollowsTheTabulatedLevels) {
+  for (int e = 0; e < 256; ++e) {
+    const Rgb got = UlaPlusColour(uint8_t(e));
+    const ref::Rgb want = ref::UlaPlusRgb(uint8_t(e));
+    ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << e;
+  }
+}
+
+// A standard screen, bare or wrapped, becomes byte for byte what the viewer's Save writes.
+TEST(ConvertBmp, StandardScreenIsTheViewersImage) {
+  ConvertOptions options;
+  options.format = OutputFormat::kBmp;
+  ConvertScratch scratch;
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    const std::vector<uint8_t> screen = ref::RandomScreen(seed);
+    ScreenData data;
+    std::memcpy(data.bytes, screen.data(), kScreenBytes);
+    ScreenImage image;
+    DecodeScreenInto(&data, &image);
+    for (int palette = 1; palette <= 3; ++palette) {
+      ApplyPaletteTo(&image, palette);
+      options.palette = palette;
+      for (const auto& file : {screen, ref::Hobeta(screen), ref::Plus3Dos(screen)}) {
+        std::string reason;
+        ASSERT_TRUE(ConvertScreenBytes(file.data(), file.size(), options, &scratch, &reason));
+        ASSERT_EQ(size_t(kImageBytes), scratch.output.size());
+        EXPECT_EQ(0, std::memcmp(image.bytes, scratch.output.data(), kImageBytes))
+            << "palette " << palette << " file of " << file.size();
+      }
+    }
+  }
+}
+
+TEST(OutputPath, ExtensionIsReplacedAndTheFolderChosen) {
+  struct {
+    const char* input;
+    const char* outputDir;
+    OutputFormat format;
+    const char* want;
+  } cases[] = {
+      {"Manic Miner (1983)(Bug-Byte)[a].scr", "", OutputFormat::kPng,
+       "Manic Miner (1983)(Bug-Byte)[a].png"},
+      {"in/R-Type (1988)(Activision)[t +2].scr", "", OutputFormat::kGif,
+       "in/R-Type (1988)(Activision)[t +2].gif"},
+      {"in/Dizzy v1.2.final.$c", "out", OutputFormat::kBmp, "out/Dizzy v1.2.final.bmp"},
+      {"a/b/no extension", "o/", OutputFormat::kPng, "o/no extension.png"},
+      {"./a/../Ёжик в тумане.scr", "", OutputFormat::kPng, "Ёжик в тумане.png"},
+      {"x/.hidden", "", OutputFormat::kPng, "x/.hidden.png"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.want, OutputPathFor(c.input, c.outputDir, c.format)) << c.input;
+}
+
+}  // namespace
