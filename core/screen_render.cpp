@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kFlashBit = 0x80;
 constexpr uint8_t kBrightBit = 0x40;
 // Ink 0 on paper 7, not bright: what a bitmap without attributes is shown in.
 constexpr uint8_t kBitmapOnlyAttribute = 0x38;
@@ -36,9 +35,10 @@ void StartPicture(int width, int bitsPerPixel, Picture* out) {
 }
 
 // The viewer's decoder writes rows from the bottom; the picture wants them from the top.
-void RenderDisplayFile(const ScreenData& data, int selection, Picture* out) {
+void RenderDisplayFile(const ScreenData& data, int selection, Picture* out,
+                       FlashPhase phase = FlashPhase::kStill) {
   ScreenImage image;
-  DecodeScreenInto(&data, &image);
+  DecodeScreenInto(&data, &image, phase);
   StartPicture(kScreenWidth, 4, out);
   for (int y = 0; y < kScreenHeight; ++y)
     std::memcpy(out->pixels.data() + kImageRowBytes * y,
@@ -50,9 +50,7 @@ void RenderDisplayFile(const ScreenData& data, int selection, Picture* out) {
 void RenderStandard(const uint8_t* body, int selection, int flashPhase, Picture* out) {
   ScreenData data;
   std::memcpy(data.bytes, body, kScreenBytes);
-  for (uint32_t i = kBitmapBytes; i < kScreenBytes; ++i)
-    data.bytes[i] = AttributeInPhase(data.bytes[i], flashPhase);
-  RenderDisplayFile(data, selection, out);
+  RenderDisplayFile(data, selection, out, flashPhase ? FlashPhase::kSwapped : FlashPhase::kStill);
 }
 
 void RenderBitmapOnly(const uint8_t* body, int selection, Picture* out) {
@@ -116,8 +114,7 @@ void RenderUlaPlus(const uint8_t* body, Picture* out) {
       for (int i = 0; i < 8; ++i) row[8 * c + i] = (line[c] & (0x80 >> i)) ? ink : paper;
     }
   }
-  for (int i = 0; i < kUlaPlusColours; ++i)
-    out->palette[i] = UlaPlusColour(body[kScreenBytes + i]);
+  for (int i = 0; i < kUlaPlusColours; ++i) out->palette[i] = UlaPlusColour(body[kScreenBytes + i]);
   out->colours = kUlaPlusColours;
 }
 
@@ -140,9 +137,8 @@ void RenderGigascreen(const uint8_t* body, int selection, Picture* out) {
   for (int i = 0; i < kSpectrumColours; ++i) {
     for (int j = 0; j < kSpectrumColours; ++j) {
       const Rgb p = first.palette[i], q = first.palette[j];
-      out->palette[i * kSpectrumColours + j] =
-          Rgb{uint8_t((p.r + q.r + 1) / 2), uint8_t((p.g + q.g + 1) / 2),
-              uint8_t((p.b + q.b + 1) / 2)};
+      out->palette[i * kSpectrumColours + j] = Rgb{
+          uint8_t((p.r + q.r + 1) / 2), uint8_t((p.g + q.g + 1) / 2), uint8_t((p.b + q.b + 1) / 2)};
     }
   }
   out->colours = kGigascreenColours;
@@ -187,15 +183,26 @@ bool HasFlashCells(const uint8_t* body, ScreenKind kind) {
   return false;
 }
 
-void RenderScreen(const uint8_t* body, ScreenKind kind, int palette, int flashPhase,
-                  Picture* out) {
+void RenderScreen(const uint8_t* body, ScreenKind kind, int palette, int flashPhase, Picture* out) {
   switch (kind) {
-    case ScreenKind::kStandard: RenderStandard(body, palette, flashPhase, out); return;
-    case ScreenKind::kBitmapOnly: RenderBitmapOnly(body, palette, out); return;
-    case ScreenKind::kUlaPlus: RenderUlaPlus(body, out); return;
-    case ScreenKind::kTimexHiColour: RenderTimexHiColour(body, palette, flashPhase, out); return;
-    case ScreenKind::kTimexHiRes: RenderTimexHiRes(body, palette, out); return;
-    case ScreenKind::kGigascreen: RenderGigascreen(body, palette, out); return;
+    case ScreenKind::kStandard:
+      RenderStandard(body, palette, flashPhase, out);
+      return;
+    case ScreenKind::kBitmapOnly:
+      RenderBitmapOnly(body, palette, out);
+      return;
+    case ScreenKind::kUlaPlus:
+      RenderUlaPlus(body, out);
+      return;
+    case ScreenKind::kTimexHiColour:
+      RenderTimexHiColour(body, palette, flashPhase, out);
+      return;
+    case ScreenKind::kTimexHiRes:
+      RenderTimexHiRes(body, palette, out);
+      return;
+    case ScreenKind::kGigascreen:
+      RenderGigascreen(body, palette, out);
+      return;
   }
 }
 
