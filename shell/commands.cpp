@@ -91,6 +91,7 @@ void EnterFolderOf(const char* path) {
   if (name == folder) return;
   *name = 0;
   SetCurrentDirectoryA(folder);
+  ForgetFolderListing();
 }
 
 void OpenFile() {
@@ -117,6 +118,15 @@ void StepToNeighbour(int direction) {
   // The current file's own name, not its title: a title may leave out the extension.
   char name[kPathBytes];
   if (FindNeighbourFile(direction, PathLastComponent(gViewer.currentPath), name)) {
+    OpenScreenPath(name, true);
+  } else {
+    MessageBeep(kNoNeighbourBeep);
+  }
+}
+
+void StepToFolderEnd(int end) {
+  char name[kPathBytes];
+  if (FindFolderEndFile(end, PathLastComponent(gViewer.currentPath), name)) {
     OpenScreenPath(name, true);
   } else {
     MessageBeep(kNoNeighbourBeep);
@@ -220,6 +230,12 @@ void RunCommand(int id) {
       return;
     case IDM_PREV:
       StepToNeighbour(kPrev);
+      return;
+    case IDM_FIRST:
+      StepToFolderEnd(kPrev);
+      return;
+    case IDM_LAST:
+      StepToFolderEnd(kNext);
       return;
   }
 }
