@@ -63,6 +63,7 @@ struct KeptFolder {
 };
 
 KeptFolder gKept;
+uint32_t gListingsMade;
 
 void DropListing() {
   if (gKept.kept) EndFolderListing(&gKept.listing);
@@ -108,6 +109,7 @@ bool WatchCurrentFolder() {
 // Lists the current folder into what is kept and offers each entry to the search
 // of this press. False when the folder could not be listed whole.
 bool ListCurrentFolder(NeighbourSearch* search) {
+  ++gListingsMade;
   DropListing();
   BeginFolderListing(&gKept.listing);
   WIN32_FIND_DATAA entry;
@@ -215,4 +217,8 @@ void ForgetFolderListing() {
 
 bool IsWatchingFolder() {
   return gKept.change != nullptr;
+}
+
+uint32_t FolderListingsMade() {
+  return gListingsMade;
 }

@@ -44,4 +44,7 @@ void ForgetFolderListing();
 // True while a folder is watched for changes.
 bool IsWatchingFolder();
 
+// How many times Next, Prev, First and Last have listed a folder since start.
+uint32_t FolderListingsMade();
+
 #endif

@@ -71,6 +71,9 @@ void CopyPicture() {
 }
 
 void FillFileDialog(const char* filter, char* file, DWORD flags, const char* defaultExtension) {
+  // The dialogs move the current directory; the watch on the folder paged in
+  // would keep that folder from being deleted or renamed meanwhile.
+  ForgetFolderListing();
   gFileDialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   gFileDialog.hwndOwner = gShell.window;
   gFileDialog.hInstance = gShell.instance;
@@ -91,7 +94,6 @@ void EnterFolderOf(const char* path) {
   if (name == folder) return;
   *name = 0;
   SetCurrentDirectoryA(folder);
-  ForgetFolderListing();
 }
 
 void OpenFile() {
