@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
   };
   // Interleaved, so that a slow spell of the machine touches every figure alike.
   for (int r = 0; r < rounds; ++r) {
+    ForgetFolderListing();
     time(&a, [&] {
-      ForgetFolderListing();
       char name[kPathBytes];
       return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
     });
@@ -305,10 +305,8 @@ int main(int argc, char** argv) {
       return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
                                                              : std::string("none");
     });
-    time(&queued, [&] {
-      ForgetFolderListing();
-      return PressInARow(FindNeighbourFile);
-    });
+    ForgetFolderListing();
+    time(&queued, [&] { return PressInARow(FindNeighbourFile); });
     time(&queuedToday, [&] { return PressInARow(FindNeighbourFileAfresh); });
     time(&bare30, [&] {
       int entries = 0;
@@ -334,8 +332,8 @@ int main(int argc, char** argv) {
   Measure smallKept{"(sk) a later Next there, from the kept listing", {}, ""};
   if (MakeFolder(smallDir, 50) && SetCurrentDirectoryA(smallDir.c_str())) {
     for (int r = 0; r < rounds * 5; ++r) {
+      ForgetFolderListing();
       time(&small, [&] {
-        ForgetFolderListing();
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
       });

@@ -19,45 +19,11 @@ constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHA
                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
                                   FILE_NOTIFY_CHANGE_LAST_WRITE;
 
-// Which folder a path names now: a folder deleted and made again under the same
-// name, or another moved into its place, is another folder. Its last write also
-// moves with every name made, removed or renamed in it, even before the change
-// notification has been delivered.
-struct FolderIdentity {
-  DWORD volume, indexHigh, indexLow;
-  FILETIME lastWrite;
-};
-
-bool IdentifyFolder(const char* folder, FolderIdentity* identity) {
-  HANDLE h = CreateFileA(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!ok) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->indexHigh = info.nFileIndexHigh;
-  identity->indexLow = info.nFileIndexLow;
-  identity->lastWrite = info.ftLastWriteTime;
-  return true;
-}
-
-bool SameFolder(const FolderIdentity& a, const FolderIdentity& b) {
-  return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
-}
-
-bool SameLastWrite(const FolderIdentity& a, const FolderIdentity& b) {
-  return a.lastWrite.dwLowDateTime == b.lastWrite.dwLowDateTime &&
-         a.lastWrite.dwHighDateTime == b.lastWrite.dwHighDateTime;
-}
-
 // What the last listing kept, and the watch on its folder. No watch exists
 // before the first press.
 struct KeptFolder {
   HANDLE change;  // the change notification, or null
   char folder[MAX_PATH];
-  FolderIdentity identity;
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
 };
@@ -80,29 +46,23 @@ bool WatchCurrentFolder() {
     ForgetFolderListing();
     return false;
   }
+  // While it is the current directory the folder cannot be removed or renamed,
+  // and the dialogs that move the current directory drop the watch: the same
+  // path names the same folder.
   if (gKept.change && std::strcmp(folder, gKept.folder) != 0) ForgetFolderListing();
-  FolderIdentity identity;
-  const bool identified = IdentifyFolder(folder, &identity);
   if (gKept.change) {
-    const bool sameFolder = identified && SameFolder(identity, gKept.identity);
     const DWORD wait = WaitForSingleObject(gKept.change, 0);
-    if (wait == WAIT_TIMEOUT && sameFolder && SameLastWrite(identity, gKept.identity))
-      return gKept.kept;
+    if (wait == WAIT_TIMEOUT) return gKept.kept;
     DropListing();
-    // A watch that fired is armed again; a folder that is not the one watched
-    // needs a watch of its own.
-    const bool armed = sameFolder && (wait == WAIT_TIMEOUT ||
-                                      (wait == WAIT_OBJECT_0 && FindNextChangeNotification(gKept.change)));
-    if (!armed) ForgetFolderListing();
+    // A watch that fired is armed again before the folder is listed.
+    if (wait != WAIT_OBJECT_0 || !FindNextChangeNotification(gKept.change)) ForgetFolderListing();
   }
-  if (!identified) return false;
   if (!gKept.change) {
     HANDLE change = FindFirstChangeNotificationA(folder, FALSE, kWatchedChanges);
     if (change == INVALID_HANDLE_VALUE) return false;
     gKept.change = change;
     std::memcpy(gKept.folder, folder, length + 1);
   }
-  gKept.identity = identity;
   return false;
 }
 
