@@ -2,8 +2,13 @@
 // of the folder, which no search can beat, and against opening every candidate.
 // Prints figures and judges nothing.
 //
-// Usage: neighbour_bench [files [rounds]]   (20000 files, 9 rounds)
-// The folder is made once under the temporary folder and kept for later runs.
+// Then the presses after the first, which choose from the kept listing: 30 Nexts
+// in a row against 30 bare listings and against the always-list procedure of
+// the earlier build, a single Next in a folder of 50 screens, and, given the
+// program, 30 Spaces posted to the real viewer's window.
+//
+// Usage: neighbour_bench [files [rounds [mirn.exe]]]   (20000 files, 9 rounds)
+// The folders are made once under the temporary folder and kept for later runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -155,6 +160,85 @@ bool ProbeEveryCandidate(int direction, const char* current, char* name) {
   return found;
 }
 
+// Thirty presses in a row from the first file, each from the file the last one
+// chose, as a held key pages; the name the last one chose.
+constexpr int kQueuedPresses = 30;
+
+std::string PressInARow(bool (*find)(int, const char*, char*)) {
+  char current[kPathBytes];
+  std::strcpy(current, FileName(0).c_str());
+  for (int i = 0; i < kQueuedPresses; ++i) {
+    char name[kPathBytes];
+    if (!find(kNext, current, name)) return "none";
+    std::strcpy(current, name);
+  }
+  return current;
+}
+
+std::string WindowTitle(HWND window) {
+  char text[300] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+struct ProcessWindow {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK MatchViewer(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ProcessWindow*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char cls[32] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (owner != search->process || std::strcmp(cls, "mirn32") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The real viewer started on the first file of the folder, 30 Spaces posted to
+// its window at once, timed until its title names the 30th file after the first.
+// A negative time when it did not get there.
+double QueuedSpacesInTheViewer(const std::string& program, const std::string& dir) {
+  std::string line = "\"" + program + "\" \"" + dir + "\\" + FileName(0) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                      &startup, &process))
+    return -1;
+  WaitForInputIdle(process.hProcess, 10000);
+  ProcessWindow search{process.dwProcessId, nullptr};
+  const std::string first = " Mirn - " + FileName(0);
+  const std::string last = " Mirn - " + FileName(kQueuedPresses);
+  double ms = -1;
+  for (int i = 0; i < 1000 && !(search.found && WindowTitle(search.found) == first); ++i) {
+    EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
+    Sleep(10);
+  }
+  if (search.found) {
+    const double start = NowMs();
+    for (int i = 0; i < kQueuedPresses; ++i) {
+      PostMessageA(search.found, WM_KEYDOWN, VK_SPACE, 1);
+      PostMessageA(search.found, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
+    }
+    while (NowMs() - start < 60000) {
+      if (WindowTitle(search.found) == last) {
+        ms = NowMs() - start;
+        break;
+      }
+      Sleep(1);
+    }
+    PostMessageA(search.found, WM_CLOSE, 0, 0);
+  }
+  if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
+    TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return ms;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -165,6 +249,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20000;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+  const std::string program = argc > 3 ? argv[3] : "";
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
@@ -184,7 +269,8 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     std::string result;
   };
-  Measure a{"(a) FindNeighbourFile, Next from the first file", {}, ""};
+  Measure a{"(a) FindNeighbourFile, the first Next in the folder", {}, ""};
+  Measure today{"(a0) the same, always listing (the earlier build)", {}, ""};
   Measure b{"(b) bare listing, FindFirstFileA/FindNextFileA", {}, ""};
   Measure c{"(c) probing every candidate", {}, ""};
   // Where the time of (a) goes beyond (b).
@@ -193,6 +279,10 @@ int main(int argc, char** argv) {
   Measure offered{"    listing + OfferNeighbourEntry, nothing opened", {}, ""};
   Measure w0{"    wide listing, FindFirstFileW/FindNextFileW", {}, ""};
   Measure w1{"    wide listing + 1 lstrcmpiW per entry", {}, ""};
+  Measure queued{"(q) 30 Nexts in a row, from the kept listing", {}, ""};
+  Measure queuedToday{"(q0) 30 Nexts in a row, always listing", {}, ""};
+  Measure bare30{"(b30) 30 bare listings", {}, ""};
+  Measure kept{"(k) a later Next, from the kept listing", {}, ""};
 
   auto time = [](Measure* m, auto&& run) {
     const double start = NowMs();
@@ -201,9 +291,27 @@ int main(int argc, char** argv) {
   };
   // Interleaved, so that a slow spell of the machine touches every figure alike.
   for (int r = 0; r < rounds; ++r) {
+    ForgetFolderListing();
     time(&a, [&] {
       char name[kPathBytes];
       return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
+    });
+    time(&kept, [&] {
+      char name[kPathBytes];
+      return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
+    });
+    time(&today, [&] {
+      char name[kPathBytes];
+      return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
+                                                             : std::string("none");
+    });
+    ForgetFolderListing();
+    time(&queued, [&] { return PressInARow(FindNeighbourFile); });
+    time(&queuedToday, [&] { return PressInARow(FindNeighbourFileAfresh); });
+    time(&bare30, [&] {
+      int entries = 0;
+      for (int i = 0; i < kQueuedPresses; ++i) entries += BareListing();
+      return std::to_string(entries) + " entries";
     });
     time(&b, [&] { return std::to_string(BareListing()) + " entries"; });
     time(&c, [&] {
@@ -217,15 +325,63 @@ int main(int argc, char** argv) {
     time(&w1, [&] { return std::to_string(WideListingWithCompares(wideCurrent, 1)); });
   }
 
+  // A small folder, where the kept listing has little to save.
+  const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-50";
+  Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
+  Measure smallToday{"(s0) the same, always listing", {}, ""};
+  Measure smallKept{"(sk) a later Next there, from the kept listing", {}, ""};
+  if (MakeFolder(smallDir, 50) && SetCurrentDirectoryA(smallDir.c_str())) {
+    for (int r = 0; r < rounds * 5; ++r) {
+      ForgetFolderListing();
+      time(&small, [&] {
+        char name[kPathBytes];
+        return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
+      });
+      time(&smallKept, [&] {
+        char name[kPathBytes];
+        return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
+      });
+      time(&smallToday, [&] {
+        char name[kPathBytes];
+        return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
+                                                               : std::string("none");
+      });
+    }
+  }
+  ForgetFolderListing();
+
+  Measure viewer{"(v) 30 Spaces posted to mirn.exe, until the title", {}, ""};
+  if (!program.empty()) {
+    for (int r = 0; r < std::max(3, rounds / 2); ++r) {
+      const double ms = QueuedSpacesInTheViewer(program, dir);
+      if (ms >= 0) viewer.ms.push_back(ms);
+      viewer.result = ms >= 0 ? FileName(kQueuedPresses) : "did not get there";
+    }
+  }
+
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
-  for (const Measure* m : {&a, &b, &c, &l1, &l2, &offered, &w0, &w1}) {
+  for (const Measure* m : {&a, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued,
+                           &queuedToday, &bare30, &viewer, &small, &smallToday, &smallKept}) {
+    if (m->ms.empty()) continue;
     std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
                 *std::min_element(m->ms.begin(), m->ms.end()),
                 *std::max_element(m->ms.begin(), m->ms.end()), m->result.c_str());
   }
   const double ma = Median(a.ms), mb = Median(b.ms), mc = Median(c.ms);
-  std::printf("(a)/(b) = %.2f   (goal: at most 1.2)\n", mb > 0 ? ma / mb : 0.0);
+  const double mq = Median(queued.ms), mq0 = Median(queuedToday.ms), mb30 = Median(bare30.ms);
+  const double m0 = Median(today.ms);
+  std::printf("(a)/(b) = %.2f, earlier build (a0)/(b) = %.2f   (goal: at most 1.3)\n",
+              mb > 0 ? ma / mb : 0.0, mb > 0 ? m0 / mb : 0.0);
   std::printf("(c)/(a) = %.1f   (goal: at least 15)\n", ma > 0 ? mc / ma : 0.0);
+  std::printf("(q)/(b30) = %.3f, earlier build (q0)/(b30) = %.2f   (goal: at most 0.3)\n",
+              mb30 > 0 ? mq / mb30 : 0.0, mb30 > 0 ? mq0 / mb30 : 0.0);
+  if (!viewer.ms.empty())
+    std::printf("(v)/(b30) = %.3f   (the real viewer, paint and title included)\n",
+                mb30 > 0 ? Median(viewer.ms) / mb30 : 0.0);
+  if (!small.ms.empty())
+    std::printf("(s)/(s0) = %.2f, (sk)/(s0) = %.2f   (goal: no slower than the earlier build)\n",
+                Median(smallToday.ms) > 0 ? Median(small.ms) / Median(smallToday.ms) : 0.0,
+                Median(smallToday.ms) > 0 ? Median(smallKept.ms) / Median(smallToday.ms) : 0.0);
   return 0;
 }

@@ -57,6 +57,11 @@ void BeginNeighbourSearch(NeighbourSearch* search, int direction, const char* cu
   search->complete = true;
 }
 
+void BeginFolderEndSearch(NeighbourSearch* search, int end, NameCompare compare) {
+  // The first screen is the nearest after a name that sorts before every name.
+  BeginNeighbourSearch(search, -end, nullptr, compare);
+}
+
 void EndNeighbourSearch(NeighbourSearch* search) {
   std::free(search->names);
   std::free(search->starts);
@@ -68,26 +73,29 @@ void EndNeighbourSearch(NeighbourSearch* search) {
 namespace {
 
 // What the listing alone rules out: hidden names, names too long to load, sizes
-// that no screen has.
-bool MayBeNeighbour(const char* name, uint64_t size) {
+// that no screen has, unless the entry is a link whose listed size says nothing.
+bool MayBeNeighbour(const char* name, uint64_t size, uint32_t attributes) {
   // A name that cannot fit a path block with its terminating zero cannot be loaded.
   return name[0] != '.' && std::strlen(name) <= kMaxPathChars &&
-         ScreenFormOfSize(size) != ScreenForm::kNone;
+         ((attributes & kReparsePointAttribute) || ScreenFormOfSize(size) != ScreenForm::kNone);
 }
 
 bool LiesInDirection(const NeighbourSearch& search, const char* name) {
+  if (!search.current) return true;
   const int c = Sign(search.compare(search.current, name));
   return c != 0 && c + search.direction == 0;
 }
 
 }  // namespace
 
-bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size) {
-  return MayBeNeighbour(name, size) && LiesInDirection(search, name);
+bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size,
+                          uint32_t attributes) {
+  return MayBeNeighbour(name, size, attributes) && LiesInDirection(search, name);
 }
 
-void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size) {
-  if (!MayBeNeighbour(name, size)) return;
+void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size,
+                         uint32_t attributes) {
+  if (!MayBeNeighbour(name, size, attributes)) return;
   // One comparison for most entries: a name that is not nearer than the nearest
   // candidate lies beyond the current name too. Only a nearer one needs the
   // second comparison, with the current name. A tie stays with the first listed.
@@ -117,6 +125,136 @@ bool TakeNearestCandidate(NeighbourSearch* search, char* name) {
   std::strcpy(name, NameAt(*search, size_t(search->nearest)));
   search->starts[search->nearest] = kTakenCandidate;
   search->nearest = -1;
+  return true;
+}
+
+void BeginFolderListing(FolderListing* listing) {
+  std::memset(listing, 0, sizeof *listing);
+  listing->complete = true;
+}
+
+void EndFolderListing(FolderListing* listing) {
+  std::free(listing->names);
+  std::free(listing->starts);
+  std::free(listing->order);
+  BeginFolderListing(listing);
+}
+
+void KeepListedEntry(FolderListing* listing, const char* name, uint64_t size, uint32_t attributes) {
+  if (!listing->complete || !MayBeNeighbour(name, size, attributes)) return;
+  const size_t bytes = std::strlen(name) + 1;
+  void* names = listing->names;
+  void* starts = listing->starts;
+  const bool ok =
+      listing->namesUsed + bytes <= UINT32_MAX &&
+      Reserve(&names, &listing->namesCapacity, listing->namesUsed + bytes, 1) &&
+      Reserve(&starts, &listing->startsCapacity, listing->count + 1, sizeof(uint32_t));
+  listing->names = static_cast<char*>(names);
+  listing->starts = static_cast<uint32_t*>(starts);
+  if (!ok) {
+    listing->complete = false;
+    return;
+  }
+  std::memcpy(listing->names + listing->namesUsed, name, bytes);
+  listing->starts[listing->count++] = uint32_t(listing->namesUsed);
+  listing->namesUsed += bytes;
+}
+
+namespace {
+
+const char* ListedName(const FolderListing& listing, uint32_t entry) {
+  return listing.names + listing.starts[entry];
+}
+
+const char* SortedName(const FolderListing& listing, ptrdiff_t position) {
+  return ListedName(listing, listing.order[position]);
+}
+
+}  // namespace
+
+bool SortFolderListing(FolderListing* listing, NameCompare compare) {
+  if (listing->order || !listing->complete) return listing->order != nullptr;
+  const size_t n = listing->count;
+  auto* order = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
+  auto* spare = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
+  if (!order || !spare) {
+    std::free(order);
+    std::free(spare);
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  // A merge sort keeps equal names in listing order, which is how a search
+  // breaks ties, and asks for no more comparisons than it needs.
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t left = 0; left < n; left += 2 * width) {
+      const size_t middle = left + width < n ? left + width : n;
+      const size_t right = middle + width < n ? middle + width : n;
+      size_t a = left, b = middle, out = left;
+      while (a < middle && b < right) {
+        const bool later = Sign(compare(ListedName(*listing, order[b]),
+                                        ListedName(*listing, order[a]))) < 0;
+        spare[out++] = later ? order[b++] : order[a++];
+      }
+      while (a < middle) spare[out++] = order[a++];
+      while (b < right) spare[out++] = order[b++];
+    }
+    uint32_t* t = order;
+    order = spare;
+    spare = t;
+  }
+  std::free(spare);
+  listing->order = order;
+  return true;
+}
+
+void BeginListingTrials(ListingTrials* trials, const FolderListing* listing, NameCompare compare,
+                        int direction, const char* current) {
+  trials->listing = listing;
+  trials->compare = compare;
+  trials->direction = direction;
+  const ptrdiff_t n = ptrdiff_t(listing->order ? listing->count : 0);
+  // The first position whose name sorts after current (Next), or after or equal
+  // to it (Prev): the names before it are the ones Prev may choose.
+  ptrdiff_t low = 0, high = n;
+  if (!current) low = high = direction == kNext ? 0 : n;
+  while (low < high) {
+    const ptrdiff_t middle = low + (high - low) / 2;
+    const int c = Sign(compare(current, SortedName(*listing, middle)));
+    if (c > 0 || (c == 0 && direction == kNext)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  trials->next = direction == kNext && low < n ? low : -1;
+  trials->runStart = trials->runEnd = direction == kNext ? -1 : low - 1;
+}
+
+bool TakeListingTrial(ListingTrials* trials, char* name) {
+  const FolderListing& listing = *trials->listing;
+  if (trials->direction == kPrev && trials->next < 0) {
+    // Prev takes the nearest names first, but equal names in listing order: the
+    // run of names equal to the nearest is tried from its start.
+    const ptrdiff_t end = trials->runEnd;
+    if (end < 0) return false;
+    ptrdiff_t start = end;
+    while (start > 0 && Sign(trials->compare(SortedName(listing, start - 1),
+                                             SortedName(listing, end))) == 0)
+      --start;
+    trials->runStart = trials->next = start;
+  }
+  if (trials->next < 0) return false;
+  const ptrdiff_t taken = trials->next;
+  std::memset(name, 0, kPathBytes);
+  std::strcpy(name, SortedName(listing, taken));
+  if (trials->direction == kNext) {
+    trials->next = taken + 1 < ptrdiff_t(listing.count) ? taken + 1 : -1;
+  } else if (taken == trials->runEnd) {
+    trials->runEnd = trials->runStart - 1;
+    trials->next = -1;
+  } else {
+    trials->next = taken + 1;
+  }
   return true;
 }
 

@@ -12,6 +12,11 @@
 constexpr int kNext = +1;
 constexpr int kPrev = -1;
 
+// FILE_ATTRIBUTE_REPARSE_POINT as a listing gives it. A symbolic link's entry, or
+// a hard link's, may list a size of 0 or one since gone stale: only opening the
+// file tells.
+constexpr uint32_t kReparsePointAttribute = 0x400;
+
 // A case-insensitive comparison in the manner of lstrcmpiA; only its sign is used.
 using NameCompare = int (*)(const char* a, const char* b);
 
@@ -20,7 +25,7 @@ using NameCompare = int (*)(const char* a, const char* b);
 // library, which would cost more than the rest of it together.
 struct NeighbourSearch {
   int direction;
-  const char* current;  // the current file's own name, held by the caller
+  const char* current;  // the current file's own name, held by the caller; none for an end
   NameCompare compare;
   char* names;
   size_t namesUsed, namesCapacity;
@@ -35,20 +40,68 @@ constexpr uint32_t kTakenCandidate = UINT32_MAX;
 void BeginNeighbourSearch(NeighbourSearch* search, int direction, const char* current,
                           NameCompare compare);
 
+// A search for the folder's first screen (end kPrev) or its last (kNext): the
+// candidates are taken from that end inwards.
+void BeginFolderEndSearch(NeighbourSearch* search, int end, NameCompare compare);
+
 // Releases what the search holds.
 void EndNeighbourSearch(NeighbourSearch* search);
 
-// True when a directory entry could be the neighbour by its name and listed size
-// alone, before any file is opened.
-bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size);
+// True when a directory entry could be the neighbour by its name, listed size and
+// attributes alone, before any file is opened.
+bool IsNeighbourCandidate(const NeighbourSearch& search, const char* name, uint64_t size,
+                          uint32_t attributes = 0);
 
 // Offers a directory entry; keeps it when it is a candidate. Entries are offered
 // before any candidate is taken.
-void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size);
+void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t size,
+                         uint32_t attributes = 0);
 
 // Takes the nearest remaining candidate out of the search into name (kPathBytes);
 // false when none is left.
 bool TakeNearestCandidate(NeighbourSearch* search, char* name);
+
+// What one listing of a folder kept for the presses after it: every entry that
+// some Next, Prev, First or Last could choose, whatever the current name, in
+// listing order; once sorted, also their order by name.
+struct FolderListing {
+  char* names;
+  size_t namesUsed, namesCapacity;
+  uint32_t* starts;  // where each entry's name begins
+  size_t count, startsCapacity;
+  uint32_t* order;  // entries by name, equal names in listing order; none until sorted
+  bool complete;    // false once an entry could not be kept for want of memory
+};
+
+void BeginFolderListing(FolderListing* listing);
+void EndFolderListing(FolderListing* listing);
+
+// Keeps a directory entry when its name, size and attributes allow a screen.
+void KeepListedEntry(FolderListing* listing, const char* name, uint64_t size, uint32_t attributes);
+
+// Sorts what was kept, once; false for want of memory.
+bool SortFolderListing(FolderListing* listing, NameCompare compare);
+
+// The kept entries of a sorted listing in the order a press tries them: nearest
+// to the current name first, equal names in listing order, exactly as a search
+// of the same listing takes its candidates.
+struct ListingTrials {
+  const FolderListing* listing;
+  NameCompare compare;
+  int direction;
+  ptrdiff_t next;  // the sorted position tried next; -1 when none is left
+  // Prev: the positions of the equal names being tried, or, before a run is
+  // begun, runEnd alone: the last position of the next run.
+  ptrdiff_t runStart, runEnd;
+};
+
+// Trials of Next or Prev from current, or, when current is null, of the folder's
+// first screen (direction kNext from before every name) or last (kPrev).
+void BeginListingTrials(ListingTrials* trials, const FolderListing* listing, NameCompare compare,
+                        int direction, const char* current);
+
+// The next name to try into name (kPathBytes); false when none is left.
+bool TakeListingTrial(ListingTrials* trials, char* name);
 
 // The last component of a path: what follows the last '\\', '/' or drive colon.
 const char* PathLastComponent(const char* path);

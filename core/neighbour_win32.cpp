@@ -1,9 +1,13 @@
-// The directory search behind Next and Prev.
+// The directory search behind Next, Prev, First and Last. One press lists the
+// current folder; the presses after it choose from what that listing kept for as
+// long as the system reports no change in the folder.
 #include <cstring>
 
 #include "core/command_line.h"
 #include "core/neighbour.h"
 #include "core/win32_io.h"
+
+static_assert(kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT, "listed attribute");
 
 namespace {
 
@@ -11,32 +15,170 @@ int CompareNames(const char* a, const char* b) {
   return lstrcmpiA(a, b);
 }
 
+constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                  FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
+                                  FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+// What the last listing kept, and the watch on its folder. No watch exists
+// before the first press.
+struct KeptFolder {
+  HANDLE change;  // the change notification, or null
+  char folder[MAX_PATH];
+  FolderListing listing;
+  bool kept;  // the listing holds the folder as the system last reported it
+};
+
+KeptFolder gKept;
+uint32_t gListingsMade;
+
+void DropListing() {
+  if (gKept.kept) EndFolderListing(&gKept.listing);
+  gKept.kept = false;
+}
+
+// Makes sure that the watch is armed on the current folder before it is listed,
+// so that a change made while the listing runs is not lost. True when what was
+// kept may still be used.
+bool WatchCurrentFolder() {
+  char folder[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+  if (length == 0 || length >= MAX_PATH) {
+    ForgetFolderListing();
+    return false;
+  }
+  // While it is the current directory the folder cannot be removed or renamed,
+  // and the dialogs that move the current directory drop the watch: the same
+  // path names the same folder.
+  if (gKept.change && std::strcmp(folder, gKept.folder) != 0) ForgetFolderListing();
+  if (gKept.change) {
+    const DWORD wait = WaitForSingleObject(gKept.change, 0);
+    if (wait == WAIT_TIMEOUT) return gKept.kept;
+    DropListing();
+    // A watch that fired is armed again before the folder is listed.
+    if (wait != WAIT_OBJECT_0 || !FindNextChangeNotification(gKept.change)) ForgetFolderListing();
+  }
+  if (!gKept.change) {
+    HANDLE change = FindFirstChangeNotificationA(folder, FALSE, kWatchedChanges);
+    if (change == INVALID_HANDLE_VALUE) return false;
+    gKept.change = change;
+    std::memcpy(gKept.folder, folder, length + 1);
+  }
+  return false;
+}
+
+// Lists the current folder into what is kept and offers each entry to the search
+// of this press. False when the folder could not be listed whole.
+bool ListCurrentFolder(NeighbourSearch* search) {
+  ++gListingsMade;
+  DropListing();
+  BeginFolderListing(&gKept.listing);
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) {
+    EndFolderListing(&gKept.listing);
+    return false;
+  }
+  // The first entry counts too: in a drive's root folder it is a real file, not ".".
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    OfferNeighbourEntry(search, entry.cFileName, size, entry.dwFileAttributes);
+    KeepListedEntry(&gKept.listing, entry.cFileName, size, entry.dwFileAttributes);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  // Only a watched folder's listing can tell when it has gone stale.
+  gKept.kept = gKept.change && gKept.listing.complete;
+  if (!gKept.kept) EndFolderListing(&gKept.listing);
+  return search->complete;
+}
+
+// The always-list procedure: the folder listed for this press alone.
+void ListFolderAfresh(NeighbourSearch* search) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      OfferNeighbourEntry(search, entry.cFileName,
+                          uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
+                          entry.dwFileAttributes);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+}
+
+bool ProbesAsScreen(const char* name) {
+  ScreenProbe probe;
+  if (!ProbeScreenFile(name, &probe)) return false;
+  CloseHandle(probe.file);
+  return true;
+}
+
+// The first candidate of a search that passes the probe. A candidate that fails
+// it (locked, or changed since the listing) is passed over for the next nearest.
+// A search that could not keep every candidate might pick the wrong file, so it
+// finds none.
+bool TakeFirstScreen(NeighbourSearch* search, char* name) {
+  bool found = false;
+  while (search->complete && !found && TakeNearestCandidate(search, name))
+    found = ProbesAsScreen(name);
+  EndNeighbourSearch(search);
+  return found;
+}
+
+// The choice of one press: from the kept listing when it is still the folder's,
+// else from a new listing, which is kept for the presses after it.
+bool ChooseScreen(int direction, const char* current, bool useKept, char* name) {
+  bool found = false;
+  if (useKept && WatchCurrentFolder() && SortFolderListing(&gKept.listing, CompareNames)) {
+    ListingTrials trials;
+    BeginListingTrials(&trials, &gKept.listing, CompareNames, direction, current);
+    while (!found && TakeListingTrial(&trials, name)) found = ProbesAsScreen(name);
+  } else {
+    NeighbourSearch search;
+    if (current) {
+      BeginNeighbourSearch(&search, direction, current, CompareNames);
+    } else {
+      BeginFolderEndSearch(&search, -direction, CompareNames);
+    }
+    if (useKept) {
+      ListCurrentFolder(&search);
+    } else {
+      ListFolderAfresh(&search);
+    }
+    found = TakeFirstScreen(&search, name);
+  }
+  if (!found) std::memset(name, 0, kPathBytes);
+  return found;
+}
+
 }  // namespace
 
 bool FindNeighbourFile(int direction, const char* currentName, char* name) {
-  NeighbourSearch search;
-  BeginNeighbourSearch(&search, direction, currentName, CompareNames);
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA("*.*", &entry);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  // The first entry counts too: in a drive's root folder it is a real file, not ".".
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      OfferNeighbourEntry(&search, entry.cFileName,
-                          uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  return ChooseScreen(direction, currentName, true, name);
+}
 
-  // A candidate that fails the probe (locked, or changed since the listing) is
-  // passed over for the next nearest. A search that could not keep every
-  // candidate might pick the wrong file, so it finds none.
-  bool found = false;
-  while (search.complete && !found && TakeNearestCandidate(&search, name)) {
-    ScreenProbe probe;
-    found = ProbeScreenFile(name, &probe);
-    if (found) CloseHandle(probe.file);
-  }
-  EndNeighbourSearch(&search);
-  if (!found) std::memset(name, 0, kPathBytes);
-  return found;
+bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name) {
+  return ChooseScreen(direction, currentName, false, name);
+}
+
+bool FindFolderEndFile(int end, const char* currentName, char* name) {
+  // The viewer already at that end stays where it is.
+  if (!ChooseScreen(-end, nullptr, true, name)) return false;
+  if (lstrcmpiA(name, currentName) != 0) return true;
+  std::memset(name, 0, kPathBytes);
+  return false;
+}
+
+void ForgetFolderListing() {
+  DropListing();
+  if (gKept.change) FindCloseChangeNotification(gKept.change);
+  gKept.change = nullptr;
+}
+
+bool IsWatchingFolder() {
+  return gKept.change != nullptr;
+}
+
+uint32_t FolderListingsMade() {
+  return gListingsMade;
 }

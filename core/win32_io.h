@@ -30,6 +30,25 @@ void SaveFlashChoice();
 
 // The neighbour of the current file in the process's current directory, by name
 // in direction kNext or kPrev; false when there is none. name is kPathBytes.
+// The first call lists the folder and watches it; later calls in the same folder
+// choose from that listing until the system reports a change there.
 bool FindNeighbourFile(int direction, const char* currentName, char* name);
+
+// The folder's first screen (end kPrev) or its last (kNext), by the rules of
+// Next and Prev; false when there is none or the current file is that screen.
+bool FindFolderEndFile(int end, const char* currentName, char* name);
+
+// The same choice as FindNeighbourFile from a listing of its own, which is
+// neither kept nor taken from what was kept.
+bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name);
+
+// Drops what the last listing kept and closes the watch on its folder.
+void ForgetFolderListing();
+
+// True while a folder is watched for changes.
+bool IsWatchingFolder();
+
+// How many times Next, Prev, First and Last have listed a folder since start.
+uint32_t FolderListingsMade();
 
 #endif

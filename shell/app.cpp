@@ -190,7 +190,8 @@ void RefreshView() {
   const bool loaded = gViewer.loadState == LoadState::kLoaded;
   RefreshFlash(loaded);
   const UINT state = MF_BYCOMMAND | (loaded ? MF_ENABLED : MF_GRAYED);
-  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EnableMenuItem(gShell.menu, id, state);
+  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV, IDM_FIRST, IDM_LAST})
+    EnableMenuItem(gShell.menu, id, state);
   const ViewerSettings& s = gViewer.settings;
   CheckMenuRadioItem(gShell.menu, IDM_ON_TOP, IDM_ON_TOP, s.ZOrder == kZOrderOnTop ? IDM_ON_TOP : 0,
                      MF_BYCOMMAND);
@@ -239,6 +240,7 @@ int RunMessageLoop() {
 }
 
 void StopViewer() {
+  ForgetFolderListing();
   DestroyMenu(gShell.menu);
   gShell.menu = nullptr;
   KillTimer(gShell.window, kFlashTimer);

@@ -74,6 +74,9 @@ void CopyPicture() {
 }
 
 void FillFileDialog(const char* filter, char* file, DWORD flags, const char* defaultExtension) {
+  // The dialogs move the current directory; the watch on the folder paged in
+  // would keep that folder from being deleted or renamed meanwhile.
+  ForgetFolderListing();
   gFileDialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   gFileDialog.hwndOwner = gShell.window;
   gFileDialog.hInstance = gShell.instance;
@@ -143,6 +146,15 @@ void StepToNeighbour(int direction) {
   // The current file's own name, not its title: a title may leave out the extension.
   char name[kPathBytes];
   if (FindNeighbourFile(direction, PathLastComponent(gViewer.currentPath), name)) {
+    OpenScreenPath(name, true);
+  } else {
+    MessageBeep(kNoNeighbourBeep);
+  }
+}
+
+void StepToFolderEnd(int end) {
+  char name[kPathBytes];
+  if (FindFolderEndFile(end, PathLastComponent(gViewer.currentPath), name)) {
     OpenScreenPath(name, true);
   } else {
     MessageBeep(kNoNeighbourBeep);
@@ -330,6 +342,12 @@ void RunCommand(int id) {
       return;
     case IDM_PREV:
       StepToNeighbour(kPrev);
+      return;
+    case IDM_FIRST:
+      StepToFolderEnd(kPrev);
+      return;
+    case IDM_LAST:
+      StepToFolderEnd(kNext);
       return;
   }
 }

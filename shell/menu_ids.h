@@ -17,6 +17,8 @@
 // Paging through the folder.
 #define IDM_NEXT 11842
 #define IDM_PREV 11843
+#define IDM_FIRST 11844
+#define IDM_LAST 11845
 
 // Options: always on top, zoom group, palette group.
 #define IDM_ON_TOP 40008

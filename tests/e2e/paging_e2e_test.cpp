@@ -59,5 +59,49 @@ TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) 
   }
 }
 
+TEST_F(PagingTest, HomeAndEndShowTheFirstAndLastScreensAndStayThere) {
+  wintest::TempFolder folder;
+  struct Screen {
+    const char* name;
+    std::vector<uint8_t> picture;
+    bool hobeta;
+  } screens[] = {
+      {"Atic Atac (1983)(Ultimate).scr", ref::RandomScreen(21), false},
+      {"Knight Lore v1.2 & Co.$C", ref::RandomScreen(22), true},
+      {"R-Type (1988)(Activision) +2.scr", ref::RandomScreen(23), false},
+  };
+  for (const Screen& s : screens)
+    PutFile(folder, s.name, s.hobeta ? wintest::Hobeta(s.picture) : s.picture);
+  // Passed over at either end: a dot name, a wrong size, a spoiled header.
+  PutFile(folder, ".first.scr", ref::RandomScreen(24));
+  PutFile(folder, "A & B.scr", std::vector<uint8_t>(100, 0x55));
+  PutFile(folder, "Zx.$c", wintest::Hobeta(ref::RandomScreen(25), 6912, 6000));
+  PutFile(folder, "zz.txt", std::vector<uint8_t>(6913, 0x55));
+
+  StoreSettings(RecordAt(70, 50));
+  Viewer viewer(folder / screens[1].name, folder.path());
+  ASSERT_VIEWER_STARTED(viewer);
+  HWND window = viewer.window();
+  const struct {
+    WORD key;
+    int shown;
+  } steps[] = {
+      {VK_END, 2}, {VK_END, 2}, {VK_HOME, 0}, {VK_HOME, 0}, {VK_SPACE, 1}, {VK_END, 2},
+      {VK_BACK, 1}, {VK_HOME, 0},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    const Screen& want = screens[s.shown];
+    const std::string after = "step " + std::to_string(++step) + " (" +
+                              (s.key == VK_HOME ? "Home" : s.key == VK_END ? "End" : "paging") +
+                              " to " + want.name + ")";
+    ASSERT_TRUE(Press(window, {s.key})) << after;
+    const std::string title = TitleFor(folder / want.name);
+    WaitFor([&] { return TitleOf(window) == title; });
+    ASSERT_EQ(title, TitleOf(window)) << after;
+    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

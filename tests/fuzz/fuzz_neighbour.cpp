@@ -11,8 +11,12 @@
 // '\n': the first field is the current file's path, every later field is one
 // listing entry, a control byte followed by the name. Control bits 0-2 choose
 // the listed size (modulo 5) from kSizes, bit 3 makes the probe turn the name
-// down, bits 4-5 stretch the name around the 255-character limit and bit 6
-// puts a '.' in front of it.
+// down, bits 4-5 stretch the name around the 255-character limit, bit 6
+// puts a '.' in front of it and bit 7 lists it as a link, whatever its size.
+//
+// The same listing, kept and sorted as the viewer keeps it between presses, must
+// give its entries in the very same order, and so must the searches for the
+// folder's first and last screens.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +64,7 @@ int Sign(int v) {
 struct Entry {
   std::string name;
   uint32_t size;
+  uint32_t attributes;
 };
 
 std::string LastComponent(const std::string& path) {
@@ -71,7 +76,7 @@ std::string LastComponent(const std::string& path) {
 bool Eligible(const Entry& e, const std::string& current, int direction, NameCompare cmp) {
   if (!e.name.empty() && e.name[0] == '.') return false;
   if (e.name.size() > 255) return false;
-  if (e.size != 6912 && e.size != 6929) return false;
+  if (e.size != 6912 && e.size != 6929 && !(e.attributes & kReparsePointAttribute)) return false;
   return Sign(cmp(current.c_str(), e.name.c_str())) == -direction;
 }
 
@@ -121,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > name.size()) name.append(length - name.size(), name.empty() ? 'a' : name.back());
     // The probe answers for a name, since that is all the search hands back.
     if (control & 0x08) turnedDown.insert(name);
-    entries.push_back(Entry{name, kSizes[(control & 7) % 5]});
+    entries.push_back(
+        Entry{name, kSizes[(control & 7) % 5], (control & 0x80) ? kReparsePointAttribute : 0u});
   }
   auto probe = [&](const std::string& name) { return turnedDown.count(name) == 0; };
 
@@ -144,9 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NeighbourSearch search;
   BeginNeighbourSearch(&search, direction, current.c_str(), cmp);
   for (const Entry& e : entries) {
-    MIRN_FUZZ_CHECK(IsNeighbourCandidate(search, e.name.c_str(), e.size) ==
+    MIRN_FUZZ_CHECK(IsNeighbourCandidate(search, e.name.c_str(), e.size, e.attributes) ==
                     Eligible(e, current, direction, cmp));
-    OfferNeighbourEntry(&search, e.name.c_str(), e.size);
+    OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
   }
 
   // Nearest first, skipping what the probe turns down, as the viewer does.
@@ -171,5 +177,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MIRN_FUZZ_CHECK(taken == order);
   MIRN_FUZZ_CHECK(!TakeNearestCandidate(&search, name));
   EndNeighbourSearch(&search);
+
+  FolderListing kept;
+  BeginFolderListing(&kept);
+  for (const Entry& e : entries) KeepListedEntry(&kept, e.name.c_str(), e.size, e.attributes);
+  MIRN_FUZZ_CHECK(kept.complete && SortFolderListing(&kept, cmp));
+  auto trialOrder = [&](const char* from, int towards) {
+    std::vector<std::string> tried;
+    ListingTrials trials;
+    BeginListingTrials(&trials, &kept, cmp, towards, from);
+    while (TakeListingTrial(&trials, name) && tried.size() <= kept.count) tried.push_back(name);
+    return tried;
+  };
+  MIRN_FUZZ_CHECK(trialOrder(current.c_str(), direction) == order);
+
+  // From the far end every kept entry is in the direction: the end search and
+  // the kept listing agree, and both give the kept entries in name order.
+  BeginFolderEndSearch(&search, -direction, cmp);
+  for (const Entry& e : entries) OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
+  std::vector<std::string> fromEnd;
+  while (TakeNearestCandidate(&search, name)) fromEnd.push_back(name);
+  EndNeighbourSearch(&search);
+  MIRN_FUZZ_CHECK(fromEnd.size() == kept.count);
+  MIRN_FUZZ_CHECK(trialOrder(nullptr, direction) == fromEnd);
+  for (size_t i = 1; i < fromEnd.size(); ++i)
+    MIRN_FUZZ_CHECK(!Nearer(fromEnd[i], fromEnd[i - 1], direction, cmp));
+  EndFolderListing(&kept);
   return 0;
 }

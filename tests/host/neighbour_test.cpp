@@ -33,6 +33,7 @@ int Sign(int v) {
 struct Entry {
   std::string name;
   uint32_t size;
+  uint32_t attributes = 0;
 };
 
 // The viewer's way: offer the whole listing, then take candidates nearest first
@@ -41,7 +42,8 @@ std::string Choose(int direction, const std::string& current, const std::vector<
                    const std::set<std::string>& refused) {
   NeighbourSearch search;
   BeginNeighbourSearch(&search, direction, current.c_str(), CompareNoCase);
-  for (const Entry& e : listing) OfferNeighbourEntry(&search, e.name.c_str(), e.size);
+  for (const Entry& e : listing)
+    OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
   std::string chosen;
   char name[kPathBytes];
   while (chosen.empty() && TakeNearestCandidate(&search, name)) {
@@ -209,6 +211,44 @@ TEST(Neighbour, CandidatesAreTakenNearestFirstTiesInListingOrder) {
   }
 }
 
+TEST(Neighbour, ALinkIsACandidateWhateverItsListedSize) {
+  // A symbolic link lists its own size, often 0; a hard link's entry may list a
+  // size since gone stale. Opening the file decides.
+  struct Case {
+    const char* name;
+    uint32_t size;
+    uint32_t attributes;
+    bool candidate;
+  } cases[] = {
+      {"m.scr", 0, kReparsePointAttribute, true},
+      {"m.scr", 100, kReparsePointAttribute, true},
+      {"m.scr", 6912, kReparsePointAttribute, true},
+      {"m.scr", 0, kReparsePointAttribute | 0x20, true},  // archive bit as well
+      {"m.scr", 0, 0x20, false},
+      {"m.scr", 0, 0, false},
+      {".m.scr", 0, kReparsePointAttribute, false},
+      {"a.scr", 0, kReparsePointAttribute, false},  // before the current name
+  };
+  for (const Case& c : cases) {
+    NeighbourSearch search;
+    BeginNeighbourSearch(&search, kNext, "k.scr", CompareNoCase);
+    EXPECT_EQ(c.candidate, IsNeighbourCandidate(search, c.name, c.size, c.attributes))
+        << c.name << " of " << c.size << " bytes, attributes " << c.attributes;
+    EndNeighbourSearch(&search);
+    FolderListing listing;
+    BeginFolderListing(&listing);
+    KeepListedEntry(&listing, c.name, c.size, c.attributes);
+    EXPECT_EQ(c.candidate || c.name[0] == 'a', listing.count == 1) << c.name << " kept";
+    EndFolderListing(&listing);
+  }
+  // Offered among screens, the link is chosen where its name puts it.
+  const std::vector<Entry> listing = {
+      {"a.scr", 6912}, {"b.scr", 0, kReparsePointAttribute}, {"c.scr", 0}, {"d.scr", 6912}};
+  EXPECT_EQ("b.scr", Choose(kNext, "a.scr", listing, {}));
+  EXPECT_EQ("b.scr", Choose(kPrev, "d.scr", listing, {}));
+  EXPECT_EQ("d.scr", Choose(kNext, "a.scr", listing, {"b.scr"}));
+}
+
 TEST(Neighbour, PathLastComponent) {
   struct Case {
     const char* path;
@@ -290,6 +330,156 @@ TEST(Neighbour, RandomListingsAgreeWithThePlainRule) {
   // The generated listings must reach both a choice and a fallback past a refusal.
   EXPECT_GT(chosen, 2500);
   EXPECT_GT(fellBack, 700);
+}
+
+// The plain rule for First (end kPrev) and Last (kNext): of the entries that pass
+// the probe, the one sorting first or last, the first listed among equals.
+std::string PlainEnd(int end, const std::vector<Entry>& listing,
+                     const std::set<std::string>& refused) {
+  const std::string* best = nullptr;
+  for (const Entry& e : listing) {
+    if (e.name.empty() || e.name[0] == '.' || e.name.size() > 255) continue;
+    if (e.size != 6912 && e.size != 6929 && !(e.attributes & kReparsePointAttribute)) continue;
+    if (refused.count(e.name)) continue;
+    if (!best || Sign(CompareNoCase(e.name.c_str(), best->c_str())) == end) best = &e.name;
+  }
+  return best ? *best : "";
+}
+
+// Every candidate of a search, in the order it gives them out.
+std::vector<std::string> TakeAll(NeighbourSearch* search) {
+  std::vector<std::string> taken;
+  char name[kPathBytes];
+  while (TakeNearestCandidate(search, name)) taken.push_back(name);
+  EndNeighbourSearch(search);
+  return taken;
+}
+
+// Every kept entry in the order a press tries them, from current or, when it is
+// null, from the far end.
+std::vector<std::string> TrialOrder(const FolderListing& listing, int direction,
+                                    const char* current) {
+  ListingTrials trials;
+  BeginListingTrials(&trials, &listing, CompareNoCase, direction, current);
+  std::vector<std::string> tried;
+  char name[kPathBytes];
+  while (TakeListingTrial(&trials, name)) {
+    tried.push_back(name);
+    if (tried.size() > listing.count) break;
+  }
+  return tried;
+}
+
+// Listings with many equal names in other cases, names around the path block's
+// limit, and every kind of size; a third of the names refused by the probe.
+struct RandomListing {
+  std::vector<Entry> listing;
+  std::set<std::string> refused;
+  std::string current;
+};
+
+RandomListing MakeRandomListing(std::mt19937& rng) {
+  const char kAlphabet[] = "aAbBcC.-";
+  const uint32_t kSizes[] = {6912, 6929, 100, 0};
+  auto randomName = [&]() {
+    std::string name;
+    const int length = 1 + int(rng() % 4);
+    for (int i = 0; i < length; ++i) name += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    if (rng() % 25 == 0) name.append(255 + rng() % 2 - name.size(), 'b');
+    return name;
+  };
+  RandomListing r;
+  r.listing.resize(rng() % 30);
+  for (Entry& e : r.listing) {
+    e.name = randomName();
+    e.size = kSizes[rng() % 4];
+    e.attributes = rng() % 10 == 0 ? kReparsePointAttribute : 0;
+    if (rng() % 3 == 0) r.refused.insert(e.name);
+  }
+  r.current = randomName();
+  if (!r.listing.empty() && rng() % 2) {
+    r.current = r.listing[rng() % r.listing.size()].name;
+    for (char& ch : r.current) {
+      if (((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) && rng() % 2) ch = char(ch ^ 0x20);
+    }
+  }
+  return r;
+}
+
+TEST(Neighbour, RandomListingsFolderEndsAgreeWithThePlainRule) {
+  std::mt19937 rng(20240612);
+  int chosen = 0, fellBack = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const RandomListing r = MakeRandomListing(rng);
+    for (int end : {kPrev, kNext}) {
+      NeighbourSearch search;
+      BeginFolderEndSearch(&search, end, CompareNoCase);
+      for (const Entry& e : r.listing)
+        OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
+      std::string found;
+      char name[kPathBytes];
+      while (found.empty() && TakeNearestCandidate(&search, name)) {
+        if (!r.refused.count(name)) found = name;
+      }
+      EndNeighbourSearch(&search);
+      const std::string expected = PlainEnd(end, r.listing, r.refused);
+      EXPECT_EQ(expected, found) << "round " << round << (end == kPrev ? ", First" : ", Last");
+      if (!expected.empty()) {
+        ++chosen;
+        if (expected != PlainEnd(end, r.listing, {})) ++fellBack;
+      }
+    }
+  }
+  EXPECT_GT(chosen, 5000);
+  EXPECT_GT(fellBack, 1000);
+}
+
+TEST(Neighbour, KeptListingTriesCandidatesInTheOrderOfAFreshSearch) {
+  // A press from the kept listing must try exactly the files, in exactly the
+  // order, that a search of the same listing would: then the probe makes the
+  // same choice of both.
+  std::mt19937 rng(20240613);
+  int nonEmpty = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const RandomListing r = MakeRandomListing(rng);
+    FolderListing kept;
+    BeginFolderListing(&kept);
+    for (const Entry& e : r.listing) KeepListedEntry(&kept, e.name.c_str(), e.size, e.attributes);
+    ASSERT_TRUE(SortFolderListing(&kept, CompareNoCase));
+    ASSERT_TRUE(SortFolderListing(&kept, CompareNoCase)) << "sorting again changes nothing";
+    for (int direction : {kNext, kPrev}) {
+      NeighbourSearch search;
+      BeginNeighbourSearch(&search, direction, r.current.c_str(), CompareNoCase);
+      for (const Entry& e : r.listing)
+        OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
+      const std::vector<std::string> fresh = TakeAll(&search);
+      EXPECT_EQ(fresh, TrialOrder(kept, direction, r.current.c_str()))
+          << "round " << round << ", " << DirectionName(direction) << " from " << r.current;
+      nonEmpty += !fresh.empty();
+
+      BeginFolderEndSearch(&search, -direction, CompareNoCase);
+      for (const Entry& e : r.listing)
+        OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
+      EXPECT_EQ(TakeAll(&search), TrialOrder(kept, direction, nullptr))
+          << "round " << round << (direction == kNext ? ", First" : ", Last");
+    }
+    EndFolderListing(&kept);
+  }
+  EXPECT_GT(nonEmpty, 4000);
+}
+
+TEST(Neighbour, UnsortedKeptListingOffersNoTrials) {
+  FolderListing kept;
+  BeginFolderListing(&kept);
+  KeepListedEntry(&kept, "a.scr", 6912, 0);
+  KeepListedEntry(&kept, "b.scr", 100, 0);
+  EXPECT_EQ(1u, kept.count);
+  EXPECT_TRUE(TrialOrder(kept, kNext, "").empty());
+  ASSERT_TRUE(SortFolderListing(&kept, CompareNoCase));
+  EXPECT_EQ(std::vector<std::string>{"a.scr"}, TrialOrder(kept, kNext, ""));
+  EndFolderListing(&kept);
+  EXPECT_EQ(0u, kept.count);
+  EXPECT_EQ(nullptr, kept.order);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/neighbour.h"
 #include "core/palettes.h"
+#include "core/win32_io.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
 #include "shell/png_image.h"
@@ -236,7 +237,8 @@ TEST_F(ViewerTest, NothingLoadedRefusesSaveCopyNextAndPrev) {
   Start("");
   const DWORD sequence = GetClipboardSequenceNumber();
   shelltest::DialogWatch watch;
-  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) Command(id);
+  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV, IDM_FIRST, IDM_LAST}) Command(id);
+  EXPECT_FALSE(IsWatchingFolder()) << "nothing was listed";
   EXPECT_FALSE(watch.opened);
   EXPECT_EQ(sequence, GetClipboardSequenceNumber());
   EXPECT_EQ(" Mirn - (none)", WindowTitle());
@@ -452,6 +454,8 @@ TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
   } steps[] = {
       {IDM_NEXT, "C.$c", &c},  {IDM_NEXT, "C.$c", &c},  // the last file stays
       {IDM_PREV, "b.scr", &b}, {IDM_PREV, "A.SCR", &a}, {IDM_PREV, "A.SCR", &a},
+      {IDM_FIRST, "A.SCR", &a}, {IDM_LAST, "C.$c", &c},  {IDM_LAST, "C.$c", &c},  // at the ends
+      {IDM_PREV, "b.scr", &b},  {IDM_FIRST, "A.SCR", &a},
   };
   for (const Step& s : steps) {
     Command(s.command);
@@ -461,6 +465,9 @@ TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
         << s.title;
   }
   EXPECT_STREQ("A.SCR", gViewer.currentPath) << "a neighbour is loaded by its bare name";
+  EXPECT_TRUE(IsWatchingFolder());
+  Stop();
+  EXPECT_FALSE(IsWatchingFolder()) << "the watch ends with the viewer";
 }
 
 TEST(SaveFile, FailedWritesKeepTheOldFileAndLeaveNothingBehind) {

@@ -95,7 +95,8 @@ TEST_F(ViewerTest, EmptyStartOpensTheMenuOnceAndGraysWhatNeedsAPicture) {
   EXPECT_EQ(208, emptyStartMenu.y);
   EXPECT_EQ(LoadState::kPrompted, gViewer.loadState);
   EXPECT_EQ(" Mirn - (none)", WindowTitle());
-  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EXPECT_TRUE(Grayed(id)) << id;
+  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV, IDM_FIRST, IDM_LAST})
+    EXPECT_TRUE(Grayed(id)) << id;
   for (int id : {IDM_OPEN, IDM_EXIT, IDM_ON_TOP}) EXPECT_FALSE(Grayed(id)) << id;
 
   // Later refreshes apply their titles and open no menu.
@@ -108,7 +109,8 @@ TEST_F(ViewerTest, EmptyStartOpensTheMenuOnceAndGraysWhatNeedsAPicture) {
   std::strcpy(path, shelltest::TestCardPath().c_str());
   OpenScreenPath(path, true);
   RefreshStep();
-  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV}) EXPECT_FALSE(Grayed(id)) << id;
+  for (int id : {IDM_SAVE, IDM_COPY, IDM_NEXT, IDM_PREV, IDM_FIRST, IDM_LAST})
+    EXPECT_FALSE(Grayed(id)) << id;
   EXPECT_EQ(" Mirn - testcard.scr", WindowTitle());
   // A failed load changes nothing.
   std::strcpy(path, "Z:\\no\\such\\file.scr");
@@ -150,6 +152,8 @@ TEST_F(ViewerTest, EachRefreshMarksOneZoomOnePaletteAndOnTopOnlyWhileOnTop) {
   EXPECT_EQ(MIRN_NODE_2, Caption(IDM_NODE_2));
   EXPECT_EQ(MIRN_BANNER, Caption(IDM_WEB));
   EXPECT_EQ("&Next\tSpace", Caption(IDM_NEXT));
+  EXPECT_EQ("&First\tHome", Caption(IDM_FIRST));
+  EXPECT_EQ("&Last\tEnd", Caption(IDM_LAST));
 }
 
 TEST_F(ViewerTest, DisplayBitmapHoldsThePictureInEachPalette) {

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -354,6 +356,315 @@ TEST(NeighbourWin, FirstEntryOfADriveRootIsExamined) {
     EXPECT_EQ(name, found);
   }
   DeleteFileA((root + name).c_str());
+}
+
+// The plain procedure for First (end kPrev) and Last (kNext): every entry opened,
+// the screen sorting first or last kept; none when the viewer is already there.
+std::string ProbeEveryEntryFromTheEnd(int end, const std::string& current) {
+  std::string best;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("*.*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return best;
+  do {
+    const char* name = entry.cFileName;
+    if (name[0] == '.') continue;
+    ScreenProbe probe;
+    if (!ProbeScreenFile(name, &probe)) continue;
+    CloseHandle(probe.file);
+    if (best.empty() || Sign(lstrcmpiA(name, best.c_str())) == end) best = name;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return lstrcmpiA(best.c_str(), current.c_str()) == 0 ? std::string() : best;
+}
+
+std::string FolderEnd(int end, const std::string& current) {
+  char name[kPathBytes];
+  std::memset(name, 0x5A, sizeof name);
+  if (!FindFolderEndFile(end, current.c_str(), name)) return "";
+  if (std::memchr(name, 0, sizeof name) == nullptr) return "(unterminated)";
+  return name;
+}
+
+TEST(NeighbourWin, FirstAndLastScreenOfTheFolder) {
+  const std::vector<File> mixed = {
+      {"-dash.txt", Kind::kSmall},   {".hidden.scr", Kind::kRaw}, {"a.$c", Kind::kBadHobeta},
+      {"B (1984)[a].scr", Kind::kRaw}, {"c.scr", Kind::kFolder},  {"D & E.$C", Kind::kHobeta},
+      {"x.scr", Kind::kRaw},         {"y.scr", Kind::kEmpty},     {"Z.SCR", Kind::kBadHobeta}};
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    const char* current;
+    int end;
+    const char* expected;
+  } cases[] = {
+      {"passed over: a dot, a small file, a bad header", mixed, "x.scr", kPrev, "B (1984)[a].scr"},
+      {"passed over: an empty file, a bad header", mixed, "B (1984)[a].scr", kNext, "x.scr"},
+      {"already at the first, in another case", mixed, "b (1984)[A].SCR", kPrev, ""},
+      {"already at the last", mixed, "x.scr", kNext, ""},
+      {"the current name need not be listed", mixed, "zzz", kNext, "x.scr"},
+      {"one screen", {{"only.scr", Kind::kRaw}}, "other.scr", kPrev, "only.scr"},
+      {"one screen, shown", {{"only.scr", Kind::kRaw}}, "only.scr", kNext, ""},
+      {"no screen", {{"a.txt", Kind::kSmall}, {"b", Kind::kFolder}}, "a.txt", kPrev, ""},
+      {"an empty folder", {}, "a.scr", kNext, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    for (const File& f : c.files) ASSERT_TRUE(Make(dir, f)) << f.name;
+    CurrentDirectory inside(dir.path());
+    EXPECT_EQ(c.expected, FolderEnd(c.end, c.current))
+        << c.what << ": " << (c.end == kPrev ? "First" : "Last") << " from " << c.current;
+    EXPECT_EQ(c.expected, ProbeEveryEntryFromTheEnd(c.end, c.current)) << c.what;
+  }
+
+  // A locked end gives way to the next screen inwards, then comes back.
+  TempFolder dir;
+  for (const char* name : {"a.scr", "b.scr", "y.scr", "z.scr"}) ASSERT_TRUE(Make(dir, {name, Kind::kRaw}));
+  CurrentDirectory inside(dir.path());
+  {
+    Holder a(dir / "a.scr"), z(dir / "z.scr");
+    EXPECT_EQ("b.scr", FolderEnd(kPrev, "y.scr"));
+    EXPECT_EQ("y.scr", FolderEnd(kNext, "b.scr"));
+    EXPECT_EQ("", FolderEnd(kNext, "y.scr")) << "the last that opens is the one shown";
+  }
+  EXPECT_EQ("a.scr", FolderEnd(kPrev, "y.scr"));
+  EXPECT_EQ("z.scr", FolderEnd(kNext, "y.scr"));
+}
+
+// Files of a real collection, under names of every kind it holds.
+std::string CollectionName(std::mt19937& rng) {
+  static const char* const kTitles[] = {"Manic Miner", "R-Type",     "Skool Daze", "Jet Set Willy",
+                                        "Knight Lore", "Atic Atac",  "Elite",      "Head over Heels",
+                                        "Sabre Wulf",  "Deathchase", "chuckie egg", "Lords of Midnight"};
+  static const char* const kTags[] = {"", " (1984)", " (1983)(Bug-Byte)", " [a]", " [t +2]",
+                                      " & Co", "'s", " v1.2"};
+  static const char* const kExtensions[] = {".scr", ".SCR", ".$c", ".$C", ".txt", ".scr.bak", ""};
+  std::string name = kTitles[rng() % 12];
+  name += kTags[rng() % 8];
+  name += kExtensions[rng() % 7];
+  if (rng() % 15 == 0) name = "." + name;
+  return name;
+}
+
+std::string Lower(std::string s) {
+  for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+TEST(NeighbourWin, KeptListingChoosesAsAFreshListingThroughChangesToTheFolder) {
+  ForgetFolderListing();
+  std::mt19937 rng(51501);
+  TempFolder dir;
+  std::map<std::string, File> files;  // by lower-case name: one file per name, as on Windows
+  static const Kind kKinds[] = {Kind::kRaw,       Kind::kRaw,   Kind::kHobeta, Kind::kHobeta,
+                                Kind::kBadHobeta, Kind::kSmall, Kind::kEmpty,  Kind::kFolder};
+  auto randomKind = [&] { return kKinds[rng() % (sizeof kKinds / sizeof kKinds[0])]; };
+  auto freeName = [&] {
+    for (;;) {
+      std::string name = CollectionName(rng);
+      if (!files.count(Lower(name))) return name;
+    }
+  };
+  auto someFile = [&](bool folderToo) -> const File* {
+    std::vector<const File*> all;
+    for (const auto& f : files) {
+      if (folderToo || f.second.kind != Kind::kFolder) all.push_back(&f.second);
+    }
+    return all.empty() ? nullptr : all[rng() % all.size()];
+  };
+  while (files.size() < 30) {
+    const File f{freeName(), randomKind()};
+    ASSERT_TRUE(Make(dir, f)) << f.name;
+    files[Lower(f.name)] = f;
+  }
+  CurrentDirectory inside(dir.path());
+  HANDLE watch = FindFirstChangeNotificationA(dir.path().c_str(), FALSE,
+                                              FILE_NOTIFY_CHANGE_FILE_NAME |
+                                                  FILE_NOTIFY_CHANGE_DIR_NAME |
+                                                  FILE_NOTIFY_CHANGE_SIZE |
+                                                  FILE_NOTIFY_CHANGE_LAST_WRITE);
+  ASSERT_NE(INVALID_HANDLE_VALUE, watch);
+  std::map<std::string, std::unique_ptr<Holder>> locks;
+
+  std::string current = files.begin()->second.name;
+  bool changed = true;
+  int presses = 0, found = 0, afterChange = 0, unchangedPresses = 0, fromKept = 0;
+  const char* const kChanges[] = {"create", "delete", "rename", "resize", "spoil", "lock"};
+  for (int step = 0; step < 400; ++step) {
+    if (rng() % 2) {
+      const char* what = kChanges[rng() % 6];
+      const std::string before = std::string(what);
+      bool reported = true;
+      if (before == "create") {
+        const File f{freeName(), randomKind()};
+        ASSERT_TRUE(Make(dir, f)) << f.name;
+        files[Lower(f.name)] = f;
+      } else if (before == "delete") {
+        const File* f = someFile(true);
+        if (!f) continue;
+        locks.erase(f->name);
+        const std::string path = dir / f->name;
+        ASSERT_TRUE(f->kind == Kind::kFolder ? RemoveDirectoryA(path.c_str())
+                                             : DeleteFileA(path.c_str()))
+            << f->name;
+        files.erase(Lower(f->name));
+      } else if (before == "rename") {
+        const File* f = someFile(true);
+        if (!f || locks.count(f->name)) continue;
+        const File renamed{freeName(), f->kind};
+        ASSERT_TRUE(MoveFileA((dir / f->name).c_str(), (dir / renamed.name).c_str())) << f->name;
+        files.erase(Lower(f->name));
+        files[Lower(renamed.name)] = renamed;
+      } else if (before == "resize") {
+        const File* f = someFile(false);
+        if (!f || locks.count(f->name)) continue;
+        File resized{f->name, randomKind()};
+        if (resized.kind == Kind::kFolder) resized.kind = Kind::kRaw;
+        if (resized.kind == f->kind) resized.kind = f->kind == Kind::kSmall ? Kind::kRaw : Kind::kSmall;
+        ASSERT_TRUE(Make(dir, resized)) << resized.name;
+        files[Lower(resized.name)] = resized;
+      } else if (before == "spoil") {
+        // A Hobeta header's lengths spoiled, or mended, in place: the size stays.
+        const File* f = someFile(false);
+        if (!f || locks.count(f->name) ||
+            (f->kind != Kind::kHobeta && f->kind != Kind::kBadHobeta))
+          continue;
+        File spoiled{f->name, f->kind == Kind::kHobeta ? Kind::kBadHobeta : Kind::kHobeta};
+        HANDLE h = CreateFileA((dir / f->name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        const uint8_t lengths[4] = {0x00, 0x1B, 0x00, uint8_t(spoiled.kind == Kind::kHobeta ? 0x1B : 0)};
+        DWORD wrote = 0;
+        SetFilePointer(h, 11, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(WriteFile(h, lengths, 4, &wrote, nullptr) && wrote == 4);
+        CloseHandle(h);
+        files[Lower(f->name)] = spoiled;
+      } else {
+        // Another program opens a file, or lets it go: nothing in the folder changes.
+        reported = false;
+        const File* f = someFile(false);
+        if (!f) continue;
+        if (locks.count(f->name)) {
+          locks.erase(f->name);
+        } else {
+          locks[f->name].reset(new Holder(dir / f->name));
+          ASSERT_TRUE(locks[f->name]->held()) << f->name;
+        }
+      }
+      if (reported) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 10000)) << "step " << step << ": " << what;
+        ASSERT_TRUE(FindNextChangeNotification(watch));
+        changed = true;
+      }
+      continue;
+    }
+
+    if (rng() % 8 == 0) current = CollectionName(rng);
+    const int op = int(rng() % 6);  // Next and Prev more often than First and Last
+    const int direction = op % 2 ? kNext : kPrev;
+    const bool toEnd = op >= 4;
+    const uint32_t listingsBefore = FolderListingsMade();
+    const std::string fresh = toEnd ? ProbeEveryEntryFromTheEnd(-direction, current)
+                                    : ProbeEveryCandidate(direction, current);
+    const std::string chosen = toEnd ? FolderEnd(-direction, current) : Neighbour(direction, current);
+    const char* name = toEnd ? (direction == kPrev ? "Last" : "First") : DirectionName(direction);
+    ASSERT_EQ(fresh, chosen) << "step " << step << ": " << name << " from " << current;
+    const uint32_t listings = FolderListingsMade() - listingsBefore;
+    if (changed) {
+      EXPECT_EQ(1u, listings) << "step " << step << ": a reported change lists the folder again";
+      ++afterChange;
+    } else {
+      ++unchangedPresses;
+      fromKept += listings == 0;
+    }
+    changed = false;
+    ++presses;
+    if (!chosen.empty()) {
+      ++found;
+      current = chosen;
+    }
+  }
+  FindCloseChangeNotification(watch);
+  locks.clear();
+  // Both kinds of press happen often, and most choices are real files.
+  EXPECT_GT(afterChange, 50);
+  EXPECT_GT(unchangedPresses, 30);
+  EXPECT_GT(found, presses / 2);
+  // A change reported late may list once more; an unchanged folder is not listed.
+  EXPECT_GE(fromKept * 10, unchangedPresses * 9) << fromKept << " of " << unchangedPresses;
+  ForgetFolderListing();
+}
+
+// The lowest free handle value: a handle left open anywhere pushes it up.
+uintptr_t LowestFreeHandle() {
+  HANDLE h = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(h);
+  return reinterpret_cast<uintptr_t>(h);
+}
+
+TEST(NeighbourWin, FolderEmptiedReplacedOrLeftWhilePagingGivesNoStaleChoice) {
+  ForgetFolderListing();
+  EXPECT_FALSE(IsWatchingFolder());
+  TempFolder parent;
+  const std::string folder = parent / "screens [1984]";
+  auto fill = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      ASSERT_TRUE(wintest::WriteBytes(folder + "\\" + name, ref::RandomScreen(1)));
+  };
+  char saved[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  // Measured once a round has settled what the process keeps for itself, such
+  // as the handle of its current directory.
+  uintptr_t freeBefore = 0;
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << "round " << round;
+    fill({"a.scr", "b.scr", "c.scr"});
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    {
+      char name[kPathBytes];
+      ASSERT_TRUE(FindNeighbourFileAfresh(kNext, "a.scr", name));
+      EXPECT_STREQ("b.scr", name);
+    }
+    if (round == 0) {
+      EXPECT_FALSE(IsWatchingFolder()) << "the plain search watches nothing";
+    }
+    EXPECT_EQ("b.scr", Neighbour(kNext, "a.scr"));
+    EXPECT_TRUE(IsWatchingFolder());
+    EXPECT_EQ("c.scr", Neighbour(kNext, "b.scr"));
+
+    // Emptied and filled with other screens, each change reported.
+    HANDLE watch = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    ASSERT_NE(INVALID_HANDLE_VALUE, watch);
+    for (const char* name : {"a.scr", "b.scr", "c.scr"})
+      ASSERT_TRUE(DeleteFileA((folder + "\\" + name).c_str()));
+    fill({"b2.scr", "z.scr"});
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 10000));
+    FindCloseChangeNotification(watch);
+    EXPECT_EQ("b2.scr", Neighbour(kNext, "b.scr")) << "round " << round;
+    EXPECT_EQ("z.scr", FolderEnd(kNext, "b.scr")) << "round " << round;
+
+    // Left for the parent, where a press finds nothing; then the folder deleted
+    // and made again under its name, and entered again: the same path, another
+    // folder. The viewer's watch must not keep the old one from going.
+    ASSERT_TRUE(SetCurrentDirectoryA(parent.path().c_str()));
+    EXPECT_EQ("", Neighbour(kNext, "a.scr")) << "round " << round;
+    EXPECT_EQ("", FolderEnd(kPrev, "a.scr")) << "round " << round;
+    wintest::TempFolder::RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << "round " << round;
+    fill({"m.scr", "n.scr"});
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    EXPECT_EQ("m.scr", Neighbour(kNext, "b2.scr")) << "round " << round;
+    EXPECT_EQ("m.scr", FolderEnd(kPrev, "z.scr")) << "round " << round;
+
+    // Left as Open leaves it: the folder it watched is free to go at once.
+    ASSERT_TRUE(SetCurrentDirectoryA(parent.path().c_str()));
+    ForgetFolderListing();
+    EXPECT_FALSE(IsWatchingFolder());
+    wintest::TempFolder::RemoveTree(folder);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(folder.c_str())) << "round " << round;
+    if (round == 0) freeBefore = LowestFreeHandle();
+  }
+  EXPECT_LE(LowestFreeHandle(), freeBefore) << "a handle was left open";
+  SetCurrentDirectoryA(saved);
 }
 
 }  // namespace
