@@ -20,10 +20,10 @@ constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHA
                                   FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 // What the last listing kept, and the watch on its folder. No watch exists
-// before the first press.
+// before the second press in a folder.
 struct KeptFolder {
-  HANDLE change;  // the change notification, or null
-  char folder[MAX_PATH];
+  HANDLE change;          // the change notification, or null
+  char folder[MAX_PATH];  // the folder of the last press, watched or not
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
 };
@@ -58,10 +58,15 @@ bool WatchCurrentFolder() {
     if (wait != WAIT_OBJECT_0 || !FindNextChangeNotification(gKept.change)) ForgetFolderListing();
   }
   if (!gKept.change) {
+    // A folder's first press lists it as a press always did: a single Next in
+    // a small folder would otherwise pay more for the watch than for the
+    // listing. The watch comes with the second press, which lists once more.
+    const bool pagedBefore = std::strcmp(folder, gKept.folder) == 0;
+    std::memcpy(gKept.folder, folder, length + 1);
+    if (!pagedBefore) return false;
     HANDLE change = FindFirstChangeNotificationA(folder, FALSE, kWatchedChanges);
     if (change == INVALID_HANDLE_VALUE) return false;
     gKept.change = change;
-    std::memcpy(gKept.folder, folder, length + 1);
   }
   return false;
 }
@@ -173,6 +178,7 @@ void ForgetFolderListing() {
   DropListing();
   if (gKept.change) FindCloseChangeNotification(gKept.change);
   gKept.change = nullptr;
+  gKept.folder[0] = 0;
 }
 
 bool IsWatchingFolder() {

@@ -142,19 +142,12 @@ void SavePicture() {
   if (!saved) ReportFileFailure(kSaveFailed, path, error);
 }
 
-void StepToNeighbour(int direction) {
-  // The current file's own name, not its title: a title may leave out the extension.
+// Next, Prev, First and Last: the screen the search found, or the beep of the
+// end of the folder. The search goes by the current file's own name, not its
+// title: a title may leave out the extension.
+void StepTo(bool (*find)(int, const char*, char*), int direction) {
   char name[kPathBytes];
-  if (FindNeighbourFile(direction, PathLastComponent(gViewer.currentPath), name)) {
-    OpenScreenPath(name, true);
-  } else {
-    MessageBeep(kNoNeighbourBeep);
-  }
-}
-
-void StepToFolderEnd(int end) {
-  char name[kPathBytes];
-  if (FindFolderEndFile(end, PathLastComponent(gViewer.currentPath), name)) {
+  if (find(direction, PathLastComponent(gViewer.currentPath), name)) {
     OpenScreenPath(name, true);
   } else {
     MessageBeep(kNoNeighbourBeep);
@@ -338,16 +331,16 @@ void RunCommand(int id) {
       SavePicture();
       return;
     case IDM_NEXT:
-      StepToNeighbour(kNext);
+      StepTo(FindNeighbourFile, kNext);
       return;
     case IDM_PREV:
-      StepToNeighbour(kPrev);
+      StepTo(FindNeighbourFile, kPrev);
       return;
     case IDM_FIRST:
-      StepToFolderEnd(kPrev);
+      StepTo(FindFolderEndFile, kPrev);
       return;
     case IDM_LAST:
-      StepToFolderEnd(kNext);
+      StepTo(FindFolderEndFile, kNext);
       return;
   }
 }

@@ -9,20 +9,12 @@
 
 #include "convert/batch.h"
 #include "convert/encoders.h"
+#include "tests/support/host_command.h"
 #include "tests/support/reference_forms.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using ref::RunCommand;
 
 // Every pixel as ImageMagick reads it, row by row from the top.
 std::vector<ref::Rgb> ReadPixels(const std::string& path, int width, int height) {
@@ -63,8 +55,7 @@ std::string WriteConverted(const std::vector<uint8_t>& file, const ConvertOption
                            const std::string& name) {
   ConvertScratch scratch;
   std::string reason;
-  EXPECT_TRUE(ConvertScreenBytes(file.data(), file.size(), options, &scratch, &reason))
-      << reason;
+  EXPECT_TRUE(ConvertScreenBytes(file.data(), file.size(), options, &scratch, &reason)) << reason;
   const std::string path = testing::TempDir() + name + OutputExtension(options.format);
   EXPECT_TRUE(ref::WriteWholeFile(path, scratch.output));
   return path;
@@ -79,9 +70,8 @@ int CountWrong(const std::vector<ref::Rgb>& pixels, const FormCase& form, const 
       const ref::Rgb want = ref::FormRgb(form.kind, body, palette, phase, x / scale, y / scale);
       const ref::Rgb got = pixels[size_t(y * width + x)];
       if (!(want == got) && wrong++ < 3)
-        ADD_FAILURE() << form.name << " pixel " << x << "," << y << ": " << got.r << ","
-                      << got.g << "," << got.b << " want " << want.r << "," << want.g << ","
-                      << want.b;
+        ADD_FAILURE() << form.name << " pixel " << x << "," << y << ": " << got.r << "," << got.g
+                      << "," << got.b << " want " << want.r << "," << want.g << "," << want.b;
     }
   }
   return wrong;
@@ -100,8 +90,7 @@ TEST(ConvertFiles, ImageMagickReadsTheReferencePixelsOfEveryFormInEveryFormat) {
       const std::vector<uint8_t> file = format == OutputFormat::kBmp   ? ref::Hobeta(body)
                                         : format == OutputFormat::kGif ? ref::Plus3Dos(body)
                                                                        : body;
-      const std::string path =
-          WriteConverted(file, options, std::string("mirn_form_") + form.name);
+      const std::string path = WriteConverted(file, options, std::string("mirn_form_") + form.name);
       const std::vector<ref::Rgb> pixels = ReadPixels(path, ref::WidthOf(form.kind), ref::kH);
       EXPECT_EQ(0, CountWrong(pixels, form, body.data(), 3, 0, 1))
           << form.name << " " << OutputExtension(format);
@@ -139,8 +128,8 @@ TEST(ConvertFiles, GifOfFlashCellsHasTwoFramesOf32CentisecondsLoopingForEver) {
     ConvertOptions options;
     options.format = OutputFormat::kGif;
     const std::string path = WriteConverted(body, options, std::string("mirn_flash_") + form.name);
-    EXPECT_EQ("32 0|32 1|", RunCommand(std::string(MIRN_IDENTIFY) + " -format '%T %p|' '" +
-                                       path + "'"));
+    EXPECT_EQ("32 0|32 1|",
+              RunCommand(std::string(MIRN_IDENTIFY) + " -format '%T %p|' '" + path + "'"));
     EXPECT_NE(std::string::npos,
               RunCommand(std::string(MIRN_IDENTIFY) + " -verbose '" + path + "[0]'")
                   .find("Iterations: 0"));
@@ -167,8 +156,8 @@ TEST(ConvertFiles, GifIsStillWithoutFlashCellsOrWhenAskedTo) {
     options.animateFlash = c.animate;
     const std::string path = WriteConverted(*c.screen, options, "mirn_still");
     EXPECT_EQ("0|", RunCommand(std::string(MIRN_IDENTIFY) + " -format '%p|' '" + path + "'"));
-    EXPECT_EQ(0, CountWrong(ReadPixels(path, ref::kW, ref::kH), kForms[0], c.screen->data(), 1,
-                            0, 1));
+    EXPECT_EQ(0,
+              CountWrong(ReadPixels(path, ref::kW, ref::kH), kForms[0], c.screen->data(), 1, 0, 1));
   }
 }
 

@@ -9,20 +9,12 @@
 
 #include "core/palettes.h"
 #include "core/screen_image.h"
+#include "tests/support/host_command.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using ref::RunCommand;
 
 // Every pixel of the file as ImageMagick reads it, row by row from the top.
 std::vector<ref::Rgb> ReadPixels(const std::string& path) {

@@ -387,9 +387,9 @@ std::string FolderEnd(int end, const std::string& current) {
 
 TEST(NeighbourWin, FirstAndLastScreenOfTheFolder) {
   const std::vector<File> mixed = {
-      {"-dash.txt", Kind::kSmall},   {".hidden.scr", Kind::kRaw}, {"a.$c", Kind::kBadHobeta},
-      {"B (1984)[a].scr", Kind::kRaw}, {"c.scr", Kind::kFolder},  {"D & E.$C", Kind::kHobeta},
-      {"x.scr", Kind::kRaw},         {"y.scr", Kind::kEmpty},     {"Z.SCR", Kind::kBadHobeta}};
+      {"-dash.txt", Kind::kSmall},     {".hidden.scr", Kind::kRaw}, {"a.$c", Kind::kBadHobeta},
+      {"B (1984)[a].scr", Kind::kRaw}, {"c.scr", Kind::kFolder},    {"D & E.$C", Kind::kHobeta},
+      {"x.scr", Kind::kRaw},           {"y.scr", Kind::kEmpty},     {"Z.SCR", Kind::kBadHobeta}};
   struct Case {
     const char* what;
     std::vector<File> files;
@@ -418,7 +418,8 @@ TEST(NeighbourWin, FirstAndLastScreenOfTheFolder) {
 
   // A locked end gives way to the next screen inwards, then comes back.
   TempFolder dir;
-  for (const char* name : {"a.scr", "b.scr", "y.scr", "z.scr"}) ASSERT_TRUE(Make(dir, {name, Kind::kRaw}));
+  for (const char* name : {"a.scr", "b.scr", "y.scr", "z.scr"})
+    ASSERT_TRUE(Make(dir, {name, Kind::kRaw}));
   CurrentDirectory inside(dir.path());
   {
     Holder a(dir / "a.scr"), z(dir / "z.scr");
@@ -432,11 +433,12 @@ TEST(NeighbourWin, FirstAndLastScreenOfTheFolder) {
 
 // Files of a real collection, under names of every kind it holds.
 std::string CollectionName(std::mt19937& rng) {
-  static const char* const kTitles[] = {"Manic Miner", "R-Type",     "Skool Daze", "Jet Set Willy",
-                                        "Knight Lore", "Atic Atac",  "Elite",      "Head over Heels",
-                                        "Sabre Wulf",  "Deathchase", "chuckie egg", "Lords of Midnight"};
-  static const char* const kTags[] = {"", " (1984)", " (1983)(Bug-Byte)", " [a]", " [t +2]",
-                                      " & Co", "'s", " v1.2"};
+  static const char* const kTitles[] = {"Manic Miner",   "R-Type",          "Skool Daze",
+                                        "Jet Set Willy", "Knight Lore",     "Atic Atac",
+                                        "Elite",         "Head over Heels", "Sabre Wulf",
+                                        "Deathchase",    "chuckie egg",     "Lords of Midnight"};
+  static const char* const kTags[] = {
+      "", " (1984)", " (1983)(Bug-Byte)", " [a]", " [t +2]", " & Co", "'s", " v1.2"};
   static const char* const kExtensions[] = {".scr", ".SCR", ".$c", ".$C", ".txt", ".scr.bak", ""};
   std::string name = kTitles[rng() % 12];
   name += kTags[rng() % 8];
@@ -477,11 +479,10 @@ TEST(NeighbourWin, KeptListingChoosesAsAFreshListingThroughChangesToTheFolder) {
     files[Lower(f.name)] = f;
   }
   CurrentDirectory inside(dir.path());
-  HANDLE watch = FindFirstChangeNotificationA(dir.path().c_str(), FALSE,
-                                              FILE_NOTIFY_CHANGE_FILE_NAME |
-                                                  FILE_NOTIFY_CHANGE_DIR_NAME |
-                                                  FILE_NOTIFY_CHANGE_SIZE |
-                                                  FILE_NOTIFY_CHANGE_LAST_WRITE);
+  HANDLE watch =
+      FindFirstChangeNotificationA(dir.path().c_str(), FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                       FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
   ASSERT_NE(INVALID_HANDLE_VALUE, watch);
   std::map<std::string, std::unique_ptr<Holder>> locks;
 
@@ -519,20 +520,21 @@ TEST(NeighbourWin, KeptListingChoosesAsAFreshListingThroughChangesToTheFolder) {
         if (!f || locks.count(f->name)) continue;
         File resized{f->name, randomKind()};
         if (resized.kind == Kind::kFolder) resized.kind = Kind::kRaw;
-        if (resized.kind == f->kind) resized.kind = f->kind == Kind::kSmall ? Kind::kRaw : Kind::kSmall;
+        if (resized.kind == f->kind)
+          resized.kind = f->kind == Kind::kSmall ? Kind::kRaw : Kind::kSmall;
         ASSERT_TRUE(Make(dir, resized)) << resized.name;
         files[Lower(resized.name)] = resized;
       } else if (before == "spoil") {
         // A Hobeta header's lengths spoiled, or mended, in place: the size stays.
         const File* f = someFile(false);
-        if (!f || locks.count(f->name) ||
-            (f->kind != Kind::kHobeta && f->kind != Kind::kBadHobeta))
+        if (!f || locks.count(f->name) || (f->kind != Kind::kHobeta && f->kind != Kind::kBadHobeta))
           continue;
         File spoiled{f->name, f->kind == Kind::kHobeta ? Kind::kBadHobeta : Kind::kHobeta};
         HANDLE h = CreateFileA((dir / f->name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, h);
-        const uint8_t lengths[4] = {0x00, 0x1B, 0x00, uint8_t(spoiled.kind == Kind::kHobeta ? 0x1B : 0)};
+        const uint8_t lengths[4] = {0x00, 0x1B, 0x00,
+                                    uint8_t(spoiled.kind == Kind::kHobeta ? 0x1B : 0)};
         DWORD wrote = 0;
         SetFilePointer(h, 11, nullptr, FILE_BEGIN);
         ASSERT_TRUE(WriteFile(h, lengths, 4, &wrote, nullptr) && wrote == 4);
@@ -551,7 +553,8 @@ TEST(NeighbourWin, KeptListingChoosesAsAFreshListingThroughChangesToTheFolder) {
         }
       }
       if (reported) {
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 10000)) << "step " << step << ": " << what;
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 10000))
+            << "step " << step << ": " << what;
         ASSERT_TRUE(FindNextChangeNotification(watch));
         changed = true;
       }
@@ -565,7 +568,8 @@ TEST(NeighbourWin, KeptListingChoosesAsAFreshListingThroughChangesToTheFolder) {
     const uint32_t listingsBefore = FolderListingsMade();
     const std::string fresh = toEnd ? ProbeEveryEntryFromTheEnd(-direction, current)
                                     : ProbeEveryCandidate(direction, current);
-    const std::string chosen = toEnd ? FolderEnd(-direction, current) : Neighbour(direction, current);
+    const std::string chosen =
+        toEnd ? FolderEnd(-direction, current) : Neighbour(direction, current);
     const char* name = toEnd ? (direction == kPrev ? "Last" : "First") : DirectionName(direction);
     ASSERT_EQ(fresh, chosen) << "step " << step << ": " << name << " from " << current;
     const uint32_t listings = FolderListingsMade() - listingsBefore;
@@ -628,11 +632,15 @@ TEST(NeighbourWin, FolderEmptiedReplacedOrLeftWhilePagingGivesNoStaleChoice) {
       EXPECT_FALSE(IsWatchingFolder()) << "the plain search watches nothing";
     }
     EXPECT_EQ("b.scr", Neighbour(kNext, "a.scr"));
-    EXPECT_TRUE(IsWatchingFolder());
+    if (round == 0) {
+      EXPECT_FALSE(IsWatchingFolder()) << "a folder's first press watches nothing";
+    }
     EXPECT_EQ("c.scr", Neighbour(kNext, "b.scr"));
+    EXPECT_TRUE(IsWatchingFolder());
 
     // Emptied and filled with other screens, each change reported.
-    HANDLE watch = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    HANDLE watch =
+        FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     ASSERT_NE(INVALID_HANDLE_VALUE, watch);
     for (const char* name : {"a.scr", "b.scr", "c.scr"})
       ASSERT_TRUE(DeleteFileA((folder + "\\" + name).c_str()));
