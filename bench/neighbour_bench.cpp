@@ -296,6 +296,10 @@ int main(int argc, char** argv) {
       char name[kPathBytes];
       return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
     });
+    {
+      char name[kPathBytes];  // the second press arms the watch and lists once more
+      FindNeighbourFile(kNext, current, name);
+    }
     time(&kept, [&] {
       char name[kPathBytes];
       return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
@@ -303,7 +307,7 @@ int main(int argc, char** argv) {
     time(&today, [&] {
       char name[kPathBytes];
       return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
-                                                             : std::string("none");
+                                                           : std::string("none");
     });
     ForgetFolderListing();
     time(&queued, [&] { return PressInARow(FindNeighbourFile); });
@@ -337,6 +341,10 @@ int main(int argc, char** argv) {
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
       });
+      {
+        char name[kPathBytes];
+        FindNeighbourFile(kNext, current, name);
+      }
       time(&smallKept, [&] {
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
@@ -344,7 +352,7 @@ int main(int argc, char** argv) {
       time(&smallToday, [&] {
         char name[kPathBytes];
         return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
-                                                               : std::string("none");
+                                                             : std::string("none");
       });
     }
   }

@@ -145,9 +145,11 @@ bool ChooseScreen(int direction, const char* current, bool useKept, char* name) 
     } else {
       BeginFolderEndSearch(&search, -direction, CompareNames);
     }
-    if (useKept) {
+    // Without a watch nothing listed could be used again: nothing is kept.
+    if (useKept && gKept.change) {
       ListCurrentFolder(&search);
     } else {
+      gListingsMade += useKept;
       ListFolderAfresh(&search);
     }
     found = TakeFirstScreen(&search, name);
