@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   Measure queued{"(q) 30 Nexts in a row, from the kept listing", {}, ""};
   Measure queuedToday{"(q0) 30 Nexts in a row, always listing", {}, ""};
   Measure bare30{"(b30) 30 bare listings", {}, ""};
-  Measure kept{"(k) a later Next, from the kept listing", {}, ""};
+  Measure kept{"(k) the first Next from the kept listing, sorting it", {}, ""};
 
   auto time = [](Measure* m, auto&& run) {
     const double start = NowMs();
@@ -333,27 +333,33 @@ int main(int argc, char** argv) {
   const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
-  Measure smallKept{"(sk) a later Next there, from the kept listing", {}, ""};
+  Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
   if (MakeFolder(smallDir, 50) && SetCurrentDirectoryA(smallDir.c_str())) {
-    for (int r = 0; r < rounds * 5; ++r) {
+    auto today = [&] {
+      time(&smallToday, [&] {
+        char name[kPathBytes];
+        return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
+                                                             : std::string("none");
+      });
+    };
+    // Many short rounds, each figure first in every other one: at a fraction of a
+    // millisecond, whichever comes first after a pause pays for it.
+    for (int r = 0; r < rounds * 20; ++r) {
+      if (r % 2) today();
       ForgetFolderListing();
       time(&small, [&] {
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
       });
       {
-        char name[kPathBytes];
+        char name[kPathBytes];  // the second press arms the watch and lists once more
         FindNeighbourFile(kNext, current, name);
       }
       time(&smallKept, [&] {
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
       });
-      time(&smallToday, [&] {
-        char name[kPathBytes];
-        return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
-                                                             : std::string("none");
-      });
+      if (r % 2 == 0) today();
     }
   }
   ForgetFolderListing();
