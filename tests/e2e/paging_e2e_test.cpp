@@ -59,7 +59,6 @@ TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) 
   }
 }
 
-
 // A folder straight under C:\, so that even a name of the longest length makes a
 // path that Windows can open. Its files are removed by their bare names from
 // inside it: their whole paths may be longer than a path may be.
@@ -141,8 +140,8 @@ TEST_F(PagingTest, ArchiveNamesShowTheirOwnTitleAndPictureAtEveryStep) {
                {VK_SPACE, 5}, {VK_SPACE, 6}, {VK_SPACE, 7}, {VK_BACK, 6},  {VK_BACK, 5}};
   for (const auto& s : steps) {
     const Screen& want = screens[s.shown];
-    const std::string after = std::string(s.key == VK_BACK ? "Backspace" : "Space") + " to \"" +
-                              want.name + "\"";
+    const std::string after =
+        std::string(s.key == VK_BACK ? "Backspace" : "Space") + " to \"" + want.name + "\"";
     if (s.key) {
       ASSERT_TRUE(Press(window, {s.key})) << after;
     }
