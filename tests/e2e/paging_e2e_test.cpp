@@ -96,13 +96,16 @@ class RootFolder {
   std::string path_;
 };
 
+constexpr size_t kLongestName = 255;  // characters, as Windows allows a name
+
 // The longest name a file may have, in the way of the big collections. No
 // brackets: comdlg32 would refuse the name for them before it looked at its length.
 std::string LongestName() {
+  const std::string extension = ".scr";
   std::string name = "Way of the Exploding Fist, The (1985)(Melbourne House) ";
-  while (name.size() < 255 - 4) name += "(side " + std::to_string(name.size() % 7) + ") ";
-  name.resize(255 - 4);
-  return name + ".scr";
+  while (name.size() < kLongestName) name += "(side " + std::to_string(name.size() % 7) + ") ";
+  name.resize(kLongestName - extension.size());
+  return name + extension;
 }
 
 TEST_F(PagingTest, ArchiveNamesShowTheirOwnTitleAndPictureAtEveryStep) {
@@ -123,7 +126,7 @@ TEST_F(PagingTest, ArchiveNamesShowTheirOwnTitleAndPictureAtEveryStep) {
       {"Tir Na Nog (1984)(Gargoyle). v1.1 .side b.scr", ref::RandomScreen(77), false},
       {LongestName(), ref::RandomScreen(78), false},
   };
-  ASSERT_EQ(255u, screens[7].name.size());
+  ASSERT_EQ(kLongestName, screens[7].name.size());
   for (const Screen& s : screens)
     ASSERT_TRUE(folder.Put(s.name, s.hobeta ? wintest::Hobeta(s.picture) : s.picture)) << s.name;
 

@@ -345,13 +345,21 @@ TEST_F(ViewerTest, PositionOffEveryMonitorIsBroughtOntoThePrimaryWorkArea) {
 }
 
 // How many pixels of the client area on the screen are not the button face, or
-// -1 when it could not be read.
+// -1 when it could not be read. The screen is read again, with the loop step
+// between, for a while until they all are: painting takes its time.
 int PixelsNotButtonFace(HWND window, SIZE* size) {
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const uint32_t want = uint32_t(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face);
-  const std::vector<uint32_t> pixels = shelltest::ScreenPixelsOfClient(window, size);
-  if (pixels.empty()) return -1;
-  return int(std::count_if(pixels.begin(), pixels.end(), [want](uint32_t p) { return p != want; }));
+  int wrong = -1;
+  for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt) {
+    if (attempt) Sleep(20);
+    shelltest::Pump();
+    const std::vector<uint32_t> pixels = shelltest::ScreenPixelsOfClient(window, size);
+    wrong = pixels.empty() ? -1
+                           : int(std::count_if(pixels.begin(), pixels.end(),
+                                               [want](uint32_t p) { return p != want; }));
+  }
+  return wrong;
 }
 
 TEST_F(ViewerTest, WithoutAPictureTheWindowShowsTheButtonFaceOnly) {
