@@ -29,14 +29,28 @@ Function Bind(const char* library, const char* name) {
 constexpr char kDialogs[] = "comdlg32.dll";
 constexpr char kShell[] = "shell32.dll";
 
+FileDialogFunction gOpenForTests, gSaveForTests;
+ShellExecuteFunction gShellExecuteForTests;
+
 }  // namespace
 
+void SetFileDialogsForTests(FileDialogFunction open, FileDialogFunction save) {
+  gOpenForTests = open;
+  gSaveForTests = save;
+}
+
+void SetShellExecuteForTests(ShellExecuteFunction launch) {
+  gShellExecuteForTests = launch;
+}
+
 BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog) {
+  if (gOpenForTests) return gOpenForTests(dialog);
   MIRN_LATE(kDialogs, GetOpenFileNameA);
   return bound ? bound(dialog) : FALSE;
 }
 
 BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog) {
+  if (gSaveForTests) return gSaveForTests(dialog);
   MIRN_LATE(kDialogs, GetSaveFileNameA);
   return bound ? bound(dialog) : FALSE;
 }
@@ -57,6 +71,8 @@ void LateDragFinish(HDROP drop) {
 }
 
 HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file) {
+  if (gShellExecuteForTests)
+    return gShellExecuteForTests(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL);
   MIRN_LATE(kShell, ShellExecuteA);
   return bound ? bound(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL) : nullptr;
 }

@@ -20,4 +20,12 @@ UINT LateDragQueryFileA(HDROP drop, UINT index, char* file, UINT bytes);
 void LateDragFinish(HDROP drop);
 HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file);
 
+// What the tests put in the place of the dialogs and the shell's launch, to see
+// what the viewer asks of them without a dialog or another program coming up.
+// Null gives the system's own back.
+using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEA* dialog);
+using ShellExecuteFunction = decltype(&::ShellExecuteA);
+void SetFileDialogsForTests(FileDialogFunction open, FileDialogFunction save);
+void SetShellExecuteForTests(ShellExecuteFunction launch);
+
 #endif

@@ -86,17 +86,116 @@ TEST_F(PagingTest, HomeAndEndShowTheFirstAndLastScreensAndStayThere) {
     WORD key;
     int shown;
   } steps[] = {
-      {VK_END, 2}, {VK_END, 2}, {VK_HOME, 0}, {VK_HOME, 0}, {VK_SPACE, 1}, {VK_END, 2},
-      {VK_BACK, 1}, {VK_HOME, 0},
+      {VK_END, 2},   {VK_END, 2}, {VK_HOME, 0}, {VK_HOME, 0},
+      {VK_SPACE, 1}, {VK_END, 2}, {VK_BACK, 1}, {VK_HOME, 0},
   };
   int step = 0;
   for (const auto& s : steps) {
     const Screen& want = screens[s.shown];
     const std::string after = "step " + std::to_string(++step) + " (" +
-                              (s.key == VK_HOME ? "Home" : s.key == VK_END ? "End" : "paging") +
+                              (s.key == VK_HOME  ? "Home"
+                               : s.key == VK_END ? "End"
+                                                 : "paging") +
                               " to " + want.name + ")";
     ASSERT_TRUE(Press(window, {s.key})) << after;
     const std::string title = TitleFor(folder / want.name);
+    WaitFor([&] { return TitleOf(window) == title; });
+    ASSERT_EQ(title, TitleOf(window)) << after;
+    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+  }
+}
+
+// A folder straight under C:\, so that even a name of the longest length makes a
+// path that Windows can open. Its files are removed by their bare names from
+// inside it: their whole paths may be longer than a path may be.
+class RootFolder {
+ public:
+  RootFolder() : path_("C:\\mirn" + std::to_string(GetCurrentProcessId())) {
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~RootFolder() {
+    {
+      wintest::CurrentDirectory inside(path_);
+      WIN32_FIND_DATAA e;
+      HANDLE h = FindFirstFileA("*", &e);
+      if (h != INVALID_HANDLE_VALUE) {
+        do {
+          if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(e.cFileName);
+        } while (FindNextFileA(h, &e));
+        FindClose(h);
+      }
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  RootFolder(const RootFolder&) = delete;
+  RootFolder& operator=(const RootFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Writes a file by its bare name, however long, and says whether it is there whole.
+  bool Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    wintest::CurrentDirectory inside(path_);
+    return wintest::WriteBytes(name, bytes) && wintest::ReadBytes(name) == bytes;
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr size_t kLongestName = 255;  // characters, as Windows allows a name
+
+// The longest name a file may have, in the way of the big collections. No
+// brackets: comdlg32 would refuse the name for them before it looked at its length.
+std::string LongestName() {
+  const std::string extension = ".scr";
+  std::string name = "Way of the Exploding Fist, The (1985)(Melbourne House) ";
+  while (name.size() < kLongestName) name += "(side " + std::to_string(name.size() % 7) + ") ";
+  name.resize(kLongestName - extension.size());
+  return name + extension;
+}
+
+TEST_F(PagingTest, ArchiveNamesShowTheirOwnTitleAndPictureAtEveryStep) {
+  RootFolder folder;
+  // In the order of their first letters, so that any comparison of names without
+  // regard to case puts them in this order.
+  struct Screen {
+    std::string name;
+    std::vector<uint8_t> picture;
+    bool hobeta;
+  } screens[] = {
+      {"Ant Attack (1983)(Quicksilva)[a2].scr", ref::RandomScreen(71), false},
+      {"Jet Set Willy & Co.v2.scr", ref::RandomScreen(72), false},
+      {"Knight Lore+.$c", ref::RandomScreen(73), true},
+      {"Manic Miner (1983)(Bug-Byte)[a].scr", ref::RandomScreen(74), false},
+      {"R-Type (1988)(Activision)[t +2].scr", ref::RandomScreen(75), false},
+      {"Skool Daze [b].scr", ref::RandomScreen(76), false},
+      {"Tir Na Nog (1984)(Gargoyle). v1.1 .side b.scr", ref::RandomScreen(77), false},
+      {LongestName(), ref::RandomScreen(78), false},
+  };
+  ASSERT_EQ(kLongestName, screens[7].name.size());
+  for (const Screen& s : screens)
+    ASSERT_TRUE(folder.Put(s.name, s.hobeta ? wintest::Hobeta(s.picture) : s.picture)) << s.name;
+
+  StoreSettings(RecordAt(40, 30));
+  Viewer viewer(folder.path() + "\\" + screens[0].name, folder.path());
+  ASSERT_VIEWER_STARTED(viewer);
+  HWND window = viewer.window();
+
+  // Step 0 is the start; the last two steps come back with Backspace.
+  const struct {
+    WORD key;
+    int shown;
+  } steps[] = {{0, 0},        {VK_SPACE, 1}, {VK_SPACE, 2}, {VK_SPACE, 3}, {VK_SPACE, 4},
+               {VK_SPACE, 5}, {VK_SPACE, 6}, {VK_SPACE, 7}, {VK_BACK, 6},  {VK_BACK, 5}};
+  for (const auto& s : steps) {
+    const Screen& want = screens[s.shown];
+    const std::string after =
+        std::string(s.key == VK_BACK ? "Backspace" : "Space") + " to \"" + want.name + "\"";
+    if (s.key) {
+      ASSERT_TRUE(Press(window, {s.key})) << after;
+    }
+    // The file's own name, whatever comdlg32 makes of it.
+    const std::string title = " Mirn - " + want.name;
     WaitFor([&] { return TitleOf(window) == title; });
     ASSERT_EQ(title, TitleOf(window)) << after;
     ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;

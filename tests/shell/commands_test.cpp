@@ -10,6 +10,7 @@
 #include "core/neighbour.h"
 #include "core/palettes.h"
 #include "core/win32_io.h"
+#include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
 #include "shell/png_image.h"
@@ -276,6 +277,172 @@ TEST_F(ViewerTest, SaveWritesTheImageThroughTheDialogWithBmpAddedToABareName) {
   EXPECT_EQ(0, std::memcmp(again.data() + 118, saved.data() + 118, kPixelBytes));
 }
 
+TEST_F(ViewerTest, SaveSuggestsTheArchiveNameCutAtItsFirstDot) {
+  wintest::TempFolder dir;
+  struct Case {
+    const char* file;
+    const char* suggested;
+  } cases[] = {
+      {"Skool Daze [b].scr", "Skool Daze [b].bmp"},
+      {"Manic Miner (1983)(Bug-Byte)[a].scr", "Manic Miner (1983)(Bug-Byte)[a].bmp"},
+      {"R-Type (1988)(Activision)[t +2].scr", "R-Type (1988)(Activision)[t +2].bmp"},
+      {"Jet Set Willy & Co.v2.scr", "Jet Set Willy & Co.bmp"},
+      {"Knight Lore+.$c", "Knight Lore+.bmp"},
+  };
+  Start(shelltest::TestCardPath());
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> screen = ref::RandomScreen(81);
+    const std::string path = dir / c.file;
+    wintest::WriteBytes(path, path.back() == 'c' ? wintest::Hobeta(screen) : screen);
+    // Each after another picture, whose name a refused title would keep.
+    SendMessageA(gShell.window, WM_DROPFILES, WPARAM(shelltest::MakeDrop({path})), 0);
+    shelltest::Pump();
+    if (gShell.refreshRequested) RefreshStep();
+    EXPECT_EQ(std::string(" Mirn - ") + c.file, WindowTitle());
+    FileDialogAnswer answer;
+    answer.name = dir / "saved.bmp";
+    Command(IDM_SAVE);
+    EXPECT_TRUE(answer.answered) << c.file;
+    EXPECT_EQ(c.suggested, answer.suggested) << c.file;
+  }
+}
+
+// What the viewer asked of the file dialogs, each answered with a cancel.
+struct DialogRequest {
+  bool save;
+  OPENFILENAMEA record;
+  std::string filter;  // up to and with its double terminator
+  std::string file;
+  std::string defaultExtension;
+};
+
+std::vector<DialogRequest> gDialogRequests;
+
+std::string FilterText(const char* filter) {
+  if (!filter) return "<none>";
+  const char* end = filter;
+  while (end[0] || end[1]) ++end;
+  return std::string(filter, size_t(end + 2 - filter));
+}
+
+BOOL RecordDialog(bool save, OPENFILENAMEA* dialog) {
+  gDialogRequests.push_back({save, *dialog, FilterText(dialog->lpstrFilter),
+                             dialog->lpstrFile ? dialog->lpstrFile : "<none>",
+                             dialog->lpstrDefExt ? dialog->lpstrDefExt : "<none>"});
+  return FALSE;
+}
+BOOL WINAPI RecordOpenDialog(OPENFILENAMEA* dialog) {
+  return RecordDialog(false, dialog);
+}
+BOOL WINAPI RecordSaveDialog(OPENFILENAMEA* dialog) {
+  return RecordDialog(true, dialog);
+}
+
+// Puts the recorders in place of the dialogs for as long as it lives.
+struct DialogRecorder {
+  DialogRecorder() {
+    gDialogRequests.clear();
+    SetFileDialogsForTests(RecordOpenDialog, RecordSaveDialog);
+  }
+  ~DialogRecorder() { SetFileDialogsForTests(nullptr, nullptr); }
+};
+
+TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCameFirst) {
+  Start(shelltest::TestCardPath());
+  DialogRecorder recorder;
+  // One record serves both dialogs: each must set what the other changes.
+  for (int id : {IDM_OPEN, IDM_SAVE, IDM_OPEN, IDM_SAVE}) Command(id);
+  constexpr char kOpenFilter[] = "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0";
+  constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0";
+  ASSERT_EQ(4u, gDialogRequests.size());
+  for (size_t i = 0; i < gDialogRequests.size(); ++i) {
+    const DialogRequest& r = gDialogRequests[i];
+    SCOPED_TRACE(std::to_string(i) + (r.save ? ": Save" : ": Open"));
+    EXPECT_EQ(i % 2 == 1, r.save);
+    EXPECT_EQ(gShell.window, r.record.hwndOwner);
+    EXPECT_EQ(256u, r.record.nMaxFile);
+    if (r.save) {
+      EXPECT_EQ(std::string(kSaveFilter, sizeof kSaveFilter), r.filter);
+      EXPECT_EQ(DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT), r.record.Flags);
+      EXPECT_EQ("bmp", r.defaultExtension);
+      EXPECT_EQ("testcard.bmp", r.file);
+    } else {
+      EXPECT_EQ(std::string(kOpenFilter, sizeof kOpenFilter), r.filter);
+      EXPECT_EQ(DWORD(OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST), r.record.Flags);
+      EXPECT_EQ("<none>", r.defaultExtension);
+      EXPECT_EQ("", r.file) << "Open suggests no name";
+    }
+  }
+  // Both were cancelled: nothing changed.
+  EXPECT_EQ(" Mirn - testcard.scr", WindowTitle());
+  EXPECT_EQ(shelltest::TestCardPath(), gViewer.currentPath);
+}
+
+// What the viewer asked the shell to open.
+struct Launch {
+  HWND window;
+  std::string verb, file, parameters, folder;
+  int show;
+};
+
+std::vector<Launch> gLaunches;
+
+std::string TextOrNone(const char* text) {
+  return text ? text : "<none>";
+}
+
+HINSTANCE WINAPI RecordLaunch(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                              LPCSTR folder, INT show) {
+  gLaunches.push_back({window, TextOrNone(verb), TextOrNone(file), TextOrNone(parameters),
+                       TextOrNone(folder), show});
+  return reinterpret_cast<HINSTANCE>(intptr_t(33));  // above 32: launched
+}
+
+TEST_F(ViewerTest, TheLoopLaunchesThePendingTargetOnceWithTheDefaultAction) {
+  wintest::TempFolder dir;  // no guide here: the one beside the program is opened
+  wintest::CurrentDirectory here(dir.path());
+  Start(shelltest::TestCardPath());
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  *std::strrchr(program, '\\') = 0;
+  const std::string guide = std::string(program) + "\\mirn.txt";
+  struct Case {
+    int id;
+    std::string target;  // empty: nothing to launch
+  } cases[] = {
+      {IDM_VERSION, guide},
+      {IDM_CREDIT, guide},
+      {IDM_MAIL_1, "mailto:" MIRN_MAIL_1},
+      {IDM_MAIL_2, "mailto:" MIRN_MAIL_2},
+      {IDM_WEB, "http://" MIRN_WEB_ADDRESS},
+      {IDM_NODE_1, ""},
+      {IDM_ZOOM_2, ""},
+  };
+  SetShellExecuteForTests(RecordLaunch);
+  for (const Case& c : cases) {
+    gLaunches.clear();
+    PostMessageA(gShell.window, WM_COMMAND, c.id, 0);
+    shelltest::Pump();
+    // A second pass of the loop after it launches nothing more.
+    PostMessageA(gShell.window, WM_NULL, 0, 0);
+    shelltest::Pump();
+    EXPECT_EQ(nullptr, gShell.shellTarget) << c.id;
+    if (c.target.empty()) {
+      EXPECT_EQ(0u, gLaunches.size()) << c.id;
+      continue;
+    }
+    ASSERT_EQ(1u, gLaunches.size()) << c.id;
+    const Launch& l = gLaunches[0];
+    EXPECT_EQ(c.target, l.file) << c.id;
+    EXPECT_EQ(gShell.window, l.window) << c.id;
+    EXPECT_EQ("<none>", l.verb) << c.id << ": the default action";
+    EXPECT_EQ("<none>", l.parameters) << c.id;
+    EXPECT_EQ("<none>", l.folder) << c.id;
+    EXPECT_EQ(SW_SHOWNORMAL, l.show) << c.id;
+  }
+  SetShellExecuteForTests(nullptr);
+}
+
 std::vector<std::string> FolderNames(const std::string& dir);
 
 bool IsPng(const std::vector<uint8_t>& file) {
@@ -452,9 +619,9 @@ TEST_F(ViewerTest, NextAndPrevPageThroughTheCurrentFolderAndBeepAtTheEnds) {
     const char* title;
     const std::vector<uint8_t>* picture;
   } steps[] = {
-      {IDM_NEXT, "C.$c", &c},  {IDM_NEXT, "C.$c", &c},  // the last file stays
-      {IDM_PREV, "b.scr", &b}, {IDM_PREV, "A.SCR", &a}, {IDM_PREV, "A.SCR", &a},
-      {IDM_FIRST, "A.SCR", &a}, {IDM_LAST, "C.$c", &c},  {IDM_LAST, "C.$c", &c},  // at the ends
+      {IDM_NEXT, "C.$c", &c},   {IDM_NEXT, "C.$c", &c},  // the last file stays
+      {IDM_PREV, "b.scr", &b},  {IDM_PREV, "A.SCR", &a},  {IDM_PREV, "A.SCR", &a},
+      {IDM_FIRST, "A.SCR", &a}, {IDM_LAST, "C.$c", &c},   {IDM_LAST, "C.$c", &c},  // at the ends
       {IDM_PREV, "b.scr", &b},  {IDM_FIRST, "A.SCR", &a},
   };
   for (const Step& s : steps) {

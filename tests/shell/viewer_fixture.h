@@ -196,6 +196,28 @@ inline int CountWrongPixels(const std::vector<uint32_t>& pixels, const std::vect
   return wrong;
 }
 
+// What is on the screen inside a window's client area, as top-down 0x00RRGGBB.
+inline std::vector<uint32_t> ScreenPixelsOfClient(HWND window, SIZE* size) {
+  RECT client;
+  GetClientRect(window, &client);
+  *size = SIZE{client.right, client.bottom};
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  std::vector<uint32_t> pixels;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateCompatibleBitmap(screen, size->cx, size->cy);
+  HGDIOBJ old = SelectObject(memory, copy);
+  const bool copied =
+      BitBlt(memory, 0, 0, size->cx, size->cy, screen, origin.x, origin.y, SRCCOPY) != 0;
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (copied) pixels = BitmapPixels(copy, size->cx, size->cy);
+  DeleteObject(copy);
+  return pixels;
+}
+
 // A drop of the given files as the shell makes it.
 inline HDROP MakeDrop(const std::vector<std::string>& files) {
   size_t bytes = sizeof(DROPFILES) + 1;

@@ -348,4 +348,102 @@ TEST_F(ViewerTest, PositionOffEveryMonitorIsBroughtOntoThePrimaryWorkArea) {
   }
 }
 
+// How many pixels of the client area on the screen are not the button face, or
+// -1 when it could not be read. The screen is read again, with the loop step
+// between, for a while until they all are: painting takes its time.
+int PixelsNotButtonFace(HWND window, SIZE* size) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t want = uint32_t(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face);
+  int wrong = -1;
+  for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt) {
+    if (attempt) Sleep(20);
+    shelltest::Pump();
+    const std::vector<uint32_t> pixels = shelltest::ScreenPixelsOfClient(window, size);
+    wrong = pixels.empty() ? -1
+                           : int(std::count_if(pixels.begin(), pixels.end(),
+                                               [want](uint32_t p) { return p != want; }));
+  }
+  return wrong;
+}
+
+TEST_F(ViewerTest, WithoutAPictureTheWindowShowsTheButtonFaceOnly) {
+  ViewerSettings stored = kDefaultSettings;
+  stored.X = 60, stored.Y = 40;
+  shelltest::StoreSettings(stored);
+  // Before the first refresh nothing is loaded or offered yet.
+  ASSERT_TRUE(StartViewer(GetModuleHandleA(nullptr), "\"mirn.exe\""));
+  SetForegroundWindow(gShell.window);
+  SIZE size{};
+  EXPECT_EQ(0, PixelsNotButtonFace(gShell.window, &size)) << "while empty";
+  EXPECT_EQ(256, size.cx);
+  {
+    shelltest::MenuCloser closer;
+    RefreshStep();
+    ASSERT_TRUE(closer.opened);
+  }
+  shelltest::Pump();
+  ASSERT_EQ(LoadState::kPrompted, gViewer.loadState);
+  // A refresh made a display bitmap of the blank picture; it is not to be shown,
+  // at any zoom or palette.
+  ASSERT_NE(nullptr, gShell.display);
+  EXPECT_EQ(0, PixelsNotButtonFace(gShell.window, &size)) << "while prompted";
+  for (int id : {IDM_ZOOM_2, IDM_PALETTE_3}) {
+    Command(id);
+    RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(0, PixelsNotButtonFace(gShell.window, &size)) << "after " << id;
+    EXPECT_EQ(512, size.cx) << "after " << id;
+  }
+}
+
+TEST(FrameRule, ClientAreaIsThePictureAtEachScale) {
+  // The frame at 96 dpi is the dialog frame of 3 pixels a side.
+  const SIZE at96 = OuterSizeForDpi(256, 192, 96);
+  EXPECT_EQ(262, at96.cx);
+  EXPECT_EQ(198, at96.cy);
+  LONG frameBefore = 6;
+  for (UINT dpi : {96u, 144u, 192u}) {
+    for (int zoom : {1, 2, 3}) {
+      const SIZE outer = OuterSizeForDpi(256 * zoom, 192 * zoom, dpi);
+      const LONG frame = outer.cx - 256 * zoom;
+      // The same frame on every side, whatever the picture's size.
+      EXPECT_EQ(frame, outer.cy - 192 * zoom) << dpi << " dpi, zoom " << zoom;
+      EXPECT_EQ(0, frame % 2) << dpi << " dpi, zoom " << zoom;
+      EXPECT_GE(frame, frameBefore) << dpi << " dpi: a larger scale never has a smaller frame";
+      if (zoom == 3) frameBefore = frame;
+    }
+  }
+  // A real window of that outer size at this display's scale has the picture
+  // for its client area.
+  const UINT dpi = GetDpiForSystem();
+  const SIZE outer = OuterSizeForDpi(512, 384, dpi);
+  HWND window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW, "STATIC",
+                                "", WS_POPUP | WS_VISIBLE, 10, 10, outer.cx, outer.cy, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(512, client.right) << dpi << " dpi";
+  EXPECT_EQ(384, client.bottom) << dpi << " dpi";
+  DestroyWindow(window);
+}
+
+TEST_F(ViewerTest, MovedToAnotherScaleTheClientAreaStaysThePicture) {
+  ViewerSettings stored = kDefaultSettings;
+  stored.X = 80, stored.Y = 60, stored.Zoom = 2;
+  shelltest::StoreSettings(stored);
+  Start(shelltest::TestCardPath());
+  for (UINT dpi : {144u, 192u, 96u}) {
+    // The system suggests the old outer size scaled, which would scale the picture.
+    const LONG scaledWidth = LONG((512 + 6) * dpi / 96), scaledHeight = LONG((384 + 6) * dpi / 96);
+    RECT suggested = {80, 60, 80 + scaledWidth, 60 + scaledHeight};
+    SendMessageA(gShell.window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(&suggested));
+    RECT client;
+    GetClientRect(gShell.window, &client);
+    EXPECT_EQ(512, client.right) << dpi << " dpi";
+    EXPECT_EQ(384, client.bottom) << dpi << " dpi";
+    EXPECT_EQ(80, WindowRect().left) << dpi << " dpi";
+    EXPECT_EQ(60, WindowRect().top) << dpi << " dpi";
+  }
+}
+
 }  // namespace
