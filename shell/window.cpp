@@ -140,6 +140,12 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // Alt opens the menu on its release; no other system key does anything here.
       if (wParam == VK_MENU) OpenContextMenu(kMenuOffset, kMenuOffset);
       return 0;
+    case WM_KEYUP:
+      // Alt comes up as a plain key after a shortcut. Default processing, which
+      // never saw the shortcut's key go down, would take it for Alt pressed
+      // alone and ask for the keyboard menu, which this window does not have.
+      if (wParam == VK_MENU) return 0;
+      break;
     case WM_MOUSEMOVE:
       return OnMouseMove(window, wParam, lParam);
     case WM_PAINT:

@@ -12,12 +12,11 @@ namespace {
 
 using shelltest::ViewerTest;
 
-// Counts the keyboard-menu requests (WM_SYSCOMMAND, SC_KEYMENU) for a key that
-// reach the viewer window, whoever sends them, on their way to its own procedure.
-// Default processing of an Alt shortcut's WM_SYSCHAR makes one; a window without
-// a menu bar answers it with the default beep. Wine also sends one for no key
-// (lParam 0) when Alt comes up after a key that its default processing did not
-// see go down; that one is not counted.
+// Counts the keyboard-menu requests (WM_SYSCOMMAND, SC_KEYMENU) that reach the
+// viewer window, whoever sends them, on their way to its own procedure. Default
+// processing of an Alt shortcut's WM_SYSCHAR makes one for the key, which a
+// window without a menu bar answers with the default beep; Wine's makes one for
+// no key (lParam 0) when Alt comes up after a key it did not see go down.
 class KeyMenuWatch {
  public:
   explicit KeyMenuWatch(HWND window) : window_(window) {
@@ -35,7 +34,7 @@ class KeyMenuWatch {
 
  private:
   static LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam != 0) ++count_;
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) ++count_;
     return CallWindowProcA(original_, window, message, wParam, lParam);
   }
   static int count_;
