@@ -198,6 +198,13 @@ Outcome ReadInput(const std::string& input, std::vector<uint8_t>* bytes, std::st
 Outcome ConvertFile(const std::string& input, const std::string& target,
                     const ConvertOptions& options, ConvertScratch* scratch, TempSlot* slot,
                     std::string* message) {
+  // A screen named like its own output (shot.png in, shot.png out) would be
+  // replaced by its conversion under --force.
+  std::error_code same;
+  if (fs::equivalent(input, target, same)) {
+    *message = "is its own output " + target;
+    return Outcome::kSkipped;
+  }
   struct stat st;
   if (!options.force && lstat(target.c_str(), &st) == 0) {
     *message = target + " exists (--force replaces it)";
@@ -205,8 +212,7 @@ Outcome ConvertFile(const std::string& input, const std::string& target,
   }
   const Outcome read = ReadInput(input, &scratch->input, message);
   if (read != Outcome::kConverted) return read;
-  if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch,
-                          message))
+  if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch, message))
     return Outcome::kSkipped;
   const int error = WriteFileAtomically(target, scratch->output, options.force, slot);
   if (error != 0) {
@@ -223,17 +229,16 @@ std::unordered_map<size_t, size_t> FindSharedTargets(const std::vector<std::stri
   std::vector<std::pair<size_t, size_t>> keys;
   keys.reserve(files.size());
   for (size_t i = 0; i < files.size(); ++i)
-    keys.emplace_back(std::hash<std::string>()(
-                          OutputPathFor(files[i], options.outputDir, options.format)),
-                      i);
+    keys.emplace_back(
+        std::hash<std::string>()(OutputPathFor(files[i], options.outputDir, options.format)), i);
   std::sort(keys.begin(), keys.end());
   std::unordered_map<size_t, size_t> earlier;
   for (size_t run = 0; run < keys.size();) {
     size_t end = run + 1;
     while (end < keys.size() && keys[end].first == keys[run].first) ++end;
     for (size_t a = run + 1; a < end; ++a) {
-      const std::string target = OutputPathFor(files[keys[a].second], options.outputDir,
-                                               options.format);
+      const std::string target =
+          OutputPathFor(files[keys[a].second], options.outputDir, options.format);
       for (size_t b = run; b < a; ++b) {
         if (earlier.count(keys[b].second)) continue;
         if (OutputPathFor(files[keys[b].second], options.outputDir, options.format) == target) {
@@ -297,9 +302,12 @@ void ListFolder(const std::string& folder, bool recursive, std::vector<std::stri
 
 const char* OutputExtension(OutputFormat format) {
   switch (format) {
-    case OutputFormat::kPng: return ".png";
-    case OutputFormat::kBmp: return ".bmp";
-    case OutputFormat::kGif: return ".gif";
+    case OutputFormat::kPng:
+      return ".png";
+    case OutputFormat::kBmp:
+      return ".bmp";
+    case OutputFormat::kGif:
+      return ".gif";
   }
   return "";
 }
@@ -332,7 +340,9 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
 
   bool ok = true;
   switch (options.format) {
-    case OutputFormat::kPng: ok = EncodePng(pictures[0], &scratch->output, reason); break;
+    case OutputFormat::kPng:
+      ok = EncodePng(pictures[0], &scratch->output, reason);
+      break;
     case OutputFormat::kBmp:
       EncodeBmp(pictures[0], form.kind == ScreenKind::kStandard ? 4 : 8, &scratch->output);
       break;
@@ -344,8 +354,7 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
   return ok;
 }
 
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive) {
+std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive) {
   std::vector<std::string> files;
   for (const std::string& input : inputs) {
     std::error_code ec;
@@ -421,8 +430,7 @@ int RunBatch(const std::vector<std::string>& files, const ConvertOptions& option
     }
     hold.unlock();
     if (showProgress && redraw)
-      DrawProgress(done.load(), total,
-                   std::chrono::duration<double>(Clock::now() - start).count());
+      DrawProgress(done.load(), total, std::chrono::duration<double>(Clock::now() - start).count());
   };
   while (printed < total) {
     {

@@ -123,6 +123,9 @@ void SavePicture() {
                  OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
   gFileDialog.nFilterIndex = kSaveAsBmp;
   if (!LateGetSaveFileNameA(&gFileDialog)) return;
+  // The one record both dialogs share used to bring Open back to its first type
+  // after a Save; so it still does.
+  gOpenFilterIndex = 1;
   EnterFolderOf(path);
   if (!SavesAsPng(path, int(gFileDialog.nFilterIndex))) {
     if (!ReplaceFileContents(path, gViewer.image.bytes, kImageBytes))
@@ -220,7 +223,7 @@ HANDLE CreateFileBeside(const char* target, char* temporary) {
 bool PutInPlace(const char* temporary, const char* target) {
   const DWORD attributes = GetFileAttributesA(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    HANDLE held = CreateFileA(target, GENERIC_WRITE | DELETE,
+    HANDLE held = CreateFileA(target, DELETE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE) return false;
@@ -271,7 +274,7 @@ void ReportFileFailure(const char* what, const char* path, DWORD error) {
   char reason[512];
   if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                       reason, sizeof reason, nullptr))
-    wsprintfA(reason, "Error %lu.", static_cast<unsigned long>(error));
+    wsprintfA(reason, "Error 0x%08lX.", static_cast<unsigned long>(error));
   char text[kPathBytes + sizeof reason + 64];
   wsprintfA(text, "%s\n%s\n\n%s", what, path, reason);
   MessageBoxA(gShell.window, text, kMessageCaption, MB_OK | MB_ICONERROR);

@@ -135,16 +135,23 @@ bool EncodeImagePng(const ScreenImage& image, void** bytes, DWORD* size) {
   *bytes = nullptr;
   *size = 0;
   const ImagingLibrary* library = BindImaging();
-  if (!library) return false;
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
   IWICImagingFactory* factory = nullptr;
   IStream* stream = nullptr;
-  const bool done = SUCCEEDED(library->create_factory(WINCODEC_SDK_VERSION, &factory)) &&
-                    SUCCEEDED(library->create_stream(nullptr, TRUE, &stream)) &&
-                    SUCCEEDED(WritePng(factory, image, stream)) &&
-                    TakeStreamBytes(stream, bytes, size);
+  HRESULT result = library->create_factory(WINCODEC_SDK_VERSION, &factory);
+  if (SUCCEEDED(result)) result = library->create_stream(nullptr, TRUE, &stream);
+  if (SUCCEEDED(result)) result = WritePng(factory, image, stream);
+  if (SUCCEEDED(result) && !TakeStreamBytes(stream, bytes, size)) result = E_OUTOFMEMORY;
   Release(stream);
   Release(factory);
-  return done;
+  // The reason, for the message of a failed Save: a system error where the
+  // result carries one, else the result itself.
+  if (FAILED(result))
+    SetLastError(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : DWORD(result));
+  return SUCCEEDED(result);
 }
 
 void FreePngBytes(void* bytes) {

@@ -102,10 +102,14 @@ void OnTimer(HWND window, WPARAM id) {
   InvalidateRect(window, &cells, FALSE);
 }
 
-// Moved onto a monitor of another scale: the frame changes size, the picture
-// does not, so the window is sized for the picture again where it stands.
-void OnDpiChanged(HWND window, WPARAM wParam) {
-  const ViewerSettings& s = gViewer.settings;
+// Moved onto a monitor of another scale: the window goes where the system puts
+// it (a monitor may have gone), and the frame changes size but the picture does
+// not, so the window is sized for the picture there, not as the system suggests.
+void OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+  ViewerSettings& s = gViewer.settings;
+  const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+  s.X = suggested->left;
+  s.Y = suggested->top;
   const SIZE outer = OuterSizeForDpi(s.Width, s.Height, HIWORD(wParam));
   SetWindowPos(window, nullptr, s.X, s.Y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -166,7 +170,7 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       OnTimer(window, wParam);
       return 0;
     case WM_DPICHANGED:
-      OnDpiChanged(window, wParam);
+      OnDpiChanged(window, wParam, lParam);
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

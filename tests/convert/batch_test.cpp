@@ -112,8 +112,8 @@ Collection MakeCollection(const std::string& name) {
   put("ULAplus Demo + Palette (2010).scr", ref::RandomBody(ref::Kind::kUlaPlus, 5), true);
   put("Hi-Res Title (Timex)(1985).scr", ref::RandomBody(ref::Kind::kHiRes, 6), true);
   put("Giga Screen [demo] (1997).scr", ref::RandomBody(ref::Kind::kGiga, 7), true);
-  put("Head Over Heels (1987)(Ocean).+3",
-      ref::Plus3Dos(ref::RandomBody(ref::Kind::kStandard, 8)), true);
+  put("Head Over Heels (1987)(Ocean).+3", ref::Plus3Dos(ref::RandomBody(ref::Kind::kStandard, 8)),
+      true);
   put("Wrapped ULAplus.$c", ref::Hobeta(ref::RandomBody(ref::Kind::kUlaPlus, 9)), true);
   fs::create_directories(c.in + "/sub folder (disk 2)");
   put("sub folder (disk 2)/Deep Screen.scr", ref::RandomBody(ref::Kind::kStandard, 10), true);
@@ -151,8 +151,8 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   EXPECT_TRUE(HasLine(run, in + "/read me.txt: not a screen: 7000 bytes")) << Lines(run);
   EXPECT_TRUE(HasLine(run, in + "/empty.scr: not a screen: 0 bytes")) << Lines(run);
   EXPECT_TRUE(HasLine(run, in + "/bad header.$c: not a screen: 6929 bytes")) << Lines(run);
-  EXPECT_TRUE(HasLine(run, in + "/Twin.scr: " + out + "/Twin.png is also the output of " + in +
-                               "/Twin.$c"))
+  EXPECT_TRUE(
+      HasLine(run, in + "/Twin.scr: " + out + "/Twin.png is also the output of " + in + "/Twin.$c"))
       << Lines(run);
   EXPECT_TRUE(HasLine(run, in + "/dangling.scr: cannot read: No such file or directory"))
       << Lines(run);
@@ -182,7 +182,8 @@ TEST(ConvertBatch, OutputsAndMessagesAreTheSameForEveryNumberOfWorkers) {
     std::vector<std::vector<uint8_t>> firstBytes;
     for (const char* jobs : {"1", "2", "16"}) {
       const std::string out = Fresh("mirn_jobs_out");
-      RunResult run = RunConvert({"-q", "-r", "-f", format, "-j", jobs, "--scale", "2", "-o", out, c.in});
+      RunResult run =
+          RunConvert({"-q", "-r", "-f", format, "-j", jobs, "--scale", "2", "-o", out, c.in});
       EXPECT_EQ(1, run.status);
       std::vector<std::string> tree = Tree(out);
       std::vector<std::vector<uint8_t>> bytes;
@@ -203,8 +204,8 @@ TEST(ConvertBatch, BesideTheInputsAndThenNothingIsOverwrittenWithoutForce) {
   const std::string dir = Fresh("mirn_beside");
   Put(dir + "/Manic Miner (1983)(Bug-Byte)[a].scr", ref::RandomScreen(1));
   Put(dir + "/R-Type (1988)(Activision)[t +2].scr", ref::RandomScreen(2));
-  RunResult run = RunConvert({dir + "/Manic Miner (1983)(Bug-Byte)[a].scr",
-                        dir + "/R-Type (1988)(Activision)[t +2].scr"});
+  RunResult run = RunConvert(
+      {dir + "/Manic Miner (1983)(Bug-Byte)[a].scr", dir + "/R-Type (1988)(Activision)[t +2].scr"});
   EXPECT_EQ(0, run.status) << Lines(run);
   ASSERT_EQ(1u, run.lines.size()) << Lines(run);
   EXPECT_EQ(0u, run.lines[0].find("mirn-convert: 2 converted, 0 skipped, 0 failed, in "));
@@ -220,6 +221,25 @@ TEST(ConvertBatch, BesideTheInputsAndThenNothingIsOverwrittenWithoutForce) {
   EXPECT_EQ(0, run.status) << Lines(run);
   EXPECT_TRUE(run.lines.empty()) << Lines(run);
   EXPECT_NE(first, ref::ReadWholeFile(png));
+}
+
+TEST(ConvertBatch, AScreenNamedLikeItsOwnOutputIsNeverReplacedByIt) {
+  const std::string dir = Fresh("mirn_self");
+  const std::vector<uint8_t> screen = ref::RandomScreen(4);
+  Put(dir + "/Knight Lore (1984)(Ultimate).png", screen);
+  Put(dir + "/Alien 8.bmp", screen);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "--force", dir + "/Knight Lore (1984)(Ultimate).png"},
+        std::vector<std::string>{"-q", "--force", "-f", "bmp", dir + "/Alien 8.bmp"},
+        std::vector<std::string>{"-q", "--force", "-o", dir,
+                                 dir + "/Knight Lore (1984)(Ultimate).png"}}) {
+    const RunResult run = RunConvert(args);
+    EXPECT_EQ(1, run.status) << Lines(run);
+    ASSERT_EQ(1u, run.lines.size()) << Lines(run);
+    EXPECT_NE(std::string::npos, run.lines[0].find("is its own output")) << Lines(run);
+  }
+  EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Knight Lore (1984)(Ultimate).png"));
+  EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Alien 8.bmp"));
 }
 
 // Root may write anywhere chmod allows nothing, so these outputs fail for reasons
@@ -276,8 +296,8 @@ TEST(ConvertBatch, InterruptedRunLeavesNoPartialFiles) {
   ASSERT_EQ(0, RunConvert({"-q", "-j", "4", "--scale", "4", "-o", whole, in}).status);
 
   const std::string out = Fresh("mirn_stop_out");
-  std::vector<std::string> args = {MIRN_CONVERT_PROGRAM, "-q", "-j", "4", "--scale", "4",
-                                   "-o", out, in};
+  std::vector<std::string> args = {
+      MIRN_CONVERT_PROGRAM, "-q", "-j", "4", "--scale", "4", "-o", out, in};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -295,8 +315,7 @@ TEST(ConvertBatch, InterruptedRunLeavesNoPartialFiles) {
   EXPECT_LT(done.size(), 3000u) << "the run ended before it was stopped";
   for (const std::string& name : done) {
     EXPECT_EQ(0u, name.find("Screen (")) << name;
-    EXPECT_EQ(ref::ReadWholeFile(whole + "/" + name), ref::ReadWholeFile(out + "/" + name))
-        << name;
+    EXPECT_EQ(ref::ReadWholeFile(whole + "/" + name), ref::ReadWholeFile(out + "/" + name)) << name;
   }
 }
 

@@ -353,7 +353,7 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   // One record serves both dialogs: each must set what the other changes.
   for (int id : {IDM_OPEN, IDM_SAVE, IDM_OPEN, IDM_SAVE}) Command(id);
   constexpr char kOpenFilter[] = "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0";
-  constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0";
+  constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
   ASSERT_EQ(4u, gDialogRequests.size());
   for (size_t i = 0; i < gDialogRequests.size(); ++i) {
     const DialogRequest& r = gDialogRequests[i];
@@ -361,6 +361,7 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
     EXPECT_EQ(i % 2 == 1, r.save);
     EXPECT_EQ(gShell.window, r.record.hwndOwner);
     EXPECT_EQ(256u, r.record.nMaxFile);
+    EXPECT_EQ(1u, r.record.nFilterIndex) << "each starts on its first type";
     if (r.save) {
       EXPECT_EQ(std::string(kSaveFilter, sizeof kSaveFilter), r.filter);
       EXPECT_EQ(DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT), r.record.Flags);

@@ -435,14 +435,18 @@ TEST_F(ViewerTest, MovedToAnotherScaleTheClientAreaStaysThePicture) {
   for (UINT dpi : {144u, 192u, 96u}) {
     // The system suggests the old outer size scaled, which would scale the picture.
     const LONG scaledWidth = LONG((512 + 6) * dpi / 96), scaledHeight = LONG((384 + 6) * dpi / 96);
-    RECT suggested = {80, 60, 80 + scaledWidth, 60 + scaledHeight};
+    // Onto another monitor: the place is the system's, and it is what is kept.
+    const LONG x = LONG(100 + dpi), y = LONG(40 + dpi / 2);
+    RECT suggested = {x, y, x + scaledWidth, y + scaledHeight};
     SendMessageA(gShell.window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(&suggested));
     RECT client;
     GetClientRect(gShell.window, &client);
     EXPECT_EQ(512, client.right) << dpi << " dpi";
     EXPECT_EQ(384, client.bottom) << dpi << " dpi";
-    EXPECT_EQ(80, WindowRect().left) << dpi << " dpi";
-    EXPECT_EQ(60, WindowRect().top) << dpi << " dpi";
+    EXPECT_EQ(x, WindowRect().left) << dpi << " dpi";
+    EXPECT_EQ(y, WindowRect().top) << dpi << " dpi";
+    EXPECT_EQ(x, gViewer.settings.X) << dpi << " dpi";
+    EXPECT_EQ(y, gViewer.settings.Y) << dpi << " dpi";
   }
 }
 
