@@ -199,15 +199,11 @@ Outcome ConvertFile(const std::string& input, const std::string& target,
                     const ConvertOptions& options, ConvertScratch* scratch, TempSlot* slot,
                     std::string* message) {
   // A screen named like its own output (shot.png in, shot.png out) would be
-  // replaced by its conversion under --force.
+  // replaced by its conversion under --force. Without it, the write itself
+  // refuses any existing name, so nothing is looked up before.
   std::error_code same;
-  if (fs::equivalent(input, target, same)) {
+  if (options.force && fs::equivalent(input, target, same)) {
     *message = "is its own output " + target;
-    return Outcome::kSkipped;
-  }
-  struct stat st;
-  if (!options.force && lstat(target.c_str(), &st) == 0) {
-    *message = target + " exists (--force replaces it)";
     return Outcome::kSkipped;
   }
   const Outcome read = ReadInput(input, &scratch->input, message);
@@ -215,6 +211,10 @@ Outcome ConvertFile(const std::string& input, const std::string& target,
   if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch, message))
     return Outcome::kSkipped;
   const int error = WriteFileAtomically(target, scratch->output, options.force, slot);
+  if (error == EEXIST && !options.force) {
+    *message = target + " exists (--force replaces it)";
+    return Outcome::kSkipped;
+  }
   if (error != 0) {
     *message = "cannot write " + target + ": " + std::strerror(error);
     return Outcome::kFailed;
@@ -272,21 +272,34 @@ void DrawProgress(size_t done, size_t total, double seconds) {
 
 // Names are kept as plain strings: a path object per entry would hold its parsed
 // parts too, and a folder of 20,000 screens would cost megabytes.
+// The listing's own entry types spare a look-up of every plain file: in a folder
+// that every worker writes into, each look-up waits on the folder's lock.
 void ListFolder(const std::string& folder, bool recursive, std::vector<std::string>* out) {
   std::vector<std::string> names;
+  std::vector<bool> plain;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
+    std::error_code typeError;
+    plain.push_back(it->is_regular_file(typeError) && !it->is_symlink(typeError) && !typeError);
+  }
   if (ec && names.empty()) {
     // The conversion of the folder itself reports why it could not be read.
     out->push_back(folder);
     return;
   }
-  std::sort(names.begin(), names.end());
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
   const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
-  for (const std::string& name : names) {
+  for (size_t i : order) {
+    const std::string& name = names[i];
     if (name.rfind(kTempPrefix, 0) == 0) continue;
     std::string entry = prefix + name;
+    if (plain[i]) {
+      out->push_back(std::move(entry));
+      continue;
+    }
     const fs::file_status link = fs::symlink_status(entry, ec);
     const fs::file_status target = fs::status(entry, ec);
     if (fs::is_directory(target)) {

@@ -238,6 +238,10 @@ TEST(ConvertBatch, AScreenNamedLikeItsOwnOutputIsNeverReplacedByIt) {
     ASSERT_EQ(1u, run.lines.size()) << Lines(run);
     EXPECT_NE(std::string::npos, run.lines[0].find("is its own output")) << Lines(run);
   }
+  // Without --force it is an existing output like any other.
+  const RunResult run = RunConvert({"-q", dir + "/Knight Lore (1984)(Ultimate).png"});
+  EXPECT_EQ(1, run.status) << Lines(run);
+  EXPECT_NE(std::string::npos, Lines(run).find("exists (--force replaces it)")) << Lines(run);
   EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Knight Lore (1984)(Ultimate).png"));
   EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Alien 8.bmp"));
 }
