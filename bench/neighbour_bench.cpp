@@ -342,10 +342,10 @@ int main(int argc, char** argv) {
                                                              : std::string("none");
       });
     };
-    // Many short rounds, each figure first in every other one: at a fraction of a
+    // Many short rounds, each first press right after the viewer forgot the
+    // folder, and each figure first in every other round: at a fraction of a
     // millisecond, whichever comes first after a pause pays for it.
-    for (int r = 0; r < rounds * 20; ++r) {
-      if (r % 2) today();
+    auto kept = [&] {
       ForgetFolderListing();
       time(&small, [&] {
         char name[kPathBytes];
@@ -359,7 +359,17 @@ int main(int argc, char** argv) {
         char name[kPathBytes];
         return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
       });
-      if (r % 2 == 0) today();
+    };
+    for (int r = 0; r < rounds * 20; ++r) {
+      if (r % 2) {
+        ForgetFolderListing();
+        today();
+        kept();
+      } else {
+        kept();
+        ForgetFolderListing();
+        today();
+      }
     }
   }
   ForgetFolderListing();

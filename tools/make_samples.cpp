@@ -72,6 +72,7 @@ std::vector<uint8_t> WrapHobeta(const std::vector<uint8_t>& body, const char* na
   for (int i = 0; i < 15; ++i) sum += h[i] * 257u + unsigned(i);
   h[15] = uint8_t(sum & 0xFF);
   h[16] = uint8_t(sum >> 8);
+  h.reserve(h.size() + body.size());
   h.insert(h.end(), body.begin(), body.end());
   return h;
 }

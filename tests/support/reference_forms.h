@@ -105,6 +105,7 @@ inline std::vector<uint8_t> Hobeta(const std::vector<uint8_t>& body) {
   const int n = int(body.size());
   f[11] = uint8_t(n), f[12] = uint8_t(n >> 8), f[13] = uint8_t(n), f[14] = uint8_t(n >> 8);
   f[15] = f[16] = 0;
+  f.reserve(f.size() + body.size());
   f.insert(f.end(), body.begin(), body.end());
   return f;
 }
@@ -124,6 +125,7 @@ inline std::vector<uint8_t> Plus3Dos(const std::vector<uint8_t>& body) {
   int sum = 0;
   for (int i = 0; i < 127; ++i) sum += f[size_t(i)];
   f[127] = uint8_t(sum);
+  f.reserve(f.size() + body.size());
   f.insert(f.end(), body.begin(), body.end());
   return f;
 }
