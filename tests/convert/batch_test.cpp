@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host_command.h"
 #include "tests/support/reference_forms.h"
 
 extern char** environ;
@@ -30,7 +31,7 @@ struct RunResult {
 
 // Runs the program with these arguments (no shell), stderr captured.
 RunResult RunConvert(const std::vector<std::string>& args) {
-  const std::string errPath = testing::TempDir() + "mirn_convert_stderr.txt";
+  const std::string errPath = ref::ScratchFolder() + "mirn_convert_stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -57,7 +58,7 @@ RunResult RunConvert(const std::vector<std::string>& args) {
 }
 
 std::string Fresh(const std::string& name) {
-  const std::string dir = testing::TempDir() + name;
+  const std::string dir = ref::ScratchFolder() + name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -18,20 +18,7 @@ using ref::RunCommand;
 
 // Every pixel as ImageMagick reads it, row by row from the top.
 std::vector<ref::Rgb> ReadPixels(const std::string& path, int width, int height) {
-  std::vector<ref::Rgb> pixels(size_t(width * height), ref::Rgb{-1, -1, -1});
-  const std::string text = RunCommand(std::string(MIRN_CONVERT) + " '" + path + "' -depth 8 txt:-");
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    int x, y, r, g, b;
-    if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x >= 0 &&
-        x < width && y >= 0 && y < height)
-      pixels[size_t(y * width + x)] = ref::Rgb{r, g, b};
-  }
-  return pixels;
+  return ref::ReadImagePixels(MIRN_CONVERT, path, width, height);
 }
 
 struct FormCase {
@@ -56,7 +43,7 @@ std::string WriteConverted(const std::vector<uint8_t>& file, const ConvertOption
   ConvertScratch scratch;
   std::string reason;
   EXPECT_TRUE(ConvertScreenBytes(file.data(), file.size(), options, &scratch, &reason)) << reason;
-  const std::string path = testing::TempDir() + name + OutputExtension(options.format);
+  const std::string path = ref::ScratchFolder() + name + OutputExtension(options.format);
   EXPECT_TRUE(ref::WriteWholeFile(path, scratch.output));
   return path;
 }

@@ -58,8 +58,8 @@ TEST(ScreenForms, EveryKindBareAndWrappedIsKnownWithItsBody) {
 TEST(ScreenForms, NearMissesAreNoScreens) {
   const std::vector<uint8_t> screen = ref::RandomScreen(3);
   std::vector<std::vector<uint8_t>> misses;
-  for (int size : {0, 1, 6143, 6145, 6911, 6913, 6975, 6977, 12287, 12290, 13823, 13825, 6928,
-                   6930, 7040, 7041, 65536})
+  for (int size : {0, 1, 6143, 6145, 6911, 6913, 6975, 6977, 12287, 12290, 13823, 13825, 6928, 6930,
+                   7040, 7041, 65536})
     misses.emplace_back(size_t(size), uint8_t(0));
   std::vector<uint8_t> hobeta = ref::Hobeta(screen);
   hobeta[13] = 0x01;  // second length word 6913
@@ -99,8 +99,8 @@ TEST(ScreenForms, TheViewersFormsAreStandardScreens) {
   }
 }
 
-int CountWrong(const Picture& picture, ref::Kind kind, const uint8_t* body, int palette,
-               int phase, int scale) {
+int CountWrong(const Picture& picture, ref::Kind kind, const uint8_t* body, int palette, int phase,
+               int scale) {
   int wrong = 0;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
@@ -108,9 +108,9 @@ int CountWrong(const Picture& picture, ref::Kind kind, const uint8_t* body, int 
       const ref::Rgb want = ref::FormRgb(kind, body, palette, phase, x / scale, y / scale);
       if (want.r != got.r || want.g != got.g || want.b != got.b) {
         if (wrong++ < 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << " palette " << palette << " phase "
-                        << phase << ": " << int(got.r) << "," << int(got.g) << ","
-                        << int(got.b) << " want " << want.r << "," << want.g << "," << want.b;
+          ADD_FAILURE() << "pixel " << x << "," << y << " palette " << palette << " phase " << phase
+                        << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want "
+                        << want.r << "," << want.g << "," << want.b;
       }
     }
   }
@@ -129,9 +129,8 @@ TEST(ScreenRender, EveryKindMatchesTheReferenceInEveryPaletteAndPhase) {
           ASSERT_EQ(ref::kH, picture.height);
           // Only the forms with a flash bit of their own change in phase 1.
           const int refPhase =
-              (k.reference == ref::Kind::kStandard || k.reference == ref::Kind::kHiColour)
-                  ? phase
-                  : 0;
+              (k.reference == ref::Kind::kStandard || k.reference == ref::Kind::kHiColour) ? phase
+                                                                                           : 0;
           EXPECT_EQ(0, CountWrong(picture, k.reference, body.data(), palette, refPhase, 1))
               << ScreenKindName(k.core) << " seed " << seed;
         }

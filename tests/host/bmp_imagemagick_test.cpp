@@ -18,21 +18,7 @@ using ref::RunCommand;
 
 // Every pixel of the file as ImageMagick reads it, row by row from the top.
 std::vector<ref::Rgb> ReadPixels(const std::string& path) {
-  std::vector<ref::Rgb> pixels(ref::kW * ref::kH, ref::Rgb{-1, -1, -1});
-  const std::string text = RunCommand(std::string(MIRN_CONVERT) + " '" + path + "' -depth 8 txt:-");
-  // One line at a time: sscanf over the rest of a long text would measure all of it each call.
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    int x, y, r, g, b;
-    if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x >= 0 &&
-        x < ref::kW && y >= 0 && y < ref::kH)
-      pixels[y * ref::kW + x] = ref::Rgb{r, g, b};
-  }
-  return pixels;
+  return ref::ReadImagePixels(MIRN_CONVERT, path, ref::kW, ref::kH);
 }
 
 TEST(BmpFile, ImageMagickReadsTheSamePixelsInEachPalette) {
@@ -46,7 +32,7 @@ TEST(BmpFile, ImageMagickReadsTheSamePixelsInEachPalette) {
 
   for (int palette = 1; palette <= 3; ++palette) {
     ApplyPaletteTo(&image, palette);
-    const std::string path = testing::TempDir() + "mirn_card_" + std::to_string(palette) + ".bmp";
+    const std::string path = ref::ScratchFolder() + "mirn_card_" + std::to_string(palette) + ".bmp";
     ASSERT_TRUE(
         ref::WriteWholeFile(path, std::vector<uint8_t>(image.bytes, image.bytes + kImageBytes)));
 
