@@ -13,8 +13,8 @@ int Sign(int v) {
   return (v > 0) - (v < 0);
 }
 
-const char* NameAt(const NeighbourSearch& search, size_t i) {
-  return search.names + search.starts[i];
+const char* NameAt(const NameList& list, size_t i) {
+  return list.names + list.starts[i];
 }
 
 // Grows a block to hold at least `need` items of `size` bytes.
@@ -29,20 +29,28 @@ bool Reserve(void** block, size_t* capacity, size_t need, size_t size) {
   return true;
 }
 
-bool KeepName(NeighbourSearch* search, const char* name) {
+// False, with the list as it was, for want of memory or of room for a start
+// below kTakenCandidate.
+bool KeepName(NameList* list, const char* name) {
   const size_t bytes = std::strlen(name) + 1;
-  void* names = search->names;
-  void* starts = search->starts;
-  const bool ok = search->namesUsed + bytes <= kTakenCandidate &&
-                  Reserve(&names, &search->namesCapacity, search->namesUsed + bytes, 1) &&
-                  Reserve(&starts, &search->startsCapacity, search->count + 1, sizeof(uint32_t));
-  search->names = static_cast<char*>(names);
-  search->starts = static_cast<uint32_t*>(starts);
+  void* names = list->names;
+  void* starts = list->starts;
+  const bool ok = list->namesUsed + bytes <= kTakenCandidate &&
+                  Reserve(&names, &list->namesCapacity, list->namesUsed + bytes, 1) &&
+                  Reserve(&starts, &list->startsCapacity, list->count + 1, sizeof(uint32_t));
+  list->names = static_cast<char*>(names);
+  list->starts = static_cast<uint32_t*>(starts);
   if (!ok) return false;
-  std::memcpy(search->names + search->namesUsed, name, bytes);
-  search->starts[search->count++] = uint32_t(search->namesUsed);
-  search->namesUsed += bytes;
+  std::memcpy(list->names + list->namesUsed, name, bytes);
+  list->starts[list->count++] = uint32_t(list->namesUsed);
+  list->namesUsed += bytes;
   return true;
+}
+
+void FreeNameList(NameList* list) {
+  std::free(list->names);
+  std::free(list->starts);
+  std::memset(list, 0, sizeof *list);
 }
 
 }  // namespace
@@ -63,11 +71,7 @@ void BeginFolderEndSearch(NeighbourSearch* search, int end, NameCompare compare)
 }
 
 void EndNeighbourSearch(NeighbourSearch* search) {
-  std::free(search->names);
-  std::free(search->starts);
-  search->names = nullptr;
-  search->starts = nullptr;
-  search->count = search->namesUsed = search->namesCapacity = search->startsCapacity = 0;
+  FreeNameList(&search->candidates);
 }
 
 namespace {
@@ -100,30 +104,33 @@ void OfferNeighbourEntry(NeighbourSearch* search, const char* name, uint64_t siz
   // candidate lies beyond the current name too. Only a nearer one needs the
   // second comparison, with the current name. A tie stays with the first listed.
   const bool known = search->nearest >= 0;
-  const bool nearer = !known || Sign(search->compare(NameAt(*search, size_t(search->nearest)),
-                                                     name)) == search->direction;
+  const bool nearer =
+      !known || Sign(search->compare(NameAt(search->candidates, size_t(search->nearest)), name)) ==
+                    search->direction;
   if (nearer && !LiesInDirection(*search, name)) return;
-  if (!KeepName(search, name)) {
+  if (!KeepName(&search->candidates, name)) {
     search->complete = false;
     return;
   }
   // After a candidate was taken the nearest is unknown until the next take looks.
-  if (nearer && (known || search->count == 1)) search->nearest = ptrdiff_t(search->count) - 1;
+  const size_t count = search->candidates.count;
+  if (nearer && (known || count == 1)) search->nearest = ptrdiff_t(count) - 1;
 }
 
 bool TakeNearestCandidate(NeighbourSearch* search, char* name) {
   if (search->nearest < 0) {
-    for (size_t i = 0; i < search->count; ++i) {
-      if (search->starts[i] == kTakenCandidate) continue;
-      if (search->nearest < 0 || Sign(search->compare(NameAt(*search, size_t(search->nearest)),
-                                                      NameAt(*search, i))) == search->direction)
+    for (size_t i = 0; i < search->candidates.count; ++i) {
+      if (search->candidates.starts[i] == kTakenCandidate) continue;
+      if (search->nearest < 0 ||
+          Sign(search->compare(NameAt(search->candidates, size_t(search->nearest)),
+                               NameAt(search->candidates, i))) == search->direction)
         search->nearest = ptrdiff_t(i);
     }
     if (search->nearest < 0) return false;
   }
   std::memset(name, 0, kPathBytes);
-  std::strcpy(name, NameAt(*search, size_t(search->nearest)));
-  search->starts[search->nearest] = kTakenCandidate;
+  std::strcpy(name, NameAt(search->candidates, size_t(search->nearest)));
+  search->candidates.starts[search->nearest] = kTakenCandidate;
   search->nearest = -1;
   return true;
 }
@@ -134,36 +141,20 @@ void BeginFolderListing(FolderListing* listing) {
 }
 
 void EndFolderListing(FolderListing* listing) {
-  std::free(listing->names);
-  std::free(listing->starts);
+  FreeNameList(&listing->entries);
   std::free(listing->order);
   BeginFolderListing(listing);
 }
 
 void KeepListedEntry(FolderListing* listing, const char* name, uint64_t size, uint32_t attributes) {
-  if (!listing->complete || !MayBeNeighbour(name, size, attributes)) return;
-  const size_t bytes = std::strlen(name) + 1;
-  void* names = listing->names;
-  void* starts = listing->starts;
-  const bool ok =
-      listing->namesUsed + bytes <= UINT32_MAX &&
-      Reserve(&names, &listing->namesCapacity, listing->namesUsed + bytes, 1) &&
-      Reserve(&starts, &listing->startsCapacity, listing->count + 1, sizeof(uint32_t));
-  listing->names = static_cast<char*>(names);
-  listing->starts = static_cast<uint32_t*>(starts);
-  if (!ok) {
-    listing->complete = false;
-    return;
-  }
-  std::memcpy(listing->names + listing->namesUsed, name, bytes);
-  listing->starts[listing->count++] = uint32_t(listing->namesUsed);
-  listing->namesUsed += bytes;
+  if (listing->complete && MayBeNeighbour(name, size, attributes))
+    listing->complete = KeepName(&listing->entries, name);
 }
 
 namespace {
 
 const char* ListedName(const FolderListing& listing, uint32_t entry) {
-  return listing.names + listing.starts[entry];
+  return NameAt(listing.entries, entry);
 }
 
 const char* SortedName(const FolderListing& listing, ptrdiff_t position) {
@@ -174,7 +165,7 @@ const char* SortedName(const FolderListing& listing, ptrdiff_t position) {
 
 bool SortFolderListing(FolderListing* listing, NameCompare compare) {
   if (listing->order || !listing->complete) return listing->order != nullptr;
-  const size_t n = listing->count;
+  const size_t n = listing->entries.count;
   auto* order = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
   auto* spare = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
   if (!order || !spare) {
@@ -191,8 +182,8 @@ bool SortFolderListing(FolderListing* listing, NameCompare compare) {
       const size_t right = middle + width < n ? middle + width : n;
       size_t a = left, b = middle, out = left;
       while (a < middle && b < right) {
-        const bool later = Sign(compare(ListedName(*listing, order[b]),
-                                        ListedName(*listing, order[a]))) < 0;
+        const bool later =
+            Sign(compare(ListedName(*listing, order[b]), ListedName(*listing, order[a]))) < 0;
         spare[out++] = later ? order[b++] : order[a++];
       }
       while (a < middle) spare[out++] = order[a++];
@@ -212,7 +203,7 @@ void BeginListingTrials(ListingTrials* trials, const FolderListing* listing, Nam
   trials->listing = listing;
   trials->compare = compare;
   trials->direction = direction;
-  const ptrdiff_t n = ptrdiff_t(listing->order ? listing->count : 0);
+  const ptrdiff_t n = ptrdiff_t(listing->order ? listing->entries.count : 0);
   // The first position whose name sorts after current (Next), or after or equal
   // to it (Prev): the names before it are the ones Prev may choose.
   ptrdiff_t low = 0, high = n;
@@ -238,8 +229,8 @@ bool TakeListingTrial(ListingTrials* trials, char* name) {
     const ptrdiff_t end = trials->runEnd;
     if (end < 0) return false;
     ptrdiff_t start = end;
-    while (start > 0 && Sign(trials->compare(SortedName(listing, start - 1),
-                                             SortedName(listing, end))) == 0)
+    while (start > 0 &&
+           Sign(trials->compare(SortedName(listing, start - 1), SortedName(listing, end))) == 0)
       --start;
     trials->runStart = trials->next = start;
   }
@@ -248,7 +239,7 @@ bool TakeListingTrial(ListingTrials* trials, char* name) {
   std::memset(name, 0, kPathBytes);
   std::strcpy(name, SortedName(listing, taken));
   if (trials->direction == kNext) {
-    trials->next = taken + 1 < ptrdiff_t(listing.count) ? taken + 1 : -1;
+    trials->next = taken + 1 < ptrdiff_t(listing.entries.count) ? taken + 1 : -1;
   } else if (taken == trials->runEnd) {
     trials->runEnd = trials->runStart - 1;
     trials->next = -1;

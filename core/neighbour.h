@@ -20,19 +20,24 @@ constexpr uint32_t kReparsePointAttribute = 0x400;
 // A case-insensitive comparison in the manner of lstrcmpiA; only its sign is used.
 using NameCompare = int (*)(const char* a, const char* b);
 
-// The candidates of one search, as a directory listing delivers them. The names
-// lie one after another in one growing block; the program carries no container
-// library, which would cost more than the rest of it together.
+// Names lying one after another in one growing block, and where each begins.
+// The program carries no container library, which would cost more than the rest
+// of it together.
+struct NameList {
+  char* names;
+  size_t namesUsed, namesCapacity;
+  uint32_t* starts;
+  size_t count, startsCapacity;
+};
+
+// The candidates of one search, as a directory listing delivers them.
 struct NeighbourSearch {
   int direction;
   const char* current;  // the current file's own name, held by the caller; none for an end
   NameCompare compare;
-  char* names;
-  size_t namesUsed, namesCapacity;
-  uint32_t* starts;  // where each candidate's name begins, or kTakenCandidate
-  size_t count, startsCapacity;
-  ptrdiff_t nearest;  // the nearest candidate, or -1 when unknown
-  bool complete;      // false once a candidate could not be kept for want of memory
+  NameList candidates;  // a start of kTakenCandidate marks a candidate taken
+  ptrdiff_t nearest;    // the nearest candidate, or -1 when unknown
+  bool complete;        // false once a candidate could not be kept for want of memory
 };
 
 constexpr uint32_t kTakenCandidate = UINT32_MAX;
@@ -65,10 +70,7 @@ bool TakeNearestCandidate(NeighbourSearch* search, char* name);
 // some Next, Prev, First or Last could choose, whatever the current name, in
 // listing order; once sorted, also their order by name.
 struct FolderListing {
-  char* names;
-  size_t namesUsed, namesCapacity;
-  uint32_t* starts;  // where each entry's name begins
-  size_t count, startsCapacity;
+  NameList entries;
   uint32_t* order;  // entries by name, equal names in listing order; none until sorted
   bool complete;    // false once an entry could not be kept for want of memory
 };

@@ -71,44 +71,21 @@ bool WatchCurrentFolder() {
   return false;
 }
 
-// Lists the current folder into what is kept and offers each entry to the search
-// of this press. False when the folder could not be listed whole.
-bool ListCurrentFolder(NeighbourSearch* search) {
-  ++gListingsMade;
-  DropListing();
-  BeginFolderListing(&gKept.listing);
+// Lists the current folder for the search of this press, and into keep where one
+// is given. False when the folder could not be listed.
+bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
   WIN32_FIND_DATAA entry;
   HANDLE find = FindFirstFileA("*.*", &entry);
-  if (find == INVALID_HANDLE_VALUE) {
-    EndFolderListing(&gKept.listing);
-    return false;
-  }
+  if (find == INVALID_HANDLE_VALUE) return false;
   // The first entry counts too: in a drive's root folder it is a real file, not ".".
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
     OfferNeighbourEntry(search, entry.cFileName, size, entry.dwFileAttributes);
-    KeepListedEntry(&gKept.listing, entry.cFileName, size, entry.dwFileAttributes);
+    if (keep) KeepListedEntry(keep, entry.cFileName, size, entry.dwFileAttributes);
   } while (FindNextFileA(find, &entry));
   FindClose(find);
-  // Only a watched folder's listing can tell when it has gone stale.
-  gKept.kept = gKept.change && gKept.listing.complete;
-  if (!gKept.kept) EndFolderListing(&gKept.listing);
-  return search->complete;
-}
-
-// The always-list procedure: the folder listed for this press alone.
-void ListFolderAfresh(NeighbourSearch* search) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA("*.*", &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      OfferNeighbourEntry(search, entry.cFileName,
-                          uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
-                          entry.dwFileAttributes);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  return true;
 }
 
 bool ProbesAsScreen(const char* name) {
@@ -145,12 +122,18 @@ bool ChooseScreen(int direction, const char* current, bool useKept, char* name) 
     } else {
       BeginFolderEndSearch(&search, -direction, CompareNames);
     }
-    // Without a watch nothing listed could be used again: nothing is kept.
-    if (useKept && gKept.change) {
-      ListCurrentFolder(&search);
-    } else {
-      gListingsMade += useKept;
-      ListFolderAfresh(&search);
+    gListingsMade += useKept;
+    // Only a watched folder's listing can tell when it has gone stale: without
+    // a watch nothing is kept.
+    const bool keep = useKept && gKept.change;
+    if (keep) {
+      DropListing();
+      BeginFolderListing(&gKept.listing);
+    }
+    const bool listed = ListCurrentFolder(&search, keep ? &gKept.listing : nullptr);
+    if (keep) {
+      gKept.kept = listed && gKept.listing.complete;
+      if (!gKept.kept) EndFolderListing(&gKept.listing);
     }
     found = TakeFirstScreen(&search, name);
   }

@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> tried;
     ListingTrials trials;
     BeginListingTrials(&trials, &kept, cmp, towards, from);
-    while (TakeListingTrial(&trials, name) && tried.size() <= kept.count) tried.push_back(name);
+    while (TakeListingTrial(&trials, name) && tried.size() <= kept.entries.count) tried.push_back(name);
     return tried;
   };
   MIRN_FUZZ_CHECK(trialOrder(current.c_str(), direction) == order);
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> fromEnd;
   while (TakeNearestCandidate(&search, name)) fromEnd.push_back(name);
   EndNeighbourSearch(&search);
-  MIRN_FUZZ_CHECK(fromEnd.size() == kept.count);
+  MIRN_FUZZ_CHECK(fromEnd.size() == kept.entries.count);
   MIRN_FUZZ_CHECK(trialOrder(nullptr, direction) == fromEnd);
   for (size_t i = 1; i < fromEnd.size(); ++i)
     MIRN_FUZZ_CHECK(!Nearer(fromEnd[i], fromEnd[i - 1], direction, cmp));

@@ -238,7 +238,7 @@ TEST(Neighbour, ALinkIsACandidateWhateverItsListedSize) {
     FolderListing listing;
     BeginFolderListing(&listing);
     KeepListedEntry(&listing, c.name, c.size, c.attributes);
-    EXPECT_EQ(c.candidate || c.name[0] == 'a', listing.count == 1) << c.name << " kept";
+    EXPECT_EQ(c.candidate || c.name[0] == 'a', listing.entries.count == 1) << c.name << " kept";
     EndFolderListing(&listing);
   }
   // Offered among screens, the link is chosen where its name puts it.
@@ -365,7 +365,7 @@ std::vector<std::string> TrialOrder(const FolderListing& listing, int direction,
   char name[kPathBytes];
   while (TakeListingTrial(&trials, name)) {
     tried.push_back(name);
-    if (tried.size() > listing.count) break;
+    if (tried.size() > listing.entries.count) break;
   }
   return tried;
 }
@@ -473,12 +473,12 @@ TEST(Neighbour, UnsortedKeptListingOffersNoTrials) {
   BeginFolderListing(&kept);
   KeepListedEntry(&kept, "a.scr", 6912, 0);
   KeepListedEntry(&kept, "b.scr", 100, 0);
-  EXPECT_EQ(1u, kept.count);
+  EXPECT_EQ(1u, kept.entries.count);
   EXPECT_TRUE(TrialOrder(kept, kNext, "").empty());
   ASSERT_TRUE(SortFolderListing(&kept, CompareNoCase));
   EXPECT_EQ(std::vector<std::string>{"a.scr"}, TrialOrder(kept, kNext, ""));
   EndFolderListing(&kept);
-  EXPECT_EQ(0u, kept.count);
+  EXPECT_EQ(0u, kept.entries.count);
   EXPECT_EQ(nullptr, kept.order);
 }
 
