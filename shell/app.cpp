@@ -75,22 +75,11 @@ void MarkMenu(int palette, int zoom) {
 
 }  // namespace
 
-// Present from Windows 10 1607 on; the program still starts on older systems.
-using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-using DpiForWindowFunction = UINT(WINAPI*)(HWND);
-
-template <typename Function>
-Function User32Function(const char* name) {
-  return reinterpret_cast<Function>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
-
 SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi) {
   // The dialog frame is 3 pixels a side at 96 dpi; the system says what it is at
   // each scale, so that the client area stays exactly the picture.
-  static const auto adjust = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
   RECT r = {0, 0, ClampSide(width), ClampSide(height)};
-  if (!adjust || !adjust(&r, kWindowStyle, FALSE, kWindowExStyle, dpi))
+  if (!dpi || !LateAdjustWindowRectExForDpi(&r, kWindowStyle, FALSE, kWindowExStyle, dpi))
     AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
@@ -98,12 +87,7 @@ SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi) {
 SIZE OuterSize(int32_t width, int32_t height) {
   // A per-monitor aware window on a monitor of another scale than the system's
   // has a frame of that monitor's size.
-  static const auto dpiForWindow = User32Function<DpiForWindowFunction>("GetDpiForWindow");
-  const UINT dpi = dpiForWindow && gShell.window ? dpiForWindow(gShell.window) : 0;
-  if (dpi) return OuterSizeForDpi(width, height, dpi);
-  RECT r = {0, 0, ClampSide(width), ClampSide(height)};
-  AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
-  return SIZE{r.right - r.left, r.bottom - r.top};
+  return OuterSizeForDpi(width, height, gShell.window ? LateGetDpiForWindow(gShell.window) : 0);
 }
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {

@@ -52,7 +52,7 @@ void RequestRefresh();
 void RequestShellTarget(const char* target);
 
 // The window's outer size for a picture area of the given size, with the frame
-// of the given dots per inch.
+// of the given dots per inch (0: the system's).
 SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi);
 
 // The same at the viewer window's own DPI (the system's before it exists).

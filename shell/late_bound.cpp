@@ -1,5 +1,7 @@
 // Binding comdlg32 and shell32 on first use, from the system folder only: the
-// current directory is whatever folder of pictures the user browsed to.
+// current directory is whatever folder of pictures the user browsed to. The
+// per-monitor DPI functions of user32 are bound the same way, since older
+// systems lack them.
 #include "shell/late_bound.h"
 
 #include <cstring>
@@ -28,6 +30,7 @@ Function Bind(const char* library, const char* name) {
 
 constexpr char kDialogs[] = "comdlg32.dll";
 constexpr char kShell[] = "shell32.dll";
+constexpr char kUser[] = "user32.dll";
 
 FileDialogFunction gOpenForTests, gSaveForTests;
 ShellExecuteFunction gShellExecuteForTests;
@@ -75,4 +78,15 @@ HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file) {
     return gShellExecuteForTests(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL);
   MIRN_LATE(kShell, ShellExecuteA);
   return bound ? bound(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL) : nullptr;
+}
+
+BOOL LateAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+  static const auto bound =
+      Bind<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(kUser, "AdjustWindowRectExForDpi");
+  return bound ? bound(rect, style, menu, exStyle, dpi) : FALSE;
+}
+
+UINT LateGetDpiForWindow(HWND window) {
+  static const auto bound = Bind<UINT(WINAPI*)(HWND)>(kUser, "GetDpiForWindow");
+  return bound ? bound(window) : 0;
 }

@@ -28,4 +28,8 @@ using ShellExecuteFunction = decltype(&::ShellExecuteA);
 void SetFileDialogsForTests(FileDialogFunction open, FileDialogFunction save);
 void SetShellExecuteForTests(ShellExecuteFunction launch);
 
+// From Windows 10 1607 on: FALSE and 0 where the system lacks them.
+BOOL LateAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
+UINT LateGetDpiForWindow(HWND window);
+
 #endif
