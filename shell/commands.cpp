@@ -127,19 +127,16 @@ void SavePicture() {
   // after a Save; so it still does.
   gOpenFilterIndex = 1;
   EnterFolderOf(path);
-  if (!SavesAsPng(path, int(gFileDialog.nFilterIndex))) {
-    if (!ReplaceFileContents(path, gViewer.image.bytes, kImageBytes))
-      ReportFileFailure(kSaveFailed, path, GetLastError());
-    return;
-  }
+  // The BMP is the image itself; a PNG is made from it for this save alone.
+  const void* bytes = gViewer.image.bytes;
+  DWORD size = kImageBytes;
   void* png = nullptr;
-  DWORD size = 0;
-  if (!EncodeImagePng(gViewer.image, &png, &size)) {
-    const DWORD error = GetLastError();
-    ReportFileFailure(kSaveFailed, path, error ? error : DWORD(ERROR_NOT_SUPPORTED));
-    return;
+  bool saved = true;
+  if (SavesAsPng(path, int(gFileDialog.nFilterIndex))) {
+    saved = EncodeImagePng(gViewer.image, &png, &size);
+    bytes = png;
   }
-  const bool saved = ReplaceFileContents(path, png, size);
+  saved = saved && ReplaceFileContents(path, bytes, size);
   const DWORD error = GetLastError();
   FreePngBytes(png);
   if (!saved) ReportFileFailure(kSaveFailed, path, error);
@@ -181,7 +178,6 @@ namespace {
 HANDLE CreateFileBeside(const char* target, char* temporary) {
   constexpr char kPrefix[] = "~mr";
   constexpr size_t kPrefixChars = sizeof kPrefix - 1;
-  constexpr char kDigits[] = "0123456789abcdef";
   const size_t folder = size_t(PathLastComponent(target) - target);
   // The whole path stays below MAX_PATH; a target of at most 255 characters
   // leaves room for at least two digits.
@@ -196,16 +192,7 @@ HANDLE CreateFileBeside(const char* target, char* temporary) {
   std::memcpy(temporary + folder, kPrefix, kPrefixChars);
   for (uint64_t n = 0; n < names; ++n) {
     // Shortest form first: ~mr0, ~mr1, ... ~mrf, ~mr10.
-    char* p = temporary + folder + kPrefixChars;
-    char text[8];
-    size_t length = 0;
-    uint64_t v = n;
-    do {
-      text[length++] = kDigits[v & 15];
-      v >>= 4;
-    } while (v && length < digits);
-    while (length) *p++ = text[--length];
-    *p = 0;
+    wsprintfA(temporary + folder + kPrefixChars, "%lx", static_cast<unsigned long>(n));
     HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
@@ -220,8 +207,7 @@ HANDLE CreateFileBeside(const char* target, char* temporary) {
 // ReplaceFileA keeps no attributes, and leaves a stray file of its own beside a
 // target that another program holds, so the attributes go onto the new file
 // first and a held target is refused before anything is moved.
-bool PutInPlace(const char* temporary, const char* target) {
-  const DWORD attributes = GetFileAttributesA(target);
+bool PutInPlace(const char* temporary, const char* target, DWORD attributes) {
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     HANDLE held = CreateFileA(target, DELETE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -263,7 +249,7 @@ bool ReplaceFileContents(const char* target, const void* bytes, DWORD size) {
     ok = false;
     error = GetLastError();
   }
-  if (ok && PutInPlace(temporary, target)) return true;
+  if (ok && PutInPlace(temporary, target, attributes)) return true;
   if (ok) error = GetLastError();
   DeleteFileA(temporary);
   SetLastError(error);
