@@ -6,6 +6,31 @@ namespace {
 
 using PagingTest = ViewerTest;
 
+const char* KeyName(WORD key) {
+  switch (key) {
+    case VK_SPACE:
+      return "Space";
+    case VK_BACK:
+      return "Backspace";
+    case VK_HOME:
+      return "Home";
+    case VK_END:
+      return "End";
+  }
+  return "the start";
+}
+
+// Presses the key (none for 0), then waits for the screen's title and picture.
+testing::AssertionResult StepShows(HWND window, WORD key, const std::string& title,
+                                   const std::vector<uint8_t>& picture) {
+  if (key && !Press(window, {key})) return testing::AssertionFailure() << "the key did not go in";
+  WaitFor([&] { return TitleOf(window) == title; });
+  if (TitleOf(window) != title)
+    return testing::AssertionFailure()
+           << "the title is \"" << TitleOf(window) << "\", not \"" << title << "\"";
+  return ShowsPicture(window, ExpectedPicture(picture, 1, 1));
+}
+
 TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) {
   wintest::TempFolder folder;
   // The screens, each its own picture. Case does not count in the order (in
@@ -48,14 +73,8 @@ TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) 
   int step = 0;
   for (const auto& s : steps) {
     const Screen& want = screens[s.shown];
-    const std::string after = "step " + std::to_string(++step) + " (" +
-                              (s.key == VK_SPACE ? "Space" : "Backspace") + " to " + want.name +
-                              ")";
-    ASSERT_TRUE(Press(window, {s.key})) << after;
-    const std::string title = TitleFor(folder / want.name);
-    WaitFor([&] { return TitleOf(window) == title; });
-    ASSERT_EQ(title, TitleOf(window)) << after;
-    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+    ASSERT_TRUE(StepShows(window, s.key, TitleFor(folder / want.name), want.picture))
+        << "step " << ++step << " (" << KeyName(s.key) << " to " << want.name << ")";
   }
 }
 
@@ -92,16 +111,8 @@ TEST_F(PagingTest, HomeAndEndShowTheFirstAndLastScreensAndStayThere) {
   int step = 0;
   for (const auto& s : steps) {
     const Screen& want = screens[s.shown];
-    const std::string after = "step " + std::to_string(++step) + " (" +
-                              (s.key == VK_HOME  ? "Home"
-                               : s.key == VK_END ? "End"
-                                                 : "paging") +
-                              " to " + want.name + ")";
-    ASSERT_TRUE(Press(window, {s.key})) << after;
-    const std::string title = TitleFor(folder / want.name);
-    WaitFor([&] { return TitleOf(window) == title; });
-    ASSERT_EQ(title, TitleOf(window)) << after;
-    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+    ASSERT_TRUE(StepShows(window, s.key, TitleFor(folder / want.name), want.picture))
+        << "step " << ++step << " (" << KeyName(s.key) << " to " << want.name << ")";
   }
 }
 
@@ -189,16 +200,9 @@ TEST_F(PagingTest, ArchiveNamesShowTheirOwnTitleAndPictureAtEveryStep) {
                {VK_SPACE, 5}, {VK_SPACE, 6}, {VK_SPACE, 7}, {VK_BACK, 6},  {VK_BACK, 5}};
   for (const auto& s : steps) {
     const Screen& want = screens[s.shown];
-    const std::string after =
-        std::string(s.key == VK_BACK ? "Backspace" : "Space") + " to \"" + want.name + "\"";
-    if (s.key) {
-      ASSERT_TRUE(Press(window, {s.key})) << after;
-    }
     // The file's own name, whatever comdlg32 makes of it.
-    const std::string title = " Mirn - " + want.name;
-    WaitFor([&] { return TitleOf(window) == title; });
-    ASSERT_EQ(title, TitleOf(window)) << after;
-    ASSERT_TRUE(ShowsPicture(window, ExpectedPicture(want.picture, 1, 1))) << after;
+    ASSERT_TRUE(StepShows(window, s.key, " Mirn - " + want.name, want.picture))
+        << KeyName(s.key) << " to \"" << want.name << "\"";
   }
 }
 
