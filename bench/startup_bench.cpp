@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../tests/support/reference_screen.h"
+#include "../tests/win/win_test_support.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ HWND VisibleWindowOf(DWORD process) {
 class ScreenReader {
  public:
   ScreenReader() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kClientWidth;
-    info.bmiHeader.biHeight = -kClientHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = wintest::TopDown32(kClientWidth, kClientHeight);
     screen_ = GetDC(nullptr);
     memory_ = CreateCompatibleDC(screen_);
     dib_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
