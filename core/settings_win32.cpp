@@ -1,8 +1,22 @@
-// The settings record as one binary registry value of the current user.
+// The settings record as one binary registry value of the current user, and the
+// Flash choice as a value of its own beside it.
 #include "core/viewer_state.h"
 #include "core/win32_io.h"
 
+namespace {
+
+// On only for a REG_DWORD of exactly 1: a missing, malformed or odd value is off.
+bool ReadFlashChoice(HKEY key) {
+  DWORD type = 0, value = 0, bytes = sizeof value;
+  const LONG result =
+      RegQueryValueExA(key, kFlashValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+  return result == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof value && value == 1;
+}
+
+}  // namespace
+
 void LoadSettings() {
+  gViewer.flash = false;
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
   // Read straight into the record, whatever the type: a shorter value replaces
@@ -11,6 +25,7 @@ void LoadSettings() {
   DWORD bytes = sizeof stored;
   LONG result = RegQueryValueExA(key, kSettingsValue, nullptr, nullptr,
                                  reinterpret_cast<BYTE*>(&stored), &bytes);
+  gViewer.flash = ReadFlashChoice(key);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS) return;
   gViewer.settings = stored;
@@ -22,27 +37,11 @@ void SaveSettings() {
   if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
   RegSetValueExA(key, kSettingsValue, 0, REG_BINARY,
                  reinterpret_cast<const BYTE*>(&gViewer.settings), sizeof gViewer.settings);
-  RegCloseKey(key);
-}
-
-void LoadFlashChoice() {
-  gViewer.flash = false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return;
-  DWORD type = 0, value = 0, bytes = sizeof value;
-  const LONG result =
-      RegQueryValueExA(key, kFlashValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
-  RegCloseKey(key);
-  gViewer.flash =
-      result == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof value && value == 1;
-}
-
-void SaveFlashChoice() {
-  HKEY key = nullptr;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
-  const DWORD value = gViewer.flash ? 1 : 0;
-  RegSetValueExA(key, kFlashValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                 sizeof value);
+  // Stored only once chosen, so that a run that never used it stores what it always did.
+  if (gViewer.flashChanged) {
+    const DWORD value = gViewer.flash ? 1 : 0;
+    RegSetValueExA(key, kFlashValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+  }
   RegCloseKey(key);
 }

@@ -21,12 +21,10 @@ bool ProbeScreenFile(const char* path, ScreenProbe* probe);
 // viewer state is untouched.
 bool ReadScreenFile(const char* path);
 
+// The settings record and the Flash choice, read and written with one opening of
+// the viewer's key. The Flash value is written only once chosen in the run.
 void LoadSettings();
 void SaveSettings();
-
-// The Flash choice: on only for a REG_DWORD of exactly 1.
-void LoadFlashChoice();
-void SaveFlashChoice();
 
 // The neighbour of the current file in the process's current directory, by name
 // in direction kNext or kPrev; false when there is none. name is kPathBytes.

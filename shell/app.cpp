@@ -95,7 +95,6 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   gShell = ShellState{};
   gShell.instance = instance;
   LoadSettings();
-  LoadFlashChoice();
   BringOntoAMonitor();
   ParseCommandLine(commandLine);
   ReadScreenFile(gViewer.currentPath);
@@ -230,8 +229,6 @@ void StopViewer() {
   KillTimer(gShell.window, kFlashTimer);
   DeleteDisplays();
   SaveSettings();
-  // Stored only once chosen, so that a run that never used it stores what it always did.
-  if (gViewer.flashChanged) SaveFlashChoice();
   DestroyWindow(gShell.window);
   gShell.window = nullptr;
 }
