@@ -17,16 +17,9 @@ HMODULE LoadSystemLibrary(const char* name) {
 
 namespace {
 
-template <typename Function>
-Function Bind(const char* library, const char* name) {
-  HMODULE module = LoadSystemLibrary(library);
-  if (!module) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // Each function is looked up once, at its first call.
 #define MIRN_LATE(library, function) \
-  static const auto bound = Bind<decltype(&::function)>(library, #function)
+  static const auto bound = BindSystemFunction<decltype(&::function)>(library, #function)
 
 constexpr char kDialogs[] = "comdlg32.dll";
 constexpr char kShell[] = "shell32.dll";
@@ -81,12 +74,12 @@ HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file) {
 }
 
 BOOL LateAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
-  static const auto bound =
-      Bind<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(kUser, "AdjustWindowRectExForDpi");
+  static const auto bound = BindSystemFunction<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(
+      kUser, "AdjustWindowRectExForDpi");
   return bound ? bound(rect, style, menu, exStyle, dpi) : FALSE;
 }
 
 UINT LateGetDpiForWindow(HWND window) {
-  static const auto bound = Bind<UINT(WINAPI*)(HWND)>(kUser, "GetDpiForWindow");
+  static const auto bound = BindSystemFunction<UINT(WINAPI*)(HWND)>(kUser, "GetDpiForWindow");
   return bound ? bound(window) : 0;
 }

@@ -13,6 +13,14 @@
 // search path offers under the same name.
 HMODULE LoadSystemLibrary(const char* name);
 
+// A function of a DLL of the system folder, or null where either is missing.
+template <typename Function>
+Function BindSystemFunction(const char* library, const char* name) {
+  HMODULE module = LoadSystemLibrary(library);
+  if (!module) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog);
 BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog);
 short LateGetFileTitleA(const char* path, char* title, WORD bytes);

@@ -22,12 +22,6 @@ struct ImagingLibrary {
   decltype(&::CreateStreamOnHGlobal) create_stream;
 };
 
-template <typename Function>
-Function Find(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // Binds the libraries and enters COM once; the answer holds for the rest of the run.
 const ImagingLibrary* BindImaging() {
   static bool tried = false;
@@ -35,8 +29,8 @@ const ImagingLibrary* BindImaging() {
   static bool usable = false;
   if (tried) return usable ? &library : nullptr;
   tried = true;
-  const HMODULE ole = LoadSystemLibrary("ole32.dll");
-  const auto initialize = Find<decltype(&::CoInitializeEx)>(ole, "CoInitializeEx");
+  constexpr char kOle[] = "ole32.dll";
+  const auto initialize = BindSystemFunction<decltype(&::CoInitializeEx)>(kOle, "CoInitializeEx");
   if (!initialize) return nullptr;
   // The encoder is made by CoCreateInstance inside the factory, so the thread needs
   // COM. The reference taken here is kept until the process ends. A thread
@@ -44,9 +38,10 @@ const ImagingLibrary* BindImaging() {
   // just as usable.
   const HRESULT entered = initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(entered) && entered != RPC_E_CHANGED_MODE) return nullptr;
-  library.create_stream = Find<decltype(&::CreateStreamOnHGlobal)>(ole, "CreateStreamOnHGlobal");
-  library.create_factory = Find<decltype(&::WICCreateImagingFactory_Proxy)>(
-      LoadSystemLibrary("windowscodecs.dll"), "WICCreateImagingFactory_Proxy");
+  library.create_stream =
+      BindSystemFunction<decltype(&::CreateStreamOnHGlobal)>(kOle, "CreateStreamOnHGlobal");
+  library.create_factory = BindSystemFunction<decltype(&::WICCreateImagingFactory_Proxy)>(
+      "windowscodecs.dll", "WICCreateImagingFactory_Proxy");
   usable = library.create_stream && library.create_factory;
   return usable ? &library : nullptr;
 }
