@@ -1,0 +1,59 @@
+// Containers: tape, disk and snapshot images that hold screens. Each format is
+// one descriptor; its lister walks the file through a read-at-offset function,
+// reading only the headers and catalogues it needs and the screens it finds.
+#ifndef MIRN_CORE_CONTAINERS_CONTAINER_H
+#define MIRN_CORE_CONTAINERS_CONTAINER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/byte_source.h"
+
+constexpr size_t kContainerScreenNameBytes = 32;
+
+// One screen found in a container: the display file's bytes, and the name the
+// container gives it (a tape header's or catalogue's file name; may be empty).
+struct ContainerScreen {
+  char name[kContainerScreenNameBytes];
+  const uint8_t* bytes;  // valid during the call only
+  size_t size;
+};
+
+// Called for each screen in the order found; returns false to stop the walk.
+using ScreenFound = bool (*)(void* context, const ContainerScreen& screen);
+
+enum class ContainerResult {
+  kDone,      // walked to the end or stopped by the callback
+  kNoScreen,  // a sound container without a screen
+  kLies,      // a length, offset or count does not fit the file
+  kNotThis,   // not this format at all (a wrong signature)
+};
+
+struct ContainerFormat {
+  const char* name;        // "TAP", "TZX", ...
+  const char* extensions;  // lower case, ';' between: "tap"
+  // The largest file of this format that the lister will be handed whole by a
+  // caller that holds files in memory (archive members); 0 for no limit.
+  uint64_t largestFile;
+  // Walks the file; reason, when given, gets a short text for kLies and
+  // kNotThis ("block runs past the end").
+  ContainerResult (*list)(const ByteSource& file, ScreenFound found, void* context,
+                          const char** reason);
+};
+
+// Every container format.
+const ContainerFormat* const* ContainerFormats(size_t* count);
+
+// The container format that a file of this name is, by its extension in any
+// case; null for every other name.
+const ContainerFormat* ContainerForName(const char* name);
+
+// The largest largestFile of every format.
+uint64_t LargestContainerFile();
+
+// The first screen of a container into out (kScreenBytes, a standard screen);
+// the result of the walk. kDone means one was found.
+ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
+                                         uint8_t* out, const char** reason);
+
+#endif

@@ -1,0 +1,62 @@
+// The table of container formats, and the choice of one by a file's extension.
+#include <cstring>
+
+#include "core/containers/container.h"
+#include "core/forms/screen_format.h"
+#include "core/spectrum_screen.h"
+
+// One row per format; each format's descriptor lives in its own file.
+#define MIRN_CONTAINERS(X) X(kTapContainer) X(kTzxContainer) X(kTrdContainer) X(kSclContainer) \
+  X(kSnaContainer) X(kZ80Container)
+
+#define MIRN_DECLARE(format) extern const ContainerFormat format;
+MIRN_CONTAINERS(MIRN_DECLARE)
+#undef MIRN_DECLARE
+
+namespace {
+
+#define MIRN_ROW(format) &format,
+const ContainerFormat* const kContainers[] = {MIRN_CONTAINERS(MIRN_ROW)};
+#undef MIRN_ROW
+
+struct FirstScreen {
+  uint8_t* out;
+  bool found;
+};
+
+bool TakeFirst(void* context, const ContainerScreen& screen) {
+  auto* first = static_cast<FirstScreen*>(context);
+  if (screen.size != kScreenBytes) return true;
+  std::memcpy(first->out, screen.bytes, screen.size);
+  first->found = true;
+  return false;
+}
+
+}  // namespace
+
+const ContainerFormat* const* ContainerFormats(size_t* count) {
+  *count = sizeof kContainers / sizeof kContainers[0];
+  return kContainers;
+}
+
+const ContainerFormat* ContainerForName(const char* name) {
+  if (!name) return nullptr;
+  for (const ContainerFormat* format : kContainers)
+    if (HasExtensionIn(name, format->extensions)) return format;
+  return nullptr;
+}
+
+uint64_t LargestContainerFile() {
+  uint64_t largest = 0;
+  for (const ContainerFormat* format : kContainers)
+    if (format->largestFile > largest) largest = format->largestFile;
+  return largest;
+}
+
+ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
+                                         uint8_t* out, const char** reason) {
+  FirstScreen first = {out, false};
+  const ContainerResult result = format.list(file, TakeFirst, &first, reason);
+  if (first.found) return ContainerResult::kDone;
+  return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
+}
