@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/containers/container.h"
-#include "core/forms/screen_format.h"
+#include "core/extension.h"
 #include "core/spectrum_screen.h"
 
 // One row per format; each format's descriptor lives in its own file.

@@ -86,8 +86,6 @@ bool MayBeScreenSize(uint64_t size);
 uint32_t LargestScreenBody();
 uint32_t LargestScreenFile();
 
-// True when name's extension (after its last '.', any case) is one of the list.
-bool HasExtensionIn(const char* name, const char* extensions);
 
 // Short names for messages: "bare", "Hobeta", "+3DOS".
 const char* ScreenWrapperName(ScreenWrapper wrapper);
