@@ -31,10 +31,11 @@ BENCHMARK(BM_DecodeScreenAndApplyPalette);
 
 void BM_PerPixelDecoder(benchmark::State& state) {
   const ScreenData data = RandomData();
-  static ScreenImage image;
+  static ScreenImage blank, image;
+  DecodeScreenInto(nullptr, &blank);
   for (auto _ : state) {
     std::memset(image.bytes, 0, kImageBytes);
-    std::memcpy(image.bytes, kBmpHeaderTemplate, kBmpHeaderBytes);
+    std::memcpy(image.bytes, blank.bytes, kBmpHeaderBytes);
     ref::NaiveDecode(data.bytes, image.bytes + kPixelOffset);
     std::memcpy(image.bytes + kColourTableOffset, kPaletteTables[1], kColourTableBytes);
     benchmark::DoNotOptimize(image.bytes);

@@ -25,7 +25,7 @@
 #include <unordered_map>
 
 #include "convert/encoders.h"
-#include "core/screen_forms.h"
+#include "core/forms/screen_format.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ namespace {
 // The longest file that can still be a screen: the largest form behind the
 // larger header. One byte more is read, so that a file that grew since its
 // size was taken is seen as the length it has now.
-constexpr size_t kLongestScreenFile = kPlus3DosHeaderBytes + kGigascreenBytes;
+const size_t kLongestScreenFile = LargestScreenFile();
 constexpr char kTempPrefix[] = ".mirn-convert-";
 constexpr int kMaxWorkers = 256;
 
@@ -172,7 +172,7 @@ Outcome ReadInput(const std::string& input, std::vector<uint8_t>* bytes, std::st
     close(fd);
     return Outcome::kSkipped;
   }
-  if (!IsCandidateScreenSize(uint64_t(st.st_size))) {
+  if (!MayBeScreenSize(uint64_t(st.st_size))) {
     *message = "not a screen: " + std::to_string(st.st_size) + " bytes";
     close(fd);
     return Outcome::kSkipped;
@@ -208,7 +208,8 @@ Outcome ConvertFile(const std::string& input, const std::string& target,
   }
   const Outcome read = ReadInput(input, &scratch->input, message);
   if (read != Outcome::kConverted) return read;
-  if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch, message))
+  if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch, message,
+                          input.c_str()))
     return Outcome::kSkipped;
   const int error = WriteFileAtomically(target, scratch->output, options.force, slot);
   if (error == EEXIST && !options.force) {
@@ -335,18 +336,23 @@ std::string OutputPathFor(const std::string& input, const std::string& outputDir
 }
 
 bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& options,
-                        ConvertScratch* scratch, std::string* reason) {
-  RecognisedScreen form;
-  if (!RecogniseScreenForm(file, size, &form)) {
+                        ConvertScratch* scratch, std::string* reason, const char* name) {
+  IdentifiedScreen screen;
+  if (!IdentifyScreenBytes(file, size, name, &screen)) {
     *reason = "not a screen: " + std::to_string(size) + " bytes";
     return false;
   }
-  const uint8_t* body = file + form.bodyOffset;
+  const ScreenFormat& form = *screen.format;
+  const uint8_t* body = file + screen.bodyOffset;
+  PixelBounds flashBounds;
   const bool animate = options.format == OutputFormat::kGif && options.animateFlash &&
-                       HasFlashCells(body, form.kind);
+                       form.findFlash && form.findFlash(body, screen.bodyBytes, &flashBounds);
   const int frameCount = animate ? 2 : 1;
   for (int f = 0; f < frameCount; ++f) {
-    RenderScreen(body, form.kind, options.palette, f, &scratch->frames[f]);
+    RenderOptions render;
+    render.palette = options.palette;
+    render.flashPhase = f;
+    form.render(body, screen.bodyBytes, render, &scratch->frames[f]);
     if (options.scale > 1) ScalePicture(scratch->frames[f], options.scale, &scratch->scaled[f]);
   }
   const Picture* pictures = options.scale > 1 ? scratch->scaled : scratch->frames;
@@ -357,7 +363,7 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
       ok = EncodePng(pictures[0], &scratch->output, reason);
       break;
     case OutputFormat::kBmp:
-      EncodeBmp(pictures[0], form.kind == ScreenKind::kStandard ? 4 : 8, &scratch->output);
+      EncodeBmp(pictures[0], &form == &kStandardScreen ? 4 : 8, &scratch->output);
       break;
     case OutputFormat::kGif:
       ok = EncodeGif(pictures, frameCount, &scratch->output, reason);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/screen_render.h"
+#include "core/picture.h"
 
 enum class OutputFormat { kPng, kBmp, kGif };
 
@@ -40,8 +40,10 @@ std::string OutputPathFor(const std::string& input, const std::string& outputDir
 
 // The whole conversion of one file's bytes in memory. False, with the reason,
 // when the bytes are no screen or cannot be encoded.
+// name, when given, is the file's own name: where forms share a size, its
+// extension chooses.
 bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& options,
-                        ConvertScratch* scratch, std::string* reason);
+                        ConvertScratch* scratch, std::string* reason, const char* name = nullptr);
 
 // Expands the command line's inputs to files in a fixed order: each folder's
 // entries sorted by name, files before nothing else. Folders are descended

@@ -8,24 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/screen_image.h"
+#include "core/bmp_image.h"
 
 namespace {
 
 constexpr uint8_t kPngIndexedColour = 3;
 constexpr int kPngCompressionLevel = 1;
-constexpr uint32_t kBmpInfoHeaderBytes = 40;
-constexpr uint32_t kBmpPixelsPerMetre = 2834;  // 72 dpi, as the viewer's image says
-
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v & 0xFFFF);
-  PutLe16(p + 2, v >> 16);
-}
 
 int GifOutput(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -85,47 +73,8 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* e
 }
 
 void EncodeBmp(const Picture& picture, int bitsPerPixel, std::vector<uint8_t>* out) {
-  const uint32_t tableBytes = 4 * uint32_t(picture.colours);
-  const uint32_t rowBytes = (uint32_t(picture.width) * uint32_t(bitsPerPixel) + 31) / 32 * 4;
-  const uint32_t pixelBytes = rowBytes * uint32_t(picture.height);
-  const uint32_t pixelOffset = kBmpHeaderBytes + tableBytes;
-  out->assign(pixelOffset + pixelBytes, 0);
-  uint8_t* h = out->data();
-
-  h[0] = 'B';
-  h[1] = 'M';
-  PutLe32(h + 2, pixelOffset + pixelBytes);
-  PutLe32(h + kBfOffBitsOffset, pixelOffset);
-  uint8_t* info = h + kInfoHeaderOffset;
-  PutLe32(info, kBmpInfoHeaderBytes);
-  PutLe32(info + 4, uint32_t(picture.width));
-  PutLe32(info + 8, uint32_t(picture.height));  // positive: rows from the bottom
-  PutLe16(info + 12, 1);
-  PutLe16(info + 14, uint32_t(bitsPerPixel));
-  PutLe32(info + 20, pixelBytes);
-  PutLe32(info + 24, kBmpPixelsPerMetre);
-  PutLe32(info + 28, kBmpPixelsPerMetre);
-  PutLe32(info + 32, uint32_t(picture.colours));
-  PutLe32(info + 36, uint32_t(picture.colours));
-
-  uint8_t* table = h + kBmpHeaderBytes;
-  for (int i = 0; i < picture.colours; ++i) {
-    table[4 * i] = picture.palette[i].b;
-    table[4 * i + 1] = picture.palette[i].g;
-    table[4 * i + 2] = picture.palette[i].r;
-  }
-
-  for (int y = 0; y < picture.height; ++y) {
-    uint8_t* row = h + pixelOffset + rowBytes * uint32_t(picture.height - 1 - y);
-    if (bitsPerPixel == picture.bitsPerPixel) {
-      std::memcpy(row, picture.Row(y), picture.RowBytes());
-    } else if (bitsPerPixel == 8) {
-      for (int x = 0; x < picture.width; ++x) row[x] = uint8_t(PictureIndexAt(picture, x, y));
-    } else {
-      for (int x = 0; x < picture.width; ++x)
-        row[x / 2] |= uint8_t(PictureIndexAt(picture, x, y) << (x % 2 == 0 ? 4 : 0));
-    }
-  }
+  out->resize(BmpFileBytes(picture, bitsPerPixel));
+  WriteBmpImage(picture, bitsPerPixel, out->data());
 }
 
 bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/screen_render.h"
+#include "core/picture.h"
 
 // Indexed PNG at the picture's own depth (4 or 8 bits).
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error);

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "core/viewer_state.h"
-
 namespace {
 
 const char* SkipProgramName(const char* p) {
@@ -38,8 +36,4 @@ bool ExtractArgument(const char* commandLine, char* out) {
   if (length == 0 || length > kMaxPathChars) return false;
   std::memcpy(out, start, length);
   return true;
-}
-
-void ParseCommandLine(const char* commandLine) {
-  ExtractArgument(commandLine ? commandLine : "", gViewer.currentPath);
 }

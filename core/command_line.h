@@ -14,7 +14,4 @@ constexpr size_t kMaxPathChars = kPathBytes - 1;
 // Returns false when the argument is empty or unusable.
 bool ExtractArgument(const char* commandLine, char* out);
 
-// Fills the viewer's current path from the process's command line.
-void ParseCommandLine(const char* commandLine);
-
 #endif

@@ -81,7 +81,7 @@ namespace {
 bool MayBeNeighbour(const char* name, uint64_t size, uint32_t attributes) {
   // A name that cannot fit a path block with its terminating zero cannot be loaded.
   return name[0] != '.' && std::strlen(name) <= kMaxPathChars &&
-         ((attributes & kReparsePointAttribute) || ScreenFormOfSize(size) != ScreenForm::kNone);
+         ((attributes & kReparsePointAttribute) || MayHoldScreen(name, size));
 }
 
 bool LiesInDirection(const NeighbourSearch& search, const char* name) {

@@ -89,10 +89,7 @@ bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
 }
 
 bool ProbesAsScreen(const char* name) {
-  ScreenProbe probe;
-  if (!ProbeScreenFile(name, &probe)) return false;
-  CloseHandle(probe.file);
-  return true;
+  return ProbeScreenFile(name);
 }
 
 // The first candidate of a search that passes the probe. A candidate that fails

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "core/viewer_state.h"
-
 namespace {
 
 // One RGBQUAD for Spectrum colour bits (bit 0 blue, bit 1 red, bit 2 green) at a level.
@@ -47,10 +45,4 @@ int PaletteIndexOf(int selection) {
 void ApplyPaletteTo(ScreenImage* image, int selection) {
   std::memcpy(image->bytes + kColourTableOffset, kPaletteTables[PaletteIndexOf(selection)],
               kColourTableBytes);
-}
-
-int ApplyPalette(int selection) {
-  ApplyPaletteTo(&gViewer.image, selection);
-  if (gViewer.hasFlashCells) ApplyPaletteTo(&gViewer.flashImage, selection);
-  return PaletteIndexOf(selection) + 1;
 }

@@ -17,8 +17,4 @@ int PaletteIndexOf(int selection);
 
 void ApplyPaletteTo(ScreenImage* image, int selection);
 
-// Writes the selected table into the viewer's image; returns the palette shown
-// (1 to 3), which the menu marks.
-int ApplyPalette(int selection);
-
 #endif

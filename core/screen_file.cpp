@@ -1,29 +1,34 @@
-// Recognition rules for raw and Hobeta-wrapped screen files.
+// One answer for what a file holds, shared by the viewer and mirn-convert.
 #include "core/screen_file.h"
 
-#include <cstring>
+#include "core/spectrum_screen.h"
 
-ScreenForm ScreenFormOfSize(uint64_t size) {
-  if (size == kScreenBytes) return ScreenForm::kRaw;
-  if (size == kHobetaFileBytes) return ScreenForm::kHobeta;
-  return ScreenForm::kNone;
+bool MayHoldScreen(const char* name, uint64_t size) {
+  return MayBeScreenFile(name, size) || (size > 0 && ContainerForName(name));
 }
 
-bool IsHobetaScreenHeader(const uint8_t* header) {
-  const uint8_t* p = header + kHobetaLengthOffset;
-  uint32_t word =
-      uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  return word == kHobetaScreenLengths;
-}
-
-uint32_t ScreenBodyOffset(ScreenForm form) {
-  return form == ScreenForm::kHobeta ? kHobetaHeaderBytes : 0;
-}
-
-bool ExtractScreenBytes(const uint8_t* file, size_t size, ScreenData* out) {
-  const ScreenForm form = ScreenFormOfSize(size);
-  if (form == ScreenForm::kNone) return false;
-  if (form == ScreenForm::kHobeta && !IsHobetaScreenHeader(file)) return false;
-  std::memcpy(out->bytes, file + ScreenBodyOffset(form), kScreenBytes);
+bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, FileScreen* out,
+                     const char** reason) {
+  IdentifiedScreen screen;
+  if (IdentifyScreen(file, name, &screen)) {
+    if (!ReadBytesAt(file, screen.bodyOffset, body, screen.bodyBytes)) {
+      if (reason) *reason = "cannot be read";
+      return false;
+    }
+    *out = FileScreen{screen.format, screen.bodyBytes, nullptr};
+    return true;
+  }
+  const ContainerFormat* container = ContainerForName(name);
+  if (!container) {
+    if (reason) *reason = "not a screen";
+    return false;
+  }
+  const char* why = nullptr;
+  const ContainerResult result = FindFirstContainerScreen(*container, file, body, &why);
+  if (result != ContainerResult::kDone) {
+    if (reason) *reason = why ? why : "holds no screen";
+    return false;
+  }
+  *out = FileScreen{&kStandardScreen, kScreenBytes, container};
   return true;
 }

@@ -1,41 +1,32 @@
-// Recognising a ZX Spectrum screen file: a bare 6912-byte display file, or the
-// same behind a 17-byte Hobeta header. Pure rules; the file reading itself is in
-// core/win32_io.h.
+// A file as the tools see it: a screen of some form, bare or wrapped, or a tape,
+// disk or snapshot whose first screen is shown. Both the viewer and
+// mirn-convert decide here what a file is.
 #ifndef MIRN_CORE_SCREEN_FILE_H
 #define MIRN_CORE_SCREEN_FILE_H
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kScreenBytes = 6912;
-constexpr uint32_t kBitmapBytes = 6144;
-constexpr uint32_t kHobetaHeaderBytes = 17;
-constexpr uint32_t kHobetaFileBytes = kHobetaHeaderBytes + kScreenBytes;
+#include "core/byte_source.h"
+#include "core/containers/container.h"
+#include "core/forms/screen_format.h"
 
-// The Hobeta header holds the body length twice, at offsets 11 and 13; read as
-// one little-endian word they give this value for a screen.
-constexpr uint32_t kHobetaLengthOffset = 11;
-constexpr uint32_t kHobetaScreenLengths = (kScreenBytes << 16) | kScreenBytes;
-
-// The Spectrum's display file: 6144 bitmap bytes in its interleaved line order,
-// then 768 attribute bytes.
-struct ScreenData {
-  uint8_t bytes[kScreenBytes];
+// A screen read from a file: its form, and for a container, which one.
+struct FileScreen {
+  const ScreenFormat* format;
+  uint32_t bodyBytes;
+  const ContainerFormat* container;  // null for a screen file
 };
 
-enum class ScreenForm { kNone, kRaw, kHobeta };
+// True when a listed file could hold a screen by its name and size alone, so
+// that a listing can pass every other file by before opening it.
+bool MayHoldScreen(const char* name, uint64_t size);
 
-// A file's form by its whole size: a file of 4 GiB and 6912 bytes is no screen.
-ScreenForm ScreenFormOfSize(uint64_t size);
-
-// True when the 17 header bytes name a 6912-byte body twice.
-bool IsHobetaScreenHeader(const uint8_t* header);
-
-// Where the 6912 screen bytes begin in a file of this form.
-uint32_t ScreenBodyOffset(ScreenForm form);
-
-// The whole recognition over a file held in memory: true, with the screen
-// bytes copied out, when the bytes are a screen file.
-bool ExtractScreenBytes(const uint8_t* file, size_t size, ScreenData* out);
+// Reads the first screen of a file into body (kLargestScreenBody bytes): a
+// screen file is told by its size and headers; failing that, a file named as a
+// container shows the first screen it holds. False when the file holds none;
+// reason, when given, then says why in a few words.
+bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, FileScreen* out,
+                     const char** reason = nullptr);
 
 #endif

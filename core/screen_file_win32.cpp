@@ -1,45 +1,50 @@
-// Reading screen files through the Windows file API.
+// Reading screen files through the Windows file API: the rules see the file
+// through a read-at-offset function, so a tape is read block header by block
+// header and never whole.
 #include <cstring>
 
-#include "core/screen_file.h"
-#include "core/viewer_state.h"
 #include "core/win32_io.h"
 
-bool ProbeScreenFile(const char* path, ScreenProbe* probe) {
-  // Unshared: a file that another program has open in any way is not taken.
-  HANDLE file =
-      CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  const ScreenForm form =
-      GetFileSizeEx(file, &size) ? ScreenFormOfSize(uint64_t(size.QuadPart)) : ScreenForm::kNone;
-  bool ok = form == ScreenForm::kRaw;
-  if (form == ScreenForm::kHobeta) {
-    uint8_t header[kHobetaHeaderBytes] = {};
+namespace {
+
+size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
+  HANDLE file = static_cast<HANDLE>(context);
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return 0;
+  size_t done = 0;
+  while (done < count) {
     DWORD got = 0;
-    ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-         ReadFile(file, header, kHobetaHeaderBytes, &got, nullptr) && got == kHobetaHeaderBytes &&
-         IsHobetaScreenHeader(header);
+    const DWORD want = DWORD(count - done);
+    if (!ReadFile(file, static_cast<uint8_t*>(out) + done, want, &got, nullptr) || got == 0) break;
+    done += got;
   }
-  if (!ok) {
-    CloseHandle(file);
-    return false;
-  }
-  probe->file = file;
-  probe->offset = ScreenBodyOffset(form);
-  return true;
+  return done;
 }
 
-bool ReadScreenFile(const char* path) {
-  ScreenProbe probe;
-  if (!ProbeScreenFile(path, &probe)) return false;
-  // Bytes that the read does not fill stay zero: black in every palette.
-  std::memset(gViewer.pending.bytes, 0, kScreenBytes);
-  DWORD got = 0;
-  SetFilePointer(probe.file, LONG(probe.offset), nullptr, FILE_BEGIN);
-  ReadFile(probe.file, gViewer.pending.bytes, kScreenBytes, &got, nullptr);
-  CloseHandle(probe.file);
-  gViewer.hasPending = true;
-  gViewer.loadState = LoadState::kLoaded;
-  return true;
+// Unshared: a file that another program has open in any way is not taken.
+HANDLE OpenUnshared(const char* path) {
+  return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+}  // namespace
+
+bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
+  HANDLE file = OpenUnshared(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != 0;
+  if (ok) {
+    const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
+    ok = ReadFirstScreen(source, path, body, screen);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+bool ProbeScreenFile(const char* path) {
+  static uint8_t scratch[kLargestScreenBody];
+  FileScreen screen;
+  return ReadScreenFileInto(path, scratch, &screen);
 }

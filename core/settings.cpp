@@ -1,8 +1,7 @@
 // Zoom, on-top and placement rules of the settings record.
 #include "core/settings.h"
 
-#include "core/screen_image.h"
-#include "core/viewer_state.h"
+#include "core/spectrum_screen.h"
 
 int ZoomFactorOf(int32_t zoom) {
   return (zoom == 1 || zoom == 2) ? zoom : 3;
@@ -13,10 +12,6 @@ int ApplyZoomTo(ViewerSettings* settings) {
   settings->Width = kScreenWidth * factor;
   settings->Height = kScreenHeight * factor;
   return factor;
-}
-
-int ApplyZoom() {
-  return ApplyZoomTo(&gViewer.settings);
 }
 
 void StepZoomUp(ViewerSettings* settings) {

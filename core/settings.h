@@ -35,7 +35,6 @@ int ZoomFactorOf(int32_t zoom);
 // Sets Width and Height from Zoom; returns the zoom shown (1 to 3), which the
 // menu marks.
 int ApplyZoomTo(ViewerSettings* settings);
-int ApplyZoom();
 
 // The '+' and '-' keys: 1 -> 2 -> 3 -> 1 and 1 -> 3 -> 2 -> 1.
 void StepZoomUp(ViewerSettings* settings);

@@ -1,6 +1,5 @@
 // The settings record as one binary registry value of the current user, and the
 // Flash choice as a value of its own beside it.
-#include "core/viewer_state.h"
 #include "core/win32_io.h"
 
 namespace {
@@ -15,31 +14,31 @@ bool ReadFlashChoice(HKEY key) {
 
 }  // namespace
 
-void LoadSettings() {
-  gViewer.flash = false;
+void ReadStoredSettings(ViewerSettings* settings, bool* flash) {
+  *flash = false;
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
   // Read straight into the record, whatever the type: a shorter value replaces
   // only the first fields, and a longer one is refused and leaves the defaults.
-  ViewerSettings stored = gViewer.settings;
+  ViewerSettings stored = *settings;
   DWORD bytes = sizeof stored;
   LONG result = RegQueryValueExA(key, kSettingsValue, nullptr, nullptr,
                                  reinterpret_cast<BYTE*>(&stored), &bytes);
-  gViewer.flash = ReadFlashChoice(key);
+  *flash = ReadFlashChoice(key);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS) return;
-  gViewer.settings = stored;
-  NormalizeZOrder(&gViewer.settings);
+  *settings = stored;
+  NormalizeZOrder(settings);
 }
 
-void SaveSettings() {
+void StoreSettings(const ViewerSettings& settings, bool writeFlash, bool flash) {
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
-  RegSetValueExA(key, kSettingsValue, 0, REG_BINARY,
-                 reinterpret_cast<const BYTE*>(&gViewer.settings), sizeof gViewer.settings);
+  RegSetValueExA(key, kSettingsValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&settings),
+                 sizeof settings);
   // Stored only once chosen, so that a run that never used it stores what it always did.
-  if (gViewer.flashChanged) {
-    const DWORD value = gViewer.flash ? 1 : 0;
+  if (writeFlash) {
+    const DWORD value = flash ? 1 : 0;
     RegSetValueExA(key, kFlashValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                    sizeof value);
   }

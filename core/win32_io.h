@@ -1,5 +1,5 @@
-// The viewer state's contact with Windows: reading screen files, the settings
-// value in the registry, and the directory search for Next and Prev.
+// Core's contact with Windows: reading screen files, the settings value in the
+// registry, and the directory search for Next and Prev.
 #ifndef MIRN_CORE_WIN32_IO_H
 #define MIRN_CORE_WIN32_IO_H
 
@@ -7,24 +7,21 @@
 
 #include <cstdint>
 
-// A file recognised as a screen, left open, and where its screen bytes begin.
-struct ScreenProbe {
-  HANDLE file;
-  uint32_t offset;
-};
+#include "core/screen_file.h"
+#include "core/settings.h"
 
-// Opens the file unshared and recognises it. On false nothing is left open.
-// The caller closes the file of a true result.
-bool ProbeScreenFile(const char* path, ScreenProbe* probe);
+// Opens the file unshared and reads its first screen into body
+// (kLargestScreenBody bytes). False when it cannot be opened or holds none.
+bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen);
 
-// On true the screen bytes are pending and the viewer is loaded; on false the
-// viewer state is untouched.
-bool ReadScreenFile(const char* path);
+// True when the file can be opened unshared and holds a screen.
+bool ProbeScreenFile(const char* path);
 
-// The settings record and the Flash choice, read and written with one opening of
-// the viewer's key. The Flash value is written only once chosen in the run.
-void LoadSettings();
-void SaveSettings();
+// The settings record and the Flash choice, read and written with one opening
+// of the viewer's key. A missing or unreadable value leaves what the caller
+// gave; the Flash value is written only when writeFlash is set.
+void ReadStoredSettings(ViewerSettings* settings, bool* flash);
+void StoreSettings(const ViewerSettings& settings, bool writeFlash, bool flash);
 
 // The neighbour of the current file in the process's current directory, by name
 // in direction kNext or kPrev; false when there is none. name is kPathBytes.

@@ -10,7 +10,7 @@
 #include "shell/app.h"
 #include "shell/late_bound.h"
 #include "core/settings.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"

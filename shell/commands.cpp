@@ -10,7 +10,7 @@
 #include "core/command_line.h"
 #include "core/neighbour.h"
 #include "core/save_name.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "shell/app.h"
 #include "shell/late_bound.h"

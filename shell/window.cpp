@@ -8,7 +8,7 @@
 
 #include "core/command_line.h"
 #include "core/settings.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "shell/app.h"
 #include "shell/late_bound.h"
 

@@ -61,6 +61,8 @@ constexpr uint32_t kHobetaHeaderBytes = 17;
 constexpr uint32_t kPlus3DosHeaderBytes = 128;
 // Form headers that prove a form lie within this many bytes of the body's start.
 constexpr uint32_t kFormHeadBytes = 256;
+// No form's body is larger: a form that its header proves keeps within it.
+constexpr uint32_t kLargestScreenBody = 0x10000;
 // What identification reads of any file at most: a wrapper and a form header.
 constexpr uint32_t kIdentifyHeadBytes = kPlus3DosHeaderBytes + kFormHeadBytes;
 
@@ -81,6 +83,10 @@ bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
 // listing can turn every other file away before opening it. Forms known by
 // their header alone allow any size.
 bool MayBeScreenSize(uint64_t size);
+
+// The same for a listed file, before it is opened: a fixed size of some form,
+// or the extension of a form that its header proves, within that form's bounds.
+bool MayBeScreenFile(const char* name, uint64_t size);
 
 // The largest body any form has, and the largest screen file with its wrapper.
 uint32_t LargestScreenBody();

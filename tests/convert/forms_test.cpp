@@ -8,28 +8,51 @@
 #include "convert/batch.h"
 #include "convert/encoders.h"
 #include "core/palettes.h"
-#include "core/screen_forms.h"
-#include "core/screen_render.h"
+#include "core/forms/screen_format.h"
 #include "tests/support/reference_forms.h"
 
 namespace {
 
+// The forms by their descriptors in the registry; the tests were written over
+// an enumeration of kinds and now ask the table instead.
+const ScreenFormat* FormNamed(const char* name) {
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (std::strcmp(forms[i]->name, name) == 0) return forms[i];
+  ADD_FAILURE() << "no form " << name;
+  return &kStandardScreen;
+}
+
 struct KindPair {
   ref::Kind reference;
-  ScreenKind core;
+  const ScreenFormat* core;
 };
 
 const KindPair kKinds[] = {
-    {ref::Kind::kStandard, ScreenKind::kStandard},
-    {ref::Kind::kBitmapOnly, ScreenKind::kBitmapOnly},
-    {ref::Kind::kUlaPlus, ScreenKind::kUlaPlus},
-    {ref::Kind::kHiColour, ScreenKind::kTimexHiColour},
-    {ref::Kind::kHiRes, ScreenKind::kTimexHiRes},
-    {ref::Kind::kGiga, ScreenKind::kGigascreen},
+    {ref::Kind::kStandard, FormNamed("standard")},
+    {ref::Kind::kBitmapOnly, FormNamed("bitmap only")},
+    {ref::Kind::kUlaPlus, FormNamed("ULAplus")},
+    {ref::Kind::kHiColour, FormNamed("Timex hi-colour")},
+    {ref::Kind::kHiRes, FormNamed("Timex hi-res")},
+    {ref::Kind::kGiga, FormNamed("gigascreen")},
 };
 
-bool Recognise(const std::vector<uint8_t>& file, RecognisedScreen* form) {
-  return RecogniseScreenForm(file.data(), file.size(), form);
+bool Recognise(const std::vector<uint8_t>& file, IdentifiedScreen* form) {
+  return IdentifyScreenBytes(file.data(), file.size(), nullptr, form);
+}
+
+void RenderScreen(const uint8_t* body, const ScreenFormat* form, int palette, int phase,
+                  Picture* out) {
+  RenderOptions options;
+  options.palette = palette;
+  options.flashPhase = phase;
+  form->render(body, form->bytes, options, out);
+}
+
+bool HasFlashCells(const uint8_t* body, const ScreenFormat* form) {
+  PixelBounds bounds;
+  return form->findFlash && form->findFlash(body, form->bytes, &bounds);
 }
 
 TEST(ScreenForms, EveryKindBareAndWrappedIsKnownWithItsBody) {
@@ -43,10 +66,10 @@ TEST(ScreenForms, EveryKindBareAndWrappedIsKnownWithItsBody) {
                  {ref::Hobeta(body), ScreenWrapper::kHobeta, 17},
                  {ref::Plus3Dos(body), ScreenWrapper::kPlus3Dos, 128}};
     for (const auto& c : cases) {
-      RecognisedScreen form;
-      ASSERT_TRUE(Recognise(c.file, &form)) << ScreenKindName(k.core) << " " << c.offset;
-      EXPECT_TRUE(IsCandidateScreenSize(c.file.size()));
-      EXPECT_EQ(k.core, form.kind);
+      IdentifiedScreen form;
+      ASSERT_TRUE(Recognise(c.file, &form)) << k.core->name << " " << c.offset;
+      EXPECT_TRUE(MayBeScreenSize(c.file.size()));
+      EXPECT_EQ(k.core, form.format);
       EXPECT_EQ(c.wrapper, form.wrapper);
       EXPECT_EQ(c.offset, form.bodyOffset);
       EXPECT_EQ(body.size(), form.bodyBytes);
@@ -81,7 +104,7 @@ TEST(ScreenForms, NearMissesAreNoScreens) {
   misses.push_back(plus3);
 
   for (const auto& file : misses) {
-    RecognisedScreen form;
+    IdentifiedScreen form;
     EXPECT_FALSE(Recognise(file, &form)) << file.size() << " bytes";
   }
 }
@@ -90,11 +113,11 @@ TEST(ScreenForms, NearMissesAreNoScreens) {
 TEST(ScreenForms, TheViewersFormsAreStandardScreens) {
   const std::vector<uint8_t> screen = ref::RandomScreen(9);
   for (const auto& file : {screen, ref::Hobeta(screen)}) {
-    RecognisedScreen form;
+    IdentifiedScreen form;
     ScreenData data;
     ASSERT_TRUE(ExtractScreenBytes(file.data(), file.size(), &data));
     ASSERT_TRUE(Recognise(file, &form));
-    EXPECT_EQ(ScreenKind::kStandard, form.kind);
+    EXPECT_EQ(&kStandardScreen, form.format);
     EXPECT_EQ(0, std::memcmp(data.bytes, file.data() + form.bodyOffset, kScreenBytes));
   }
 }
@@ -125,14 +148,14 @@ TEST(ScreenRender, EveryKindMatchesTheReferenceInEveryPaletteAndPhase) {
         for (int phase = 0; phase <= 1; ++phase) {
           Picture picture;
           RenderScreen(body.data(), k.core, palette, phase, &picture);
-          ASSERT_EQ(ref::WidthOf(k.reference), picture.width) << ScreenKindName(k.core);
+          ASSERT_EQ(ref::WidthOf(k.reference), picture.width) << k.core->name;
           ASSERT_EQ(ref::kH, picture.height);
           // Only the forms with a flash bit of their own change in phase 1.
           const int refPhase =
               (k.reference == ref::Kind::kStandard || k.reference == ref::Kind::kHiColour) ? phase
                                                                                            : 0;
           EXPECT_EQ(0, CountWrong(picture, k.reference, body.data(), palette, refPhase, 1))
-              << ScreenKindName(k.core) << " seed " << seed;
+              << k.core->name << " seed " << seed;
         }
       }
     }
@@ -143,9 +166,9 @@ TEST(ScreenRender, DepthIsFourBitsForSixteenColoursAndEightForMore) {
   for (const KindPair& k : kKinds) {
     Picture picture;
     RenderScreen(ref::RandomBody(k.reference, 1).data(), k.core, 1, 0, &picture);
-    const bool more = k.core == ScreenKind::kUlaPlus || k.core == ScreenKind::kGigascreen;
-    EXPECT_EQ(more ? 8 : 4, picture.bitsPerPixel) << ScreenKindName(k.core);
-    EXPECT_EQ(more ? (k.core == ScreenKind::kUlaPlus ? 64 : 256) : 16, picture.colours);
+    const bool more = k.core == FormNamed("ULAplus") || k.core == FormNamed("gigascreen");
+    EXPECT_EQ(more ? 8 : 4, picture.bitsPerPixel) << k.core->name;
+    EXPECT_EQ(more ? (k.core == FormNamed("ULAplus") ? 64 : 256) : 16, picture.colours);
   }
 }
 
@@ -159,7 +182,7 @@ TEST(ScreenRender, ScalingRepeatsEachPixelInBothDirections) {
       ASSERT_EQ(picture.width * scale, scaled.width);
       ASSERT_EQ(picture.height * scale, scaled.height);
       EXPECT_EQ(0, CountWrong(scaled, k.reference, body.data(), 2, 0, scale))
-          << ScreenKindName(k.core) << " x" << scale;
+          << k.core->name << " x" << scale;
     }
   }
 }
@@ -167,26 +190,33 @@ TEST(ScreenRender, ScalingRepeatsEachPixelInBothDirections) {
 // Flash cells only in the forms whose attributes carry a flash bit.
 TEST(ScreenRender, FlashCellsAreFoundOnlyWhereAttributesHaveTheBit) {
   std::vector<uint8_t> standard(ref::kScreen, 0x38);
-  EXPECT_FALSE(HasFlashCells(standard.data(), ScreenKind::kStandard));
+  EXPECT_FALSE(HasFlashCells(standard.data(), FormNamed("standard")));
   standard[ref::kScreen - 1] = 0xB8;
-  EXPECT_TRUE(HasFlashCells(standard.data(), ScreenKind::kStandard));
+  EXPECT_TRUE(HasFlashCells(standard.data(), FormNamed("standard")));
   // The bitmap of the bitmap-only form is full of set top bits; they are no attributes.
   const std::vector<uint8_t> bitmap(ref::kBitmap, 0xFF);
-  EXPECT_FALSE(HasFlashCells(bitmap.data(), ScreenKind::kBitmapOnly));
+  EXPECT_FALSE(HasFlashCells(bitmap.data(), FormNamed("bitmap only")));
   std::vector<uint8_t> hiColour(ref::kHiColour, 0x38);
-  EXPECT_FALSE(HasFlashCells(hiColour.data(), ScreenKind::kTimexHiColour));
+  EXPECT_FALSE(HasFlashCells(hiColour.data(), FormNamed("Timex hi-colour")));
   hiColour[ref::kHiColour - 1] = 0x80;
-  EXPECT_TRUE(HasFlashCells(hiColour.data(), ScreenKind::kTimexHiColour));
+  EXPECT_TRUE(HasFlashCells(hiColour.data(), FormNamed("Timex hi-colour")));
   // In ULAplus the flash bit chooses a palette group: nothing flashes.
   std::vector<uint8_t> ulaPlus(ref::kUlaPlus, 0xFF);
-  EXPECT_FALSE(HasFlashCells(ulaPlus.data(), ScreenKind::kUlaPlus));
+  EXPECT_FALSE(HasFlashCells(ulaPlus.data(), FormNamed("ULAplus")));
 }
 
 TEST(ScreenRender, UlaPlusWideningFollowsTheTabulatedLevels) {
-  for (int e = 0; e < 256; ++e) {
-    const Rgb got = UlaPlusColour(uint8_t(e));
-    const ref::Rgb want = ref::UlaPlusRgb(uint8_t(e));
-    ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << e;
+  // Every entry value, 64 at a time through a screen's own palette.
+  for (int first = 0; first < 256; first += 64) {
+    std::vector<uint8_t> body(ref::kUlaPlus, 0);
+    for (int i = 0; i < 64; ++i) body[kScreenBytes + i] = uint8_t(first + i);
+    Picture picture;
+    RenderScreen(body.data(), FormNamed("ULAplus"), 1, 0, &picture);
+    for (int i = 0; i < 64; ++i) {
+      const Rgb got = picture.palette[i];
+      const ref::Rgb want = ref::UlaPlusRgb(uint8_t(first + i));
+      ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << first + i;
+    }
   }
 }
 

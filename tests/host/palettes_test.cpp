@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/palettes.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST(Palettes, SwitchingLeavesHeaderAndPixelsAlone) {
 TEST(Palettes, ApplyPaletteRecoloursTheSwappedPictureOfAFlashingScreen) {
   ResetViewerState();
   std::vector<uint8_t> s = ref::RandomScreen(5);
-  std::memcpy(gViewer.pending.bytes, s.data(), kScreenBytes);
+  std::memcpy(gViewer.body, s.data(), kScreenBytes);
   gViewer.hasPending = true;
   DecodeScreen();
   ASSERT_TRUE(gViewer.hasFlashCells);

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/screen_file.h"
+#include "core/forms/screen_format.h"
+#include "core/screen_image.h"
 
 namespace {
+
+constexpr uint32_t kHobetaFileBytes = kHobetaHeaderBytes + kScreenBytes;
 
 std::vector<uint8_t> HobetaFile(uint8_t b11, uint8_t b12, uint8_t b13, uint8_t b14) {
   std::vector<uint8_t> f(kHobetaFileBytes, 0xAA);
@@ -16,15 +19,27 @@ std::vector<uint8_t> HobetaFile(uint8_t b11, uint8_t b12, uint8_t b13, uint8_t b
 }
 
 TEST(ScreenFile, FormIsDecidedBySizeAlone) {
+  // Rewritten for the registry of forms: the same sizes, asked of the one
+  // identification routine. Zero bytes everywhere: no header proves anything.
   struct Case {
     uint32_t size;
-    ScreenForm form;
-  } cases[] = {{0, ScreenForm::kNone},    {6911, ScreenForm::kNone},   {6912, ScreenForm::kRaw},
-               {6913, ScreenForm::kNone}, {6929, ScreenForm::kHobeta}, {6930, ScreenForm::kNone},
-               {6928, ScreenForm::kNone}, {24694, ScreenForm::kNone}};
-  for (const Case& c : cases) EXPECT_EQ(c.form, ScreenFormOfSize(c.size)) << c.size;
-  EXPECT_EQ(0u, ScreenBodyOffset(ScreenForm::kRaw));
-  EXPECT_EQ(17u, ScreenBodyOffset(ScreenForm::kHobeta));
+    bool standard;
+    uint32_t offset;
+  } cases[] = {{0, false, 0},    {6911, false, 0}, {6912, true, 0},   {6913, false, 0},
+               {6930, false, 0}, {6928, false, 0}, {24694, false, 0}};
+  std::vector<uint8_t> zeros(kHobetaFileBytes + 20000, 0);
+  for (const Case& c : cases) {
+    IdentifiedScreen screen{};
+    const bool known = IdentifyScreenBytes(zeros.data(), c.size, "x.scr", &screen);
+    EXPECT_EQ(c.standard, known && screen.format == &kStandardScreen) << c.size;
+    if (c.standard) EXPECT_EQ(c.offset, screen.bodyOffset);
+  }
+  std::vector<uint8_t> hobeta = HobetaFile(0x00, 0x1B, 0x00, 0x1B);
+  IdentifiedScreen screen{};
+  ASSERT_TRUE(IdentifyScreenBytes(hobeta.data(), hobeta.size(), "x.$c", &screen));
+  EXPECT_EQ(&kStandardScreen, screen.format);
+  EXPECT_EQ(ScreenWrapper::kHobeta, screen.wrapper);
+  EXPECT_EQ(17u, screen.bodyOffset);
 }
 
 TEST(ScreenFile, HobetaHeaderMustNameTheScreenLengthTwice) {

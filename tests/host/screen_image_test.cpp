@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/screen_image.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
@@ -149,7 +149,9 @@ TEST(ScreenImage, SwappedPhaseSwapsInkAndPaperOfFlashingCellsOnly) {
     ref::NaiveDecode(screens[i].data(), expected.data(), true);
     ASSERT_EQ(0, std::memcmp(expected.data(), image.bytes + kPixelOffset, kPixelBytes))
         << "screen " << i;
-    ASSERT_EQ(0, std::memcmp(kBmpHeaderTemplate, image.bytes, kBmpHeaderBytes));
+    ScreenImage blank;
+    DecodeScreenInto(nullptr, &blank);
+    ASSERT_EQ(0, std::memcmp(blank.bytes, image.bytes, kBmpHeaderBytes));
   }
   // Bitmap byte 0x80 in a flashing cell of ink 2, paper 5: swapped, 0x52 0x22 0x22 0x22.
   ScreenData data;
@@ -169,7 +171,7 @@ TEST(ScreenImage, DecodeScreenMakesTheSwappedPictureOnlyForFlashingScreens) {
     ResetViewerState();
     std::vector<uint8_t> s = Uniform(0x38, 0xF0);
     s[kScreenBytes - 1] = c.attribute;  // the bottom right cell
-    std::memcpy(gViewer.pending.bytes, s.data(), kScreenBytes);
+    std::memcpy(gViewer.body, s.data(), kScreenBytes);
     gViewer.hasPending = true;
     DecodeScreen();
     EXPECT_EQ(c.flashing, gViewer.hasFlashCells) << int(c.attribute);
@@ -215,7 +217,7 @@ TEST(ScreenImage, FlashingCellsAreFoundWithTheRectangleAroundThem) {
 TEST(ScreenImage, DecodeScreenConsumesThePendingData) {
   ResetViewerState();
   std::vector<uint8_t> s = ref::RandomScreen(7);
-  std::memcpy(gViewer.pending.bytes, s.data(), kScreenBytes);
+  std::memcpy(gViewer.body, s.data(), kScreenBytes);
   gViewer.hasPending = true;
   DecodeScreen();
   EXPECT_FALSE(gViewer.hasPending);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/settings.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "shell/app.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"

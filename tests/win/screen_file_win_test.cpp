@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
@@ -91,7 +91,7 @@ TEST(ScreenFileWin, ReadTakesTheScreenBytesAndMarksTheViewerLoaded) {
     ASSERT_TRUE(ReadScreenFile((dir / file.first).c_str())) << file.first;
     EXPECT_EQ(LoadState::kLoaded, gViewer.loadState);
     ASSERT_TRUE(gViewer.hasPending);
-    EXPECT_EQ(0, std::memcmp(screen.data(), gViewer.pending.bytes, kScreenBytes)) << file.first;
+    EXPECT_EQ(0, std::memcmp(screen.data(), gViewer.body, kScreenBytes)) << file.first;
     // The file is closed again.
     EXPECT_TRUE(DeleteFileA((dir / file.first).c_str()));
   }

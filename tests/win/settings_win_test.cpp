@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 
 namespace {

@@ -1,0 +1,180 @@
+// The table of screen forms and the one identification routine over it. A
+// wrapper header is unwrapped first; then a form whose own header proves it;
+// then the body's exact size, where the extension settles a shared size.
+#include <cstring>
+
+#include "core/extension.h"
+#include "core/forms/screen_format.h"
+
+// One row per form; each form's descriptor lives in its file under core/forms/.
+// Rows sharing a size: the forms chosen by extension first, the default last.
+#define MIRN_FORMS(X)                                                                 \
+  X(kStandardScreen) X(kBitmapOnlyScreen) X(kUlaPlusScreen) X(kTimexHiColourScreen) \
+      X(kTimexHiResScreen) X(kGigascreenScreen)
+
+#define MIRN_DECLARE(form) extern const ScreenFormat form;
+MIRN_FORMS(MIRN_DECLARE)
+#undef MIRN_DECLARE
+
+namespace {
+
+#define MIRN_ROW(form) &form,
+const ScreenFormat* const kForms[] = {MIRN_FORMS(MIRN_ROW)};
+#undef MIRN_ROW
+
+constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
+
+// The Hobeta header holds the body's length at offset 11, and at 13 the space it
+// takes on the disk: its sectors times 256, which for a body of whole sectors is
+// the length again.
+constexpr uint32_t kHobetaLengthOffset = 11;
+constexpr uint32_t kHobetaSpaceOffset = 13;
+constexpr uint32_t kSectorBytes = 256;
+constexpr uint32_t kHobetaLargestBody = 0xFFFF;
+
+constexpr char kPlus3DosSignature[] = "PLUS3DOS\x1A";
+constexpr uint32_t kPlus3DosSignatureBytes = sizeof kPlus3DosSignature - 1;
+constexpr uint32_t kPlus3DosFileLengthOffset = 11;
+constexpr uint32_t kPlus3DosChecksumOffset = kPlus3DosHeaderBytes - 1;
+
+constexpr uint32_t kLargestHeaderFormBody = kLargestScreenBody;
+
+uint32_t ReadLe16(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return ReadLe16(p) | ReadLe16(p + 2) << 16;
+}
+
+bool IsHobetaHeaderFor(const uint8_t* header, uint64_t bodyBytes) {
+  if (bodyBytes > kHobetaLargestBody) return false;
+  const uint32_t space = ReadLe16(header + kHobetaSpaceOffset);
+  const uint64_t wholeSectors = (bodyBytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+  return ReadLe16(header + kHobetaLengthOffset) == bodyBytes &&
+         (space == bodyBytes || space == wholeSectors);
+}
+
+bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
+  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
+  if (ReadLe32(header + kPlus3DosFileLengthOffset) != fileBytes) return false;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
+  return uint8_t(sum) == header[kPlus3DosChecksumOffset];
+}
+
+const ScreenFormat* IdentifyBody(const uint8_t* head, size_t headBytes, uint64_t bodyBytes,
+                                 const char* name) {
+  for (const ScreenFormat* form : kForms)
+    if (form->probe && form->probe(head, headBytes, bodyBytes)) return form;
+  const ScreenFormat* bySize = nullptr;
+  for (const ScreenFormat* form : kForms) {
+    if (form->probe || form->bytes != bodyBytes) continue;
+    if (!form->byExtension) {
+      if (!bySize) bySize = form;
+    } else if (HasExtensionIn(name, form->extensions)) {
+      return form;
+    }
+  }
+  return bySize;
+}
+
+bool Identify(const uint8_t* head, size_t headBytes, uint64_t size, const char* name,
+              IdentifiedScreen* out) {
+  struct Wrapping {
+    ScreenWrapper wrapper;
+    uint32_t headerBytes;
+  };
+  Wrapping wrappings[3];
+  int count = 0;
+  if (size > kPlus3DosHeaderBytes && headBytes >= kPlus3DosHeaderBytes &&
+      IsPlus3DosHeaderFor(head, size))
+    wrappings[count++] = {ScreenWrapper::kPlus3Dos, kPlus3DosHeaderBytes};
+  if (size > kHobetaHeaderBytes && headBytes >= kHobetaHeaderBytes &&
+      IsHobetaHeaderFor(head, size - kHobetaHeaderBytes))
+    wrappings[count++] = {ScreenWrapper::kHobeta, kHobetaHeaderBytes};
+  // A wrapper whose body is no screen was a coincidence of the bytes: the file
+  // is then read as it stands.
+  wrappings[count++] = {ScreenWrapper::kBare, 0};
+  for (int i = 0; i < count; ++i) {
+    const uint32_t skip = wrappings[i].headerBytes;
+    const ScreenFormat* form = IdentifyBody(head + skip, headBytes - skip, size - skip, name);
+    if (!form || size - skip > kLargestScreenBody) continue;
+    *out = IdentifiedScreen{form, wrappings[i].wrapper, skip, uint32_t(size - skip)};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const ScreenFormat* const* ScreenFormats(size_t* count) {
+  *count = kFormCount;
+  return kForms;
+}
+
+bool IdentifyScreen(const ByteSource& file, const char* name, IdentifiedScreen* out) {
+  if (file.size == 0) return false;
+  uint8_t head[kIdentifyHeadBytes];
+  const size_t headBytes = file.size < kIdentifyHeadBytes ? size_t(file.size) : kIdentifyHeadBytes;
+  // Only a size some form has is worth a read.
+  if (!MayBeScreenSize(file.size)) return false;
+  if (!ReadBytesAt(file, 0, head, headBytes)) return false;
+  return Identify(head, headBytes, file.size, name, out);
+}
+
+bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
+                         IdentifiedScreen* out) {
+  MemoryBytes memory = {file, size};
+  return IdentifyScreen(MemorySource(&memory), name, out);
+}
+
+bool MayBeScreenSize(uint64_t size) {
+  for (const ScreenFormat* form : kForms) {
+    if (form->probe) {
+      if (size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes) return true;
+      continue;
+    }
+    if (size == form->bytes || size == uint64_t(form->bytes) + kHobetaHeaderBytes ||
+        size == uint64_t(form->bytes) + kPlus3DosHeaderBytes)
+      return true;
+  }
+  return false;
+}
+
+bool MayBeScreenFile(const char* name, uint64_t size) {
+  if (size == 0) return false;
+  for (const ScreenFormat* form : kForms) {
+    if (!form->probe) {
+      if (size == form->bytes || size == uint64_t(form->bytes) + kHobetaHeaderBytes ||
+          size == uint64_t(form->bytes) + kPlus3DosHeaderBytes)
+        return true;
+    } else if (size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes &&
+               HasExtensionIn(name, form->extensions)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t LargestScreenBody() {
+  uint32_t largest = 0;
+  for (const ScreenFormat* form : kForms) {
+    const uint32_t bytes = form->probe ? kLargestHeaderFormBody : form->bytes;
+    if (bytes > largest) largest = bytes;
+  }
+  return largest;
+}
+
+uint32_t LargestScreenFile() {
+  return LargestScreenBody() + kPlus3DosHeaderBytes;
+}
+
+const char* ScreenWrapperName(ScreenWrapper wrapper) {
+  switch (wrapper) {
+    case ScreenWrapper::kBare: return "bare";
+    case ScreenWrapper::kHobeta: return "Hobeta";
+    case ScreenWrapper::kPlus3Dos: return "+3DOS";
+  }
+  return "";
+}
