@@ -148,9 +148,7 @@ bool ProbeEveryCandidate(int direction, const char* current, char* name) {
     if (entry.cFileName[0] == '.') continue;
     const int c = Sign(lstrcmpiA(current, entry.cFileName));
     if (c == 0 || c + direction != 0) continue;
-    ScreenProbe probe;
-    if (!ProbeScreenFile(entry.cFileName, &probe)) continue;
-    CloseHandle(probe.file);
+    if (!ProbeScreenFile(entry.cFileName)) continue;
     if (!found || Sign(lstrcmpiA(name, entry.cFileName)) == direction) {
       std::strcpy(name, entry.cFileName);
       found = true;

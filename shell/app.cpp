@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
+#include "viewer/viewer_io.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
 
@@ -121,14 +122,22 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   return true;
 }
 
-HBITMAP MakeImageBitmap(const ScreenImage& screenImage) {
-  const uint8_t* image = screenImage.bytes;
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(image + kInfoHeaderOffset);
+HBITMAP MakeImageBitmap(const ViewerImage& viewerImage) {
+  const uint8_t* image = viewerImage.bytes;
+  // The info header lies at offset 14 of the file image, 2 bytes off a 4-byte
+  // boundary: the system reads it from an aligned copy.
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[kMaxPictureColours];
+  } info;
   uint32_t bits;
   std::memcpy(&bits, image + kBfOffBitsOffset, sizeof bits);
+  const uint32_t infoBytes = bits - kInfoHeaderOffset;
+  if (infoBytes < sizeof info.header || infoBytes > sizeof info) return nullptr;
+  std::memcpy(&info, image + kInfoHeaderOffset, infoBytes);
   HDC dc = GetDC(gShell.window);
-  HBITMAP bitmap =
-      CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, image + bits, info, DIB_RGB_COLORS);
+  HBITMAP bitmap = CreateDIBitmap(dc, &info.header, CBM_INIT, image + bits,
+                                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
   ReleaseDC(gShell.window, dc);
   return bitmap;
 }

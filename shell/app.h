@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/screen_image.h"
+#include "viewer/viewer_state.h"
 
 constexpr char kWindowClass[] = "mirn32";
 
@@ -64,7 +64,7 @@ SIZE OuterSize(int32_t width, int32_t height);
 bool ReplaceFileContents(const char* target, const void* bytes, DWORD size);
 
 // A device-dependent bitmap of an image in the colours of its table.
-HBITMAP MakeImageBitmap(const ScreenImage& image);
+HBITMAP MakeImageBitmap(const ViewerImage& image);
 
 // The Spectrum swaps the ink and paper of flashing cells every 16 frames at 50 Hz.
 constexpr UINT_PTR kFlashTimer = 1;

@@ -129,11 +129,11 @@ void SavePicture() {
   EnterFolderOf(path);
   // The BMP is the image itself; a PNG is made from it for this save alone.
   const void* bytes = gViewer.image.bytes;
-  DWORD size = kImageBytes;
+  DWORD size = gViewer.image.size;
   void* png = nullptr;
   bool saved = true;
   if (SavesAsPng(path, int(gFileDialog.nFilterIndex))) {
-    saved = EncodeImagePng(gViewer.image, &png, &size);
+    saved = EncodeImagePng(gViewer.image.bytes, &png, &size);
     bytes = png;
   }
   saved = saved && ReplaceFileContents(path, bytes, size);

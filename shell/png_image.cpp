@@ -6,6 +6,10 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <cstring>
+
+#include "core/bmp_image.h"
+
 #include "shell/late_bound.h"
 
 // Exported by windowscodecs.dll but declared by no header. It makes the factory
@@ -14,7 +18,6 @@ extern "C" HRESULT WINAPI WICCreateImagingFactory_Proxy(UINT version, IWICImagin
 
 namespace {
 
-constexpr UINT kPaletteColours = kColourTableBytes / 4;
 constexpr double kImageDpi = 72.0;  // as the BMP's 2834 pixels per metre
 
 struct ImagingLibrary {
@@ -51,34 +54,62 @@ void Release(Interface* object) {
   if (object) object->Release();
 }
 
-HRESULT SetImagePalette(IWICImagingFactory* factory, const ScreenImage& image,
-                        IWICBitmapFrameEncode* frame) {
-  WICColor colours[kPaletteColours];
-  for (UINT i = 0; i < kPaletteColours; ++i) {
-    const uint8_t* quad = image.bytes + kColourTableOffset + 4 * i;  // blue, green, red, 0
+// What the encoder needs of a BMP file image, read field by field: the header
+// of a file image sits at no aligned address.
+struct ImageLayout {
+  UINT width, height, bitsPerPixel, colours;
+  uint32_t pixelOffset, rowBytes;
+};
+
+uint32_t ReadLe32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+bool ReadLayout(const uint8_t* image, ImageLayout* layout) {
+  const uint8_t* info = image + kInfoHeaderOffset;
+  layout->width = ReadLe32(info + 4);
+  layout->height = ReadLe32(info + 8);
+  layout->bitsPerPixel = ReadLe32(info + 14) & 0xFFFF;
+  layout->colours = ReadLe32(info + 32);
+  layout->pixelOffset = ReadLe32(image + kBfOffBitsOffset);
+  layout->rowBytes = (layout->width * layout->bitsPerPixel + 31) / 32 * 4;
+  return (layout->bitsPerPixel == 4 || layout->bitsPerPixel == 8) && layout->colours > 0 &&
+         layout->colours <= (1u << layout->bitsPerPixel);
+}
+
+HRESULT SetImagePalette(IWICImagingFactory* factory, const uint8_t* image,
+                        const ImageLayout& layout, IWICBitmapFrameEncode* frame) {
+  WICColor colours[kMaxPictureColours];
+  for (UINT i = 0; i < layout.colours; ++i) {
+    const uint8_t* quad = image + kColourTableOffset + 4 * i;  // blue, green, red, 0
     colours[i] = 0xFF000000u | WICColor(quad[2]) << 16 | WICColor(quad[1]) << 8 | quad[0];
   }
   IWICPalette* palette = nullptr;
   HRESULT result = factory->CreatePalette(&palette);
-  if (SUCCEEDED(result)) result = palette->InitializeCustom(colours, kPaletteColours);
+  if (SUCCEEDED(result)) result = palette->InitializeCustom(colours, layout.colours);
   if (SUCCEEDED(result)) result = frame->SetPalette(palette);
   Release(palette);
   return result;
 }
 
-// The BMP's rows go bottom-up and PNG's top-down; both hold two pixels a byte, the
-// left one in the high nibble, so each row is handed over as it is.
-HRESULT WriteImageRows(const ScreenImage& image, IWICBitmapFrameEncode* frame) {
+// The BMP's rows go bottom-up and PNG's top-down; at 4 bits both hold two pixels
+// a byte, the left one in the high nibble, so each row is handed over as it is.
+HRESULT WriteImageRows(const uint8_t* image, const ImageLayout& layout,
+                       IWICBitmapFrameEncode* frame) {
   HRESULT result = S_OK;
-  for (int y = 0; y < kScreenHeight && SUCCEEDED(result); ++y) {
-    const uint32_t row = kPixelOffset + kImageRowBytes * uint32_t(kScreenHeight - 1 - y);
-    result =
-        frame->WritePixels(1, kImageRowBytes, kImageRowBytes, const_cast<BYTE*>(image.bytes + row));
+  const UINT used = (layout.width * layout.bitsPerPixel + 7) / 8;
+  for (UINT y = 0; y < layout.height && SUCCEEDED(result); ++y) {
+    const uint32_t row = layout.pixelOffset + layout.rowBytes * (layout.height - 1 - y);
+    result = frame->WritePixels(1, used, used, const_cast<BYTE*>(image + row));
   }
   return result;
 }
 
-HRESULT WritePng(IWICImagingFactory* factory, const ScreenImage& image, IStream* stream) {
+HRESULT WritePng(IWICImagingFactory* factory, const uint8_t* image, IStream* stream) {
+  ImageLayout layout;
+  if (!ReadLayout(image, &layout)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
   IWICBitmapEncoder* encoder = nullptr;
   IWICBitmapFrameEncode* frame = nullptr;
   IPropertyBag2* options = nullptr;
@@ -86,15 +117,17 @@ HRESULT WritePng(IWICImagingFactory* factory, const ScreenImage& image, IStream*
   if (SUCCEEDED(result)) result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame, &options);
   if (SUCCEEDED(result)) result = frame->Initialize(options);
-  if (SUCCEEDED(result)) result = frame->SetSize(kScreenWidth, kScreenHeight);
+  if (SUCCEEDED(result)) result = frame->SetSize(layout.width, layout.height);
   if (SUCCEEDED(result)) result = frame->SetResolution(kImageDpi, kImageDpi);
-  WICPixelFormatGUID format = GUID_WICPixelFormat4bppIndexed;
+  const WICPixelFormatGUID wanted =
+      layout.bitsPerPixel == 4 ? GUID_WICPixelFormat4bppIndexed : GUID_WICPixelFormat8bppIndexed;
+  WICPixelFormatGUID format = wanted;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
   // An encoder may answer with a format of its own; the rows are only ever in this one.
-  if (SUCCEEDED(result) && !IsEqualGUID(format, GUID_WICPixelFormat4bppIndexed))
+  if (SUCCEEDED(result) && !IsEqualGUID(format, wanted))
     result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  if (SUCCEEDED(result)) result = SetImagePalette(factory, image, frame);
-  if (SUCCEEDED(result)) result = WriteImageRows(image, frame);
+  if (SUCCEEDED(result)) result = SetImagePalette(factory, image, layout, frame);
+  if (SUCCEEDED(result)) result = WriteImageRows(image, layout, frame);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
   Release(options);
@@ -126,7 +159,7 @@ bool TakeStreamBytes(IStream* stream, void** bytes, DWORD* size) {
 
 }  // namespace
 
-bool EncodeImagePng(const ScreenImage& image, void** bytes, DWORD* size) {
+bool EncodeImagePng(const uint8_t* image, void** bytes, DWORD* size) {
   *bytes = nullptr;
   *size = 0;
   const ImagingLibrary* library = BindImaging();

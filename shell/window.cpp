@@ -56,14 +56,16 @@ void OnPaint(HWND window) {
   // picture pixels are copied, so the part painted is widened to a zoom step.
   const ViewerSettings& s = gViewer.settings;
   const int zoom = ZoomFactorOf(s.Zoom);
-  if (s.Width == kScreenWidth * zoom && s.Height == kScreenHeight * zoom) {
+  const int width = gViewer.image.width ? gViewer.image.width : kScreenWidth;
+  const int height = gViewer.image.height ? gViewer.image.height : kScreenHeight;
+  if (s.Width == width * zoom && s.Height == height * zoom) {
     const RECT& r = ps.rcPaint;
     const int left = r.left / zoom, top = r.top / zoom;
     const int right = (r.right + zoom - 1) / zoom, bottom = (r.bottom + zoom - 1) / zoom;
     StretchBlt(dc, left * zoom, top * zoom, (right - left) * zoom, (bottom - top) * zoom, memory,
                left, top, right - left, bottom - top, SRCCOPY);
   } else {
-    StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, kScreenWidth, kScreenHeight, SRCCOPY);
+    StretchBlt(dc, 0, 0, s.Width, s.Height, memory, 0, 0, width, height, SRCCOPY);
   }
   SelectObject(memory, old);
   DeleteDC(memory);

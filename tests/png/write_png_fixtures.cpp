@@ -43,7 +43,7 @@ bool WriteScreen(const std::string& folder, const std::string& name,
     const std::string base = folder + "\\" + name + " (palette " + std::to_string(palette) + ")";
     void* bytes = nullptr;
     DWORD size = 0;
-    if (!EncodeImagePng(image, &bytes, &size)) {
+    if (!EncodeImagePng(image.bytes, &bytes, &size)) {
       std::fprintf(stderr, "%s.png: not encoded\n", base.c_str());
       ok = false;
       continue;

@@ -454,7 +454,7 @@ bool IsPng(const std::vector<uint8_t>& file) {
 std::vector<uint8_t> PngOfImage() {
   void* bytes = nullptr;
   DWORD size = 0;
-  if (!EncodeImagePng(gViewer.image, &bytes, &size)) return {};
+  if (!EncodeImagePng(gViewer.image.bytes, &bytes, &size)) return {};
   std::vector<uint8_t> png(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
   FreePngBytes(bytes);
   return png;

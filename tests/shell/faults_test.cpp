@@ -167,20 +167,6 @@ TEST_F(ViewerTest, ChosenNeighbourDeletedOrLockedBeforeItLoadsChangesNothing) {
             shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192), a, 1));
 }
 
-TEST_F(ViewerTest, AScreenOpenInTheViewerCannotChangeUnderIt) {
-  wintest::TempFolder dir;
-  wintest::WriteBytes(dir / "a.scr", ref::RandomScreen(4));
-  ScreenProbe probe;
-  ASSERT_TRUE(ProbeScreenFile((dir / "a.scr").c_str(), &probe));
-  // Between the probe and the read, no other program can write, shorten or delete it.
-  HANDLE writer = CreateFileA((dir / "a.scr").c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
-  EXPECT_FALSE(DeleteFileA((dir / "a.scr").c_str()));
-  CloseHandle(probe.file);
-}
-
 TEST_F(ViewerTest, CurrentFolderDeletedWhileShowingAPicture) {
   wintest::TempFolder parent;
   const std::string folder = parent / "gone";

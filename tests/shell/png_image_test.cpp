@@ -47,7 +47,7 @@ std::vector<Chunk> ReadChunks(const std::vector<uint8_t>& png) {
 std::vector<uint8_t> EncodeToVector(const ScreenImage& image) {
   void* bytes = nullptr;
   DWORD size = 0;
-  if (!EncodeImagePng(image, &bytes, &size)) return {};
+  if (!EncodeImagePng(image.bytes, &bytes, &size)) return {};
   const uint8_t* begin = static_cast<const uint8_t*>(bytes);
   std::vector<uint8_t> png(begin, begin + size);
   FreePngBytes(bytes);
@@ -135,7 +135,7 @@ TEST(PngImage, WindowsCodecsArrivesWithTheFirstEncoding) {
   ApplyPaletteTo(&image, 1);
   void* bytes = nullptr;
   DWORD size = 0;
-  ASSERT_TRUE(EncodeImagePng(image, &bytes, &size));
+  ASSERT_TRUE(EncodeImagePng(image.bytes, &bytes, &size));
   FreePngBytes(bytes);
   EXPECT_NE(nullptr, GetModuleHandleA("windowscodecs.dll"));
 }

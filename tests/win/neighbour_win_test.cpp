@@ -248,9 +248,7 @@ std::string ProbeEveryCandidate(int direction, const std::string& current) {
     if (name[0] == '.') continue;
     const int c = Sign(lstrcmpiA(current.c_str(), name));
     if (c == 0 || c + direction != 0) continue;
-    ScreenProbe probe;
-    if (!ProbeScreenFile(name, &probe)) continue;
-    CloseHandle(probe.file);
+    if (!ProbeScreenFile(name)) continue;
     if (best.empty() || Sign(lstrcmpiA(best.c_str(), name)) == direction) best = name;
   } while (FindNextFileA(find, &entry));
   FindClose(find);
@@ -368,9 +366,7 @@ std::string ProbeEveryEntryFromTheEnd(int end, const std::string& current) {
   do {
     const char* name = entry.cFileName;
     if (name[0] == '.') continue;
-    ScreenProbe probe;
-    if (!ProbeScreenFile(name, &probe)) continue;
-    CloseHandle(probe.file);
+    if (!ProbeScreenFile(name)) continue;
     if (best.empty() || Sign(lstrcmpiA(name, best.c_str())) == end) best = name;
   } while (FindNextFileA(find, &entry));
   FindClose(find);

@@ -5,6 +5,7 @@
 
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
+#include "viewer/viewer_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
@@ -42,12 +43,14 @@ TEST(ScreenFileWin, AcceptedAndRejectedFiles) {
   for (const Case& c : cases) {
     const std::string path = dir / c.name;
     ASSERT_TRUE(wintest::WriteBytes(path, c.bytes)) << c.name;
-    ScreenProbe probe{};
-    const bool accepted = ProbeScreenFile(path.c_str(), &probe);
+    // The probe's offset is now seen in the body it reads.
+    static uint8_t body[kLargestScreenBody];
+    FileScreen screen{};
+    const bool accepted = ReadScreenFileInto(path.c_str(), body, &screen);
     EXPECT_EQ(c.accepted, accepted) << c.name;
+    EXPECT_EQ(c.accepted, ProbeScreenFile(path.c_str())) << c.name;
     if (accepted) {
-      EXPECT_EQ(c.offset, probe.offset) << c.name;
-      CloseHandle(probe.file);
+      EXPECT_EQ(0, std::memcmp(body, c.bytes.data() + c.offset, kScreenBytes)) << c.name;
     }
     // Nothing stays open on either answer: the file can be deleted at once.
     EXPECT_TRUE(DeleteFileA(path.c_str())) << c.name;
@@ -56,11 +59,10 @@ TEST(ScreenFileWin, AcceptedAndRejectedFiles) {
 
 TEST(ScreenFileWin, DirectoryAndMissingFileAreRejected) {
   TempFolder dir;
-  ScreenProbe probe{};
-  EXPECT_FALSE(ProbeScreenFile(dir.path().c_str(), &probe));
-  EXPECT_FALSE(ProbeScreenFile((dir / "missing.scr").c_str(), &probe));
+  EXPECT_FALSE(ProbeScreenFile(dir.path().c_str()));
+  EXPECT_FALSE(ProbeScreenFile((dir / "missing.scr").c_str()));
   CreateDirectoryA((dir / "folder.scr").c_str(), nullptr);
-  EXPECT_FALSE(ProbeScreenFile((dir / "folder.scr").c_str(), &probe));
+  EXPECT_FALSE(ProbeScreenFile((dir / "folder.scr").c_str()));
 }
 
 TEST(ScreenFileWin, FileHeldOpenElsewhereIsRejectedWhateverItShares) {
@@ -72,13 +74,10 @@ TEST(ScreenFileWin, FileHeldOpenElsewhereIsRejectedWhateverItShares) {
     HANDLE other = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
-    ScreenProbe probe{};
-    EXPECT_FALSE(ProbeScreenFile(path.c_str(), &probe)) << access;
+    EXPECT_FALSE(ProbeScreenFile(path.c_str())) << access;
     CloseHandle(other);
   }
-  ScreenProbe probe{};
-  ASSERT_TRUE(ProbeScreenFile(path.c_str(), &probe));
-  CloseHandle(probe.file);
+  ASSERT_TRUE(ProbeScreenFile(path.c_str()));
 }
 
 TEST(ScreenFileWin, ReadTakesTheScreenBytesAndMarksTheViewerLoaded) {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
+#include "viewer/viewer_io.h"
 
 namespace {
 
