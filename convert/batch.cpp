@@ -1,11 +1,14 @@
-// Conversion of many files by a pool of workers. Each worker takes the next
-// file from a shared index, so the order in which files finish depends on the
-// machine, but what each file becomes does not; messages are held back and
-// printed in input order.
+// Conversion of many files by a pool of workers. A plan made first decides what
+// each input is and which output it claims; then each worker takes the next
+// input from a shared index, so the order in which files finish depends on the
+// machine, but what each becomes does not; messages are held back and printed
+// in input order.
 #include "convert/batch.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,66 +19,182 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "convert/archive.h"
 #include "convert/encoders.h"
-#include "core/forms/screen_format.h"
+#include "core/screen_file.h"
+#include "core/spectrum_screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The longest file that can still be a screen: the largest form behind the
-// larger header. One byte more is read, so that a file that grew since its
-// size was taken is seen as the length it has now.
-const size_t kLongestScreenFile = LargestScreenFile();
 constexpr char kTempPrefix[] = ".mirn-convert-";
 constexpr int kMaxWorkers = 256;
+// Member bytes waiting for a worker, per worker: enough to keep them busy while
+// the archive is read, few enough that a large archive is never held whole.
+constexpr size_t kQueuedMembersPerWorker = 8;
+constexpr int kGigaFrameCentiseconds = 2;
+constexpr int kProgressBarWidth = 30;
+constexpr int kDefaultTerminalColumns = 80;
+// The number of outputs after which a run signals itself ("20", or "20,1" for
+// a signal other than SIGINT), for the tests of a stopped run: they need it
+// stopped at a known point, by a real signal.
+constexpr char kSignalAfterVariable[] = "MIRN_CONVERT_SIGNAL_AFTER";
+// The signals that stop a run; the last one only wakes the waiting thread at the end.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kFinishedSignal = SIGUSR2;
 
-enum class Outcome : uint8_t { kPending, kConverted, kSkipped, kFailed };
+enum class Outcome : uint8_t { kConverted, kSkipped, kFailed, kPassedOver };
+constexpr size_t kOutcomes = 4;
 
-// A worker's output file under its temporary name, known to the signal handler
-// so that a run stopped by a signal leaves none behind.
-struct TempSlot {
-  std::atomic<bool> active{false};
-  char path[PATH_MAX];
+enum class Action : uint8_t {
+  kConvert,   // read and convert
+  kDecided,   // its outcome and message are known from the plan alone
+  kArchive,   // its members have plans of their own
 };
 
-TempSlot gTempSlots[kMaxWorkers];
-mode_t gFileMode = 0644;
+struct Plan {
+  Action action = Action::kConvert;
+  Outcome outcome = Outcome::kConverted;
+  std::string message;
+  std::string target;
+};
 
-extern "C" void RemoveTempFilesAndDie(int signal) {
-  for (TempSlot& slot : gTempSlots)
-    if (slot.active.load()) unlink(slot.path);
-  ::signal(signal, SIG_DFL);
-  raise(signal);
+struct MemberPlan {
+  std::string path;  // as the archive stores it
+  std::string base;  // what its outputs are named after
+  Plan plan;
+};
+
+struct Job {
+  const InputFile* input;
+  Plan plan;
+  std::vector<MemberPlan> members;
+  std::string damage;  // why the archive's listing ended early
+};
+
+struct Line {
+  uint64_t key;  // order within the job
+  std::string text;
+};
+
+struct JobState {
+  // Parts still running: the job itself, and member tasks handed to other workers.
+  std::atomic<uint32_t> unfinished{1};
+  std::vector<Line> lines;  // under the run's lock
+};
+
+struct MemberTask {
+  size_t job;
+  size_t member;
+  std::vector<uint8_t> bytes;
+};
+
+// Everything the workers share.
+struct Run {
+  const ConvertOptions* options;
+  std::vector<Job> jobs;
+  std::vector<JobState> states;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::atomic<size_t> done{0};
+  std::atomic<size_t> counts[kOutcomes] = {};
+  std::atomic<bool> stop{false};
+  std::atomic<int> stopSignal{0};
+  std::atomic<bool> diskFull{false};
+  size_t signalAfter = 0;  // 0: never
+  int signalToRaise = SIGINT;
+
+  std::vector<size_t> work;  // the jobs the workers take, in order
+  std::atomic<size_t> next{0};
+
+  std::mutex queueLock;
+  std::condition_variable queueWake;
+  std::deque<MemberTask> queue;
+  size_t queueLimit = 0;
+  int producers = 0;  // archives being read, under queueLock
+};
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+std::string Display(const Job& job) { return EscapeName(job.input->path); }
+
+std::string DisplayMember(const Job& job, const MemberPlan& member) {
+  return Display(job) + "/" + EscapeName(member.path);
 }
 
-void InstallSignalHandlers() {
-  struct sigaction action = {};
-  action.sa_handler = RemoveTempFilesAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+uint64_t LongestMember() {
+  return std::max<uint64_t>(LargestScreenFile(), LargestContainerFile());
 }
 
-// New files get the mode the user's umask allows, as a plain create would.
-void TakeFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  gFileMode = 0666 & ~mask;
+// ---- Reading ------------------------------------------------------------------
+
+size_t ReadFromDescriptor(void* context, uint64_t offset, void* out, size_t count) {
+  const int fd = *static_cast<int*>(context);
+  size_t have = 0;
+  while (have < count) {
+    const ssize_t n = pread(fd, static_cast<uint8_t*>(out) + have, count - have,
+                            off_t(offset + have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += size_t(n);
+  }
+  return have;
 }
+
+bool ReadWhole(int fd, size_t size, std::vector<uint8_t>* bytes) {
+  // One byte more, so that a file that grew since its size was taken is seen
+  // as the length it has now.
+  bytes->resize(size + 1);
+  size_t have = 0;
+  while (have < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + have, bytes->size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += size_t(n);
+  }
+  bytes->resize(have);
+  return true;
+}
+
+// Whether a file really holds a screen, for the inputs that claim one output:
+// only those that will be converted may take the name.
+bool HoldsScreen(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool holds = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int descriptor = fd;
+    const ByteSource source = {uint64_t(st.st_size), ReadFromDescriptor, &descriptor};
+    static thread_local std::vector<uint8_t> body(kLargestScreenBody);
+    FileScreen screen;
+    holds = ReadFirstScreen(source, path.c_str(), body.data(), &screen);
+  }
+  close(fd);
+  return holds;
+}
+
+// ---- Writing ------------------------------------------------------------------
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     bytes += n;
     size -= size_t(n);
   }
@@ -100,158 +219,546 @@ int PlaceFile(const char* temp, const std::string& target, bool force) {
 }
 
 // Writes under a temporary name in the target's folder, then renames, so the
-// target is either absent or complete. Returns 0 or the errno of the failure.
+// target is either absent or complete. For file systems without unnamed files.
 // No fsync: a batch of thousands would spend most of its time waiting on it.
 int WriteThroughTempName(const std::string& folder, const std::string& target,
-                         const std::vector<uint8_t>& bytes, bool force, TempSlot* slot) {
-  const std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
-  if (pattern.size() >= sizeof slot->path) return ENAMETOOLONG;
-  std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
-  const int fd = mkostemp(slot->path, O_CLOEXEC);
+                         const std::vector<uint8_t>& bytes, bool force, mode_t mode) {
+  std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  slot->active.store(true);
-
   int error = 0;
-  if (fchmod(fd, gFileMode) != 0 || !WriteAll(fd, bytes.data(), bytes.size())) error = errno;
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size())) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) error = PlaceFile(slot->path, target, force);
-  if (error != 0) unlink(slot->path);
-  slot->active.store(false);
+  if (error == 0) error = PlaceFile(pattern.c_str(), target, force);
+  if (error != 0) unlink(pattern.c_str());
   return error;
 }
 
-// The same with a file that has no name until it is complete: nothing is left
-// behind however the run ends, and the folder changes once per file instead of
-// twice, which matters when every worker writes into the same folder. Gives
-// EOPNOTSUPP where the system cannot, and the caller falls back.
+// Writes the file with no name until it is complete: nothing is left behind
+// however the run ends, and the folder changes once per file. Under force an
+// existing output is unlinked only once the new one is whole, and the new one
+// linked in its place: a rename over it would make ext4 flush the new file's
+// data before the rename, which costs a whole disk write per file. Gives
+// EOPNOTSUPP where the system has no unnamed files, and the caller falls back.
 int WriteAsUnnamedFile(const std::string& folder, const std::string& target,
-                       const std::vector<uint8_t>& bytes) {
+                       const std::vector<uint8_t>& bytes, bool force) {
   const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return (errno == EISDIR || errno == EINVAL) ? EOPNOTSUPP : errno;
+  if (fd < 0) return (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) ? EOPNOTSUPP
+                                                                                 : errno;
   int error = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
   if (error == 0) {
     // Linking by the descriptor itself needs a privilege; through /proc it does not.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        error = 0;
+        break;
+      }
       error = (errno == ENOENT && access(self, F_OK) != 0) ? EOPNOTSUPP : errno;
+      if (error != EEXIST || !force) break;
+      if (unlink(target.c_str()) != 0 && errno != ENOENT) {
+        error = errno;  // a folder in the output's place says EISDIR
+        break;
+      }
+    }
   }
   close(fd);
   return error;
 }
 
-int WriteFileAtomically(const std::string& target, const std::vector<uint8_t>& bytes, bool force,
-                        TempSlot* slot) {
+mode_t FileMode() {
+  // New files get the mode the user's umask allows, as a plain create would.
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mode_t(0666 & ~mask);
+  }();
+  return mode;
+}
+
+int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bool force) {
   std::string folder = fs::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
-  // A link never replaces a name, so --force takes the rename.
-  if (!force) {
-    const int error = WriteAsUnnamedFile(folder, target, bytes);
-    if (error != EOPNOTSUPP) return error;
-  }
-  return WriteThroughTempName(folder, target, bytes, force, slot);
+  const int error = WriteAsUnnamedFile(folder, target, bytes, force);
+  if (error != EOPNOTSUPP) return error;
+  return WriteThroughTempName(folder, target, bytes, force, FileMode());
 }
 
-// Reads the whole file with one read where it can, after turning away by its
-// size alone every file that cannot be a screen.
-Outcome ReadInput(const std::string& input, std::vector<uint8_t>* bytes, std::string* message) {
-  // Not blocking, so that a named pipe among the inputs cannot hang the run.
-  const int fd = open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *message = std::string("cannot read: ") + std::strerror(errno);
-    return Outcome::kFailed;
+// ---- Recording ----------------------------------------------------------------
+
+void Stop(Run* run) {
+  run->stop.store(true);
+  run->queueWake.notify_all();
+}
+
+void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text) {
+  run->counts[size_t(outcome)].fetch_add(1);
+  if (!text.empty()) {
+    std::lock_guard<std::mutex> hold(run->lock);
+    run->states[job].lines.push_back(Line{key, text});
   }
+  if (outcome == Outcome::kConverted && run->signalAfter != 0 &&
+      run->counts[size_t(Outcome::kConverted)].load() == run->signalAfter)
+    kill(getpid(), run->signalToRaise);
+}
+
+void FinishPart(Run* run, size_t job) {
+  if (run->states[job].unfinished.fetch_sub(1) != 1) return;
+  run->done.fetch_add(1);
+  // Taken and dropped so that the wake-up cannot fall between the printer's
+  // test and its wait.
+  { std::lock_guard<std::mutex> hold(run->lock); }
+  run->wake.notify_one();
+}
+
+// Writes one output; records what became of it. Returns false when the run must stop.
+void WriteAndRecord(Run* run, size_t job, uint64_t key, const std::string& who,
+                    const std::string& target, const std::vector<uint8_t>& bytes) {
+  const ConvertOptions& options = *run->options;
+  const int error = WriteOutput(target, bytes, options.force);
+  if (error == 0) {
+    Record(run, job, key, Outcome::kConverted, std::string());
+  } else if (error == EEXIST) {
+    Record(run, job, key, Outcome::kSkipped,
+           who + ": " + EscapeName(target) + " exists (--force replaces it)");
+  } else if (error == ENOSPC || error == EDQUOT) {
+    // The first full disk stops the run; the writes already under way that
+    // meet it too say nothing more.
+    if (!run->diskFull.exchange(true))
+      Record(run, job, key, Outcome::kFailed,
+             who + ": cannot write " + EscapeName(target) + ": " + ErrorText(error) +
+                 " (the run stops)");
+    Stop(run);
+  } else {
+    Record(run, job, key, Outcome::kFailed,
+           who + ": cannot write " + EscapeName(target) + ": " + ErrorText(error));
+  }
+}
+
+// ---- Converting ---------------------------------------------------------------
+
+// Where the screens of a container go, and what has become of them so far.
+struct ContainerWalk {
+  Run* run;
+  size_t job;
+  uint64_t keyBase;
+  std::string who;
+  std::string namedAs;  // the path its outputs are named after
+  std::string target;   // the first screen's output
+  ConvertScratch* scratch;
+  int found;
+};
+
+bool TakeContainerScreen(void* context, const ContainerScreen& screen) {
+  auto* walk = static_cast<ContainerWalk*>(context);
+  Run* run = walk->run;
+  const ConvertOptions& options = *run->options;
+  if (screen.size != kScreenBytes) return true;
+  ++walk->found;
+  const std::string target =
+      options.allScreens
+          ? OutputPathFor(walk->namedAs, options.outputDir, options.format, walk->found)
+          : walk->target;
+  std::string reason;
+  const uint64_t key = walk->keyBase + uint64_t(walk->found);
+  if (!ConvertScreenBytes(screen.bytes, screen.size, options, walk->scratch, &reason))
+    Record(run, walk->job, key, Outcome::kFailed, walk->who + ": " + reason);
+  else
+    WriteAndRecord(run, walk->job, key, walk->who, target, walk->scratch->output);
+  return options.allScreens && !run->stop.load();
+}
+
+// A file's bytes that are no screen: a container is walked, anything else is
+// passed over when found in a folder and reported when named.
+void ConvertContainer(Run* run, size_t job, uint64_t keyBase, const std::string& who,
+                      const std::string& name, const std::string& namedAs,
+                      const std::string& target, const ByteSource& source, bool named,
+                      ConvertScratch* scratch) {
+  const ContainerFormat* container = ContainerForName(name.c_str());
+  const std::string notScreen = who + ": not a screen: " + std::to_string(source.size) + " bytes";
+  if (!container) {
+    Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
+           named ? notScreen : std::string());
+    return;
+  }
+  ContainerWalk walk = {run, job, keyBase, who, namedAs, target, scratch, 0};
+  const char* why = nullptr;
+  const ContainerResult result = container->list(source, TakeContainerScreen, &walk, &why);
+  if (walk.found > 0) return;
+  const std::string reason = why ? why : "";
+  switch (result) {
+    case ContainerResult::kLies:
+      Record(run, job, keyBase, Outcome::kFailed,
+             who + ": not a whole " + container->name + " file: " + reason);
+      break;
+    case ContainerResult::kDone:
+    case ContainerResult::kNoScreen:
+      Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
+             named ? who + ": " + container->name + " file without a screen" : std::string());
+      break;
+    case ContainerResult::kNotThis:
+      Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
+             named ? notScreen + ", nor a " + container->name + " file" +
+                         (reason.empty() ? "" : " (" + reason + ")")
+                   : std::string());
+      break;
+  }
+}
+
+// A screen named like its own output (shot.png in, shot.png out) is never its
+// own output's victim, with --force or without.
+bool IsItsOwnOutput(const InputFile& input, const std::string& target) {
+  if (fs::path(input.path).filename() != fs::path(target).filename()) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *message = std::string("cannot read: ") + std::strerror(errno);
-    close(fd);
-    return Outcome::kFailed;
+  return stat(target.c_str(), &st) == 0 && st.st_dev == input.device && st.st_ino == input.inode;
+}
+
+void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
+  const Job& job = run->jobs[index];
+  const InputFile& input = *job.input;
+  const std::string who = Display(job);
+  const std::string& target = job.plan.target;
+  if (IsItsOwnOutput(input, target)) {
+    Record(run, index, 0, Outcome::kSkipped, who + ": is its own output " + EscapeName(target));
+    return;
+  }
+  // Not blocking, so that a named pipe among the inputs cannot hang the run.
+  const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    Record(run, index, 0, Outcome::kFailed, who + ": cannot read: " + ErrorText(error));
+    return;
   }
   if (!S_ISREG(st.st_mode)) {
-    *message = S_ISDIR(st.st_mode) ? "a folder (-r descends into folders)" : "not a regular file";
     close(fd);
-    return Outcome::kSkipped;
+    Record(run, index, 0, input.named ? Outcome::kSkipped : Outcome::kPassedOver,
+           input.named ? who + ": not a regular file" : std::string());
+    return;
   }
-  if (!MayBeScreenSize(uint64_t(st.st_size))) {
-    *message = "not a screen: " + std::to_string(st.st_size) + " bytes";
-    close(fd);
-    return Outcome::kSkipped;
-  }
-  bytes->resize(kLongestScreenFile + 1);
-  size_t have = 0;
-  while (have < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + have, bytes->size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *message = std::string("cannot read: ") + std::strerror(errno);
+  const uint64_t size = uint64_t(st.st_size);
+  if (size <= LargestScreenFile()) {
+    if (!ReadWhole(fd, size_t(size), &scratch->input)) {
+      const int error = errno;
       close(fd);
-      return Outcome::kFailed;
+      Record(run, index, 0, Outcome::kFailed, who + ": cannot read: " + ErrorText(error));
+      return;
     }
-    if (n == 0) break;
-    have += size_t(n);
+    IdentifiedScreen screen;
+    if (IdentifyScreenBytes(scratch->input.data(), scratch->input.size(), input.path.c_str(),
+                            &screen)) {
+      close(fd);
+      std::string reason;
+      if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), *run->options,
+                              scratch, &reason, input.path.c_str()))
+        Record(run, index, 0, Outcome::kFailed, who + ": " + reason);
+      else
+        WriteAndRecord(run, index, 0, who, target, scratch->output);
+      return;
+    }
   }
+  int descriptor = fd;
+  const ByteSource source = {size, ReadFromDescriptor, &descriptor};
+  ConvertContainer(run, index, 0, who, input.path, input.path, target, source, input.named,
+                   scratch);
   close(fd);
-  bytes->resize(have);
-  return Outcome::kConverted;
 }
 
-Outcome ConvertFile(const std::string& input, const std::string& target,
-                    const ConvertOptions& options, ConvertScratch* scratch, TempSlot* slot,
-                    std::string* message) {
-  // A screen named like its own output (shot.png in, shot.png out) would be
-  // replaced by its conversion under --force. Without it, the write itself
-  // refuses any existing name, so nothing is looked up before.
-  std::error_code same;
-  if (options.force && fs::equivalent(input, target, same)) {
-    *message = "is its own output " + target;
-    return Outcome::kSkipped;
+void ConvertMember(Run* run, const MemberTask& task, ConvertScratch* scratch) {
+  const Job& job = run->jobs[task.job];
+  const MemberPlan& member = job.members[task.member];
+  const std::string who = DisplayMember(job, member);
+  const uint64_t key = uint64_t(task.member) << 32;
+  IdentifiedScreen screen;
+  if (IdentifyScreenBytes(task.bytes.data(), task.bytes.size(), member.base.c_str(), &screen)) {
+    std::string reason;
+    if (!ConvertScreenBytes(task.bytes.data(), task.bytes.size(), *run->options, scratch,
+                            &reason, member.base.c_str()))
+      Record(run, task.job, key, Outcome::kFailed, who + ": " + reason);
+    else
+      WriteAndRecord(run, task.job, key, who, member.plan.target, scratch->output);
+    return;
   }
-  const Outcome read = ReadInput(input, &scratch->input, message);
-  if (read != Outcome::kConverted) return read;
-  if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), options, scratch, message,
-                          input.c_str()))
-    return Outcome::kSkipped;
-  const int error = WriteFileAtomically(target, scratch->output, options.force, slot);
-  if (error == EEXIST && !options.force) {
-    *message = target + " exists (--force replaces it)";
-    return Outcome::kSkipped;
-  }
-  if (error != 0) {
-    *message = "cannot write " + target + ": " + std::strerror(error);
-    return Outcome::kFailed;
-  }
-  return Outcome::kConverted;
+  MemoryBytes memory = {task.bytes.data(), task.bytes.size()};
+  const ByteSource source = MemorySource(&memory);
+  const std::string namedAs =
+      (fs::path(job.input->path).parent_path() / member.base).string();
+  ConvertContainer(run, task.job, key, who, member.base, namedAs, member.plan.target, source,
+                   false, scratch);
 }
 
-// For each input whose output another, earlier input already claims, the
-// index of that earlier input. Only hashes of the names are kept for all files.
-std::unordered_map<size_t, size_t> FindSharedTargets(const std::vector<std::string>& files,
-                                                     const ConvertOptions& options) {
-  std::vector<std::pair<size_t, size_t>> keys;
-  keys.reserve(files.size());
-  for (size_t i = 0; i < files.size(); ++i)
-    keys.emplace_back(
-        std::hash<std::string>()(OutputPathFor(files[i], options.outputDir, options.format)), i);
-  std::sort(keys.begin(), keys.end());
-  std::unordered_map<size_t, size_t> earlier;
-  for (size_t run = 0; run < keys.size();) {
-    size_t end = run + 1;
-    while (end < keys.size() && keys[end].first == keys[run].first) ++end;
-    for (size_t a = run + 1; a < end; ++a) {
-      const std::string target =
-          OutputPathFor(files[keys[a].second], options.outputDir, options.format);
-      for (size_t b = run; b < a; ++b) {
-        if (earlier.count(keys[b].second)) continue;
-        if (OutputPathFor(files[keys[b].second], options.outputDir, options.format) == target) {
-          earlier[keys[a].second] = keys[b].second;
-          break;
-        }
-      }
+bool TakeTask(Run* run, MemberTask* task) {
+  std::lock_guard<std::mutex> hold(run->queueLock);
+  if (run->queue.empty()) return false;
+  *task = std::move(run->queue.front());
+  run->queue.pop_front();
+  return true;
+}
+
+void RunTask(Run* run, MemberTask& task, ConvertScratch* scratch) {
+  if (!run->stop.load()) ConvertMember(run, task, scratch);
+  FinishPart(run, task.job);
+}
+
+// Reads an archive's members in order and hands each one that may hold a
+// screen to the workers; when they fall behind, converts one itself.
+void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
+  Job& job = run->jobs[index];
+  const std::string who = Display(job);
+  std::string reason;
+  ArchiveReader* reader = OpenArchiveFile(job.input->path, &reason);
+  if (!reader) {
+    Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": damaged archive: " + reason);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(run->queueLock);
+    ++run->producers;
+  }
+  bool damaged = false;
+  for (size_t m = 0; m < job.members.size() && !run->stop.load(); ++m) {
+    MemberPlan& member = job.members[m];
+    std::string name;
+    uint64_t size = 0;
+    const ArchiveStep step = NextArchiveMember(reader, &name, &size, &reason);
+    if (step != ArchiveStep::kMember) {
+      damaged = true;
+      break;
     }
-    run = end;
+    const uint64_t key = uint64_t(m) << 32;
+    if (member.plan.action == Action::kDecided) {
+      Record(run, index, key, member.plan.outcome, member.plan.message);
+      continue;
+    }
+    MemberTask task = {index, m, {}};
+    const MemberData data = ReadArchiveMember(reader, size_t(LongestMember()), &task.bytes, &reason);
+    if (data == MemberData::kTooLarge) {
+      Record(run, index, key, Outcome::kFailed,
+             DisplayMember(job, member) + ": larger than any screen or container");
+      continue;
+    }
+    if (data == MemberData::kDamaged) {
+      damaged = true;
+      break;
+    }
+    run->states[index].unfinished.fetch_add(1);
+    bool full;
+    {
+      std::lock_guard<std::mutex> hold(run->queueLock);
+      run->queue.push_back(std::move(task));
+      full = run->queue.size() > run->queueLimit;
+    }
+    run->queueWake.notify_one();
+    MemberTask own;
+    if (full && TakeTask(run, &own)) RunTask(run, own, scratch);
   }
-  return earlier;
+  CloseArchive(reader);
+  if (damaged || !job.damage.empty())
+    Record(run, index, UINT64_MAX, Outcome::kFailed,
+           who + ": damaged archive: " + (damaged ? reason : job.damage));
+  {
+    std::lock_guard<std::mutex> hold(run->queueLock);
+    --run->producers;
+  }
+  run->queueWake.notify_all();
 }
+
+void Work(Run* run) {
+  ConvertScratch scratch;
+  for (;;) {
+    MemberTask task;
+    if (TakeTask(run, &task)) {
+      RunTask(run, task, &scratch);
+      continue;
+    }
+    const size_t n = run->stop.load() ? run->work.size() : run->next.fetch_add(1);
+    if (n < run->work.size()) {
+      const size_t index = run->work[n];
+      if (run->jobs[index].plan.action == Action::kArchive)
+        ReadArchiveJob(run, index, &scratch);
+      else
+        ConvertFileJob(run, index, &scratch);
+      FinishPart(run, index);
+      continue;
+    }
+    // No inputs left: wait for members while archives are being read.
+    std::unique_lock<std::mutex> hold(run->queueLock);
+    if (run->queue.empty() && run->producers == 0) break;
+    run->queueWake.wait_for(hold, std::chrono::milliseconds(20));
+  }
+}
+
+// ---- Planning -----------------------------------------------------------------
+
+void Decide(Plan* plan, Outcome outcome, const std::string& message) {
+  plan->action = Action::kDecided;
+  plan->outcome = outcome;
+  plan->message = message;
+}
+
+void PlanArchive(Job* job, const ConvertOptions& options) {
+  std::string reason;
+  ArchiveReader* reader = OpenArchiveFile(job->input->path, &reason);
+  if (!reader) {
+    Decide(&job->plan, Outcome::kFailed, Display(*job) + ": damaged archive: " + reason);
+    return;
+  }
+  job->plan.action = Action::kArchive;
+  const std::string folder = fs::path(job->input->path).parent_path().string();
+  for (;;) {
+    MemberPlan member;
+    uint64_t size = 0;
+    const ArchiveStep step = NextArchiveMember(reader, &member.path, &size, &reason);
+    if (step == ArchiveStep::kEnd) break;
+    if (step == ArchiveStep::kDamaged) {
+      job->damage = reason;
+      break;
+    }
+    member.base = MemberBaseName(member.path, job->input->path);
+    const bool sizeKnown = size != UINT64_MAX;
+    if (member.base.empty() || (sizeKnown && !MayHoldScreen(member.base.c_str(), size))) {
+      Decide(&member.plan, Outcome::kPassedOver, std::string());
+    } else if (sizeKnown && size > LongestMember()) {
+      Decide(&member.plan, Outcome::kFailed,
+             DisplayMember(*job, member) + ": larger than any screen or container");
+    } else {
+      member.plan.target = OutputPathFor((fs::path(folder) / member.base).string(),
+                                         options.outputDir, options.format,
+                                         options.allScreens && ContainerForName(member.base.c_str()) ? 1 : 0);
+    }
+    job->members.push_back(std::move(member));
+  }
+  CloseArchive(reader);
+}
+
+void PlanFile(Job* job, const ConvertOptions& options) {
+  const InputFile& input = *job->input;
+  const std::string who = Display(*job);
+  Plan& plan = job->plan;
+  if (input.listing) {
+    Decide(&plan, Outcome::kFailed, who + ": cannot list: " + ErrorText(input.error));
+  } else if (input.error != 0) {
+    Decide(&plan, Outcome::kFailed, who + ": cannot read: " + ErrorText(input.error));
+  } else if (!input.regular) {
+    if (input.named)
+      Decide(&plan, Outcome::kSkipped, input.folder ? who + ": a folder (-r descends into folders)"
+                                                    : who + ": not a regular file");
+    else
+      Decide(&plan, Outcome::kPassedOver, std::string());
+  } else if (IsArchiveName(input.path)) {
+    PlanArchive(job, options);
+  } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
+    if (input.named)
+      Decide(&plan, Outcome::kSkipped,
+             who + ": not a screen: " + std::to_string(input.size) + " bytes");
+    else
+      Decide(&plan, Outcome::kPassedOver, std::string());
+  } else {
+    // A tape's numbered outputs are known only as it is read; its first claims the name.
+    const int number = options.allScreens && ContainerForName(input.path.c_str()) ? 1 : 0;
+    plan.target = OutputPathFor(input.path, options.outputDir, options.format, number);
+  }
+}
+
+struct Claimant {
+  size_t job;
+  size_t member;  // SIZE_MAX for the input itself
+};
+
+// Where several inputs would write one output, the first that really holds a
+// screen keeps it and each later one that does is reported; one that holds
+// none claims nothing.
+void ResolveSharedTargets(Run* run) {
+  std::unordered_map<std::string, std::vector<Claimant>> claims;
+  for (size_t j = 0; j < run->jobs.size(); ++j) {
+    Job& job = run->jobs[j];
+    if (job.plan.action == Action::kConvert) claims[job.plan.target].push_back({j, SIZE_MAX});
+    for (size_t m = 0; m < job.members.size(); ++m)
+      if (job.members[m].plan.action == Action::kConvert)
+        claims[job.members[m].plan.target].push_back({j, m});
+  }
+  for (auto& entry : claims) {
+    std::vector<Claimant>& group = entry.second;
+    if (group.size() < 2) continue;
+    std::sort(group.begin(), group.end(), [](const Claimant& a, const Claimant& b) {
+      return a.job != b.job ? a.job < b.job : a.member + 1 < b.member + 1;
+    });
+    std::string owner;
+    for (const Claimant& c : group) {
+      Job& job = run->jobs[c.job];
+      const bool member = c.member != SIZE_MAX;
+      Plan& plan = member ? job.members[c.member].plan : job.plan;
+      // Members are judged by name and size: reading them here would inflate
+      // the archive twice.
+      const bool holds = member || HoldsScreen(job.input->path);
+      if (!holds) {
+        if (!job.input->named) Decide(&plan, Outcome::kPassedOver, std::string());
+        continue;
+      }
+      const std::string who = member ? DisplayMember(job, job.members[c.member]) : Display(job);
+      if (owner.empty()) {
+        owner = who;
+        continue;
+      }
+      Decide(&plan, Outcome::kSkipped,
+             who + ": " + EscapeName(entry.first) + " is also the output of " + owner);
+    }
+  }
+}
+
+// One file named two ways (a.scr and its whole path) is one input.
+std::vector<const InputFile*> DropRepeatedFiles(const std::vector<InputFile>& files) {
+  struct IdHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+      return std::hash<uint64_t>()(uint64_t(id.first) * 0x9e3779b97f4a7c15ull ^ uint64_t(id.second));
+    }
+  };
+  std::unordered_set<std::pair<dev_t, ino_t>, IdHash> seen;
+  std::vector<const InputFile*> kept;
+  kept.reserve(files.size());
+  for (const InputFile& file : files) {
+    if (file.error == 0 && !file.listing && file.regular &&
+        !seen.insert({file.device, file.inode}).second)
+      continue;
+    kept.push_back(&file);
+  }
+  return kept;
+}
+
+// ---- Signals ------------------------------------------------------------------
+
+// The stop signals a run waits for: each one not ignored when the run began,
+// since a run under nohup must go on ignoring hang-ups.
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kStopSignals) {
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, s);
+  }
+  sigaddset(&set, kFinishedSignal);
+  return set;
+}
+
+void WaitForSignals(Run* run, sigset_t set, const std::atomic<bool>* finished) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (signal == kFinishedSignal) {
+      if (finished->load()) return;
+      continue;
+    }
+    if (run->stopSignal.load() == 0) run->stopSignal.store(signal);
+    Stop(run);
+    { std::lock_guard<std::mutex> hold(run->lock); }
+    run->wake.notify_one();
+  }
+}
+
+// ---- Progress -----------------------------------------------------------------
 
 std::string FormatDuration(double seconds) {
   const long s = long(seconds + 0.5);
@@ -260,80 +767,32 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
-// done/total, a bar, the rate and the time left, on one line rewritten in place.
-void DrawProgress(size_t done, size_t total, double seconds) {
-  constexpr int kBarWidth = 30;
-  const int filled = total ? int(double(done) * kBarWidth / double(total)) : kBarWidth;
-  const double rate = seconds > 0 ? double(done) / seconds : 0;
-  const std::string left = rate > 0 ? FormatDuration(double(total - done) / rate) : "-:--";
-  std::fprintf(stderr, "\r\033[K%zu/%zu [%s%s] %.0f files/s, %s left", done, total,
-               std::string(size_t(filled), '#').c_str(),
-               std::string(size_t(kBarWidth - filled), ' ').c_str(), rate, left.c_str());
+int TerminalColumns() {
+  struct winsize size;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultTerminalColumns;
 }
 
-// Names are kept as plain strings: a path object per entry would hold its parsed
-// parts too, and a folder of 20,000 screens would cost megabytes.
-// The listing's own entry types spare a look-up of every plain file: in a folder
-// that every worker writes into, each look-up waits on the folder's lock.
-void ListFolder(const std::string& folder, bool recursive, std::vector<std::string>* out) {
-  std::vector<std::string> names;
-  std::vector<bool> plain;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-    std::error_code typeError;
-    plain.push_back(it->is_regular_file(typeError) && !it->is_symlink(typeError) && !typeError);
-  }
-  if (ec && names.empty()) {
-    // The conversion of the folder itself reports why it could not be read.
-    out->push_back(folder);
-    return;
-  }
-  std::vector<size_t> order(names.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-  const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
-  for (size_t i : order) {
-    const std::string& name = names[i];
-    if (name.rfind(kTempPrefix, 0) == 0) continue;
-    std::string entry = prefix + name;
-    if (plain[i]) {
-      out->push_back(std::move(entry));
-      continue;
-    }
-    const fs::file_status link = fs::symlink_status(entry, ec);
-    const fs::file_status target = fs::status(entry, ec);
-    if (fs::is_directory(target)) {
-      // A linked folder may lead back up the tree; it is never entered.
-      if (recursive && !fs::is_symlink(link)) ListFolder(entry, recursive, out);
-      continue;
-    }
-    out->push_back(std::move(entry));
-  }
+// done/total, a bar, the rate and the time left, on one line rewritten in
+// place; the bar narrows, and the line is cut, to stay within the terminal's
+// width, since a line that wraps is never rewritten in place.
+void DrawProgress(size_t done, size_t total, double seconds) {
+  const double rate = seconds > 0 ? double(done) / seconds : 0;
+  const std::string left = rate > 0 ? FormatDuration(double(total - done) / rate) : "-:--";
+  char counts[64], tail[64];
+  std::snprintf(counts, sizeof counts, "%zu/%zu [", done, total);
+  std::snprintf(tail, sizeof tail, "] %.0f files/s, %s left", rate, left.c_str());
+  const int columns = TerminalColumns() - 1;  // the last column would wrap on some terminals
+  const int room = columns - int(std::strlen(counts) + std::strlen(tail));
+  const int width = std::max(0, std::min(kProgressBarWidth, room));
+  const int filled = total ? int(double(done) * width / double(total)) : width;
+  std::string line = counts + std::string(size_t(filled), '#') +
+                     std::string(size_t(width - filled), ' ') + tail;
+  if (int(line.size()) > columns) line.resize(size_t(std::max(0, columns)));
+  std::fprintf(stderr, "\r\033[K%s", line.c_str());
 }
 
 }  // namespace
-
-const char* OutputExtension(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng:
-      return ".png";
-    case OutputFormat::kBmp:
-      return ".bmp";
-    case OutputFormat::kGif:
-      return ".gif";
-  }
-  return "";
-}
-
-std::string OutputPathFor(const std::string& input, const std::string& outputDir,
-                          OutputFormat format) {
-  const fs::path in(input);
-  fs::path name = in.filename();
-  name.replace_extension(OutputExtension(format));
-  const fs::path folder = outputDir.empty() ? in.parent_path() : fs::path(outputDir);
-  return (folder / name).lexically_normal().string();
-}
 
 bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& options,
                         ConvertScratch* scratch, std::string* reason, const char* name) {
@@ -344,14 +803,17 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
   }
   const ScreenFormat& form = *screen.format;
   const uint8_t* body = file + screen.bodyOffset;
+  const bool gif = options.format == OutputFormat::kGif;
+  const bool flicker = gif && options.giga == GigaMode::kFlicker && form.frames == 2;
   PixelBounds flashBounds;
-  const bool animate = options.format == OutputFormat::kGif && options.animateFlash &&
-                       form.findFlash && form.findFlash(body, screen.bodyBytes, &flashBounds);
-  const int frameCount = animate ? 2 : 1;
+  const bool animate = !flicker && gif && options.animateFlash && form.findFlash &&
+                       form.findFlash(body, screen.bodyBytes, &flashBounds);
+  const int frameCount = flicker || animate ? 2 : 1;
   for (int f = 0; f < frameCount; ++f) {
     RenderOptions render;
     render.palette = options.palette;
-    render.flashPhase = f;
+    render.flashPhase = animate ? f : 0;
+    render.frame = flicker ? f : RenderOptions::kBlendFrames;
     form.render(body, screen.bodyBytes, render, &scratch->frames[f]);
     if (options.scale > 1) ScalePicture(scratch->frames[f], options.scale, &scratch->scaled[f]);
   }
@@ -366,110 +828,173 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
       EncodeBmp(pictures[0], &form == &kStandardScreen ? 4 : 8, &scratch->output);
       break;
     case OutputFormat::kGif:
-      ok = EncodeGif(pictures, frameCount, &scratch->output, reason);
+      ok = EncodeGif(pictures, frameCount,
+                     flicker ? kGigaFrameCentiseconds : kFlashDelayCentiseconds,
+                     &scratch->output, reason);
       break;
   }
   if (!ok) *reason = "cannot encode: " + *reason;
   return ok;
 }
 
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive) {
-  std::vector<std::string> files;
-  for (const std::string& input : inputs) {
-    std::error_code ec;
-    if (fs::is_directory(fs::status(input, ec)))
-      ListFolder(input, recursive, &files);
-    else
-      files.push_back(input);
+int CheckOutputFolder(const std::string& folder) {
+  fs::path place = fs::absolute(fs::path(folder)).lexically_normal();
+  for (;;) {
+    struct stat st;
+    if (stat(place.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      return access(place.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT) return errno;
+    if (!place.has_relative_path()) return ENOENT;
+    place = place.parent_path();
   }
-  return files;
 }
 
-int RunBatch(const std::vector<std::string>& files, const ConvertOptions& options) {
+int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  TakeFileMode();
-  InstallSignalHandlers();
+  FileMode();
 
-  const size_t total = files.size();
-  const std::unordered_map<size_t, size_t> sharedTargets = FindSharedTargets(files, options);
-  std::vector<std::atomic<Outcome>> outcomes(total);
-  for (auto& o : outcomes) o.store(Outcome::kPending);
-  std::map<size_t, std::string> messages;
-  std::mutex lock;
-  std::condition_variable wake;
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> done{0};
+  // Every thread blocks the stop signals; one waits for them and tells the
+  // workers, which stop between files, so that a stopped run leaves only whole
+  // outputs behind without any work in a signal handler.
+  const sigset_t signals = StopSignalSet();
+  sigset_t previousMask;
+  pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
 
-  auto work = [&](TempSlot* slot) {
-    ConvertScratch scratch;
-    for (size_t i; (i = next.fetch_add(1)) < total;) {
-      const std::string target = OutputPathFor(files[i], options.outputDir, options.format);
-      std::string message;
-      Outcome outcome;
-      const auto shared = sharedTargets.find(i);
-      if (shared != sharedTargets.end()) {
-        message = target + " is also the output of " + files[shared->second];
-        outcome = Outcome::kSkipped;
-      } else {
-        outcome = ConvertFile(files[i], target, options, &scratch, slot, &message);
-      }
-      if (!message.empty()) {
-        std::lock_guard<std::mutex> hold(lock);
-        messages[i] = files[i] + ": " + message;
-      }
-      outcomes[i].store(outcome);
-      if (done.fetch_add(1) + 1 == total || !message.empty()) {
-        // Taken and dropped so that the wake-up cannot fall between the printer's
-        // test and its wait.
-        { std::lock_guard<std::mutex> hold(lock); }
-        wake.notify_one();
-      }
+  Run run;
+  run.options = &options;
+  if (const char* after = std::getenv(kSignalAfterVariable)) {
+    run.signalAfter = size_t(std::atoll(after));
+    if (const char* comma = std::strchr(after, ',')) run.signalToRaise = std::atoi(comma + 1);
+  }
+  const std::vector<const InputFile*> inputs = DropRepeatedFiles(files);
+  run.jobs.resize(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    run.jobs[i].input = inputs[i];
+    PlanFile(&run.jobs[i], options);
+  }
+  ResolveSharedTargets(&run);
+
+  const size_t total = run.jobs.size();
+  std::vector<JobState> states(total);
+  run.states.swap(states);
+  for (size_t i = 0; i < total; ++i) {
+    const Job& job = run.jobs[i];
+    if (job.plan.action == Action::kDecided) {
+      Record(&run, i, 0, job.plan.outcome, job.plan.message);
+      FinishPart(&run, i);
+    } else {
+      run.work.push_back(i);
     }
-  };
+  }
 
-  const int workers = int(std::max<size_t>(1, std::min<size_t>(size_t(options.jobs), total)));
+  bool folderFailed = false;
+  if (!options.outputDir.empty() && !run.work.empty()) {
+    std::error_code ec;
+    fs::create_directories(options.outputDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "mirn-convert: cannot make %s: %s\n",
+                   EscapeName(options.outputDir).c_str(), ec.message().c_str());
+      folderFailed = true;
+    }
+  }
+
+  // The job count is bounded here too: each worker is a thread of this run.
+  const int workers = folderFailed ? 0
+                                   : int(std::max<size_t>(1, std::min<size_t>(
+                                             size_t(std::clamp(options.jobs, 1, kMaxWorkers)),
+                                             run.work.size())));
+  run.queueLimit = size_t(workers) * kQueuedMembersPerWorker;
+  std::atomic<bool> finished{false};
+  std::thread waiter(WaitForSignals, &run, signals, &finished);
   std::vector<std::thread> pool;
-  for (int w = 0; w < workers; ++w) pool.emplace_back(work, &gTempSlots[w]);
+  if (!run.work.empty())
+    for (int w = 0; w < workers; ++w) pool.emplace_back(Work, &run);
 
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   size_t printed = 0;
-  size_t counts[4] = {};
   auto printFinished = [&](bool redraw) {
-    std::unique_lock<std::mutex> hold(lock);
+    std::unique_lock<std::mutex> hold(run.lock);
     bool cleared = false;
-    for (; printed < total && outcomes[printed].load() != Outcome::kPending; ++printed) {
-      counts[size_t(outcomes[printed].load())]++;
-      const auto m = messages.find(printed);
-      if (m == messages.end()) continue;
-      if (showProgress && !cleared) std::fputs("\r\033[K", stderr);
-      cleared = true;
-      std::fprintf(stderr, "%s\n", m->second.c_str());
-      messages.erase(m);
+    for (; printed < total && run.states[printed].unfinished.load() == 0; ++printed) {
+      std::vector<Line>& lines = run.states[printed].lines;
+      std::stable_sort(lines.begin(), lines.end(),
+                       [](const Line& a, const Line& b) { return a.key < b.key; });
+      for (const Line& line : lines) {
+        if (showProgress && !cleared) std::fputs("\r\033[K", stderr);
+        cleared = true;
+        std::fprintf(stderr, "%s\n", line.text.c_str());
+      }
+      lines.clear();
+      lines.shrink_to_fit();
     }
     hold.unlock();
     if (showProgress && redraw)
-      DrawProgress(done.load(), total, std::chrono::duration<double>(Clock::now() - start).count());
+      DrawProgress(run.done.load(), total,
+                   std::chrono::duration<double>(Clock::now() - start).count());
   };
-  while (printed < total) {
+  while (printed < total && !run.stop.load() && !folderFailed) {
     {
-      std::unique_lock<std::mutex> hold(lock);
-      wake.wait_for(hold, std::chrono::milliseconds(100), [&] {
-        return done.load() == total || outcomes[printed].load() != Outcome::kPending;
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.wake.wait_for(hold, std::chrono::milliseconds(100), [&] {
+        return run.stop.load() || run.done.load() == total ||
+               run.states[printed].unfinished.load() == 0;
       });
     }
     printFinished(true);
   }
   for (std::thread& t : pool) t.join();
   printFinished(false);
+  // The jobs a stop left unfinished: their messages so far still go out, in order.
+  if (run.stop.load()) {
+    for (size_t i = printed; i < total; ++i)
+      for (const Line& line : run.states[i].lines) std::fprintf(stderr, "%s\n", line.text.c_str());
+  }
   if (showProgress) std::fputs("\r\033[K", stderr);
 
+  finished.store(true);
+  pthread_kill(waiter.native_handle(), kFinishedSignal);
+  waiter.join();
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+  if (run.stopSignal.load() != 0) return kSignalStatusBase + run.stopSignal.load();
+  if (folderFailed) return 1;
+
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const size_t converted = counts[size_t(Outcome::kConverted)];
-  const size_t skipped = counts[size_t(Outcome::kSkipped)];
-  const size_t failed = counts[size_t(Outcome::kFailed)];
-  if (!options.quiet)
-    std::fprintf(stderr, "mirn-convert: %zu converted, %zu skipped, %zu failed, in %.2f s\n",
-                 converted, skipped, failed, seconds);
-  return converted == total ? 0 : 1;
+  const size_t converted = run.counts[size_t(Outcome::kConverted)].load();
+  const size_t skipped = run.counts[size_t(Outcome::kSkipped)].load();
+  const size_t failed = run.counts[size_t(Outcome::kFailed)].load();
+  const size_t passed = run.counts[size_t(Outcome::kPassedOver)].load();
+  if (!options.quiet) {
+    std::string others;
+    if (passed > 0)
+      others = ", " + std::to_string(passed) + (passed == 1 ? " other file" : " other files") +
+               " passed over";
+    std::fprintf(stderr, "mirn-convert: %zu converted, %zu skipped, %zu failed%s, in %.2f s\n",
+                 converted, skipped, failed, others.c_str(), seconds);
+  }
+  return skipped + failed == 0 ? 0 : 1;
+}
+
+std::string DescribeForms() {
+  std::string text = "Forms, each bare or behind a Hobeta or +3DOS header:\n";
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const ScreenFormat& form = *forms[i];
+    std::string exts = form.extensions;
+    std::replace(exts.begin(), exts.end(), ';', ' ');
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s %-8s %s\n", form.name,
+                  form.bytes ? std::to_string(form.bytes).c_str() : "header", exts.c_str());
+    text += line;
+  }
+  text += "Tapes, disks and snapshots (by extension):";
+  size_t containers = 0;
+  const ContainerFormat* const* formats = ContainerFormats(&containers);
+  for (size_t i = 0; i < containers; ++i) text += std::string(" ") + formats[i]->extensions;
+  text += "\nArchives: zip 7z tar gz tgz (tar.gz)";
+  return text;
 }

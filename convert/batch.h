@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "convert/inputs.h"
 #include "core/picture.h"
 
-enum class OutputFormat { kPng, kBmp, kGif };
+// A form of two screens shown in turn (gigascreen), as a GIF: the mean of the
+// two, or both as frames that alternate every 20 ms as on the machine.
+enum class GigaMode { kBlend, kFlicker };
 
 struct ConvertOptions {
   OutputFormat format = OutputFormat::kPng;
   int palette = 1;
   int scale = 1;
   bool animateFlash = true;
+  GigaMode giga = GigaMode::kBlend;
+  bool allScreens = false;  // every screen of a tape or disk, not only the first
   bool force = false;
   bool recursive = false;
   bool quiet = false;
@@ -31,12 +36,8 @@ struct ConvertScratch {
   std::vector<uint8_t> output;
 };
 
-const char* OutputExtension(OutputFormat format);
-
-// The input's file name with its extension replaced (or added, for a name with
-// none), in the output folder or else beside the input.
-std::string OutputPathFor(const std::string& input, const std::string& outputDir,
-                          OutputFormat format);
+// The exit status of a run that a signal stopped is this plus the signal's number.
+constexpr int kSignalStatusBase = 128;
 
 // The whole conversion of one file's bytes in memory. False, with the reason,
 // when the bytes are no screen or cannot be encoded.
@@ -45,16 +46,22 @@ std::string OutputPathFor(const std::string& input, const std::string& outputDir
 bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& options,
                         ConvertScratch* scratch, std::string* reason, const char* name = nullptr);
 
-// Expands the command line's inputs to files in a fixed order: each folder's
-// entries sorted by name, files before nothing else. Folders are descended
-// only with recursive, and never through a symbolic link. An input that does
-// not exist is kept, so that its conversion reports it.
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive);
+// Whether outputs can be written in the folder: it exists as a writable folder,
+// or the nearest folder above it that exists is writable so that it can be
+// made. 0, or the errno that says why not (EROFS for a read-only place).
+int CheckOutputFolder(const std::string& folder);
 
 // Converts every file; prints one line on stderr for each that fails or is
-// skipped, in input order, and the progress and summary unless quiet. Returns
-// the exit status: 0 all converted, 1 any skipped or failed.
-int RunBatch(const std::vector<std::string>& files, const ConvertOptions& options);
+// skipped, in input order, and the progress and summary unless quiet. Files
+// found in folders that hold no screen are passed over without a line and
+// only counted. Returns the exit status: 0 when nothing was skipped or failed,
+// 1 when anything was, kSignalStatusBase + the signal's number when a signal
+// stopped the run (then without a summary).
+int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options);
+
+// The same for the help text: the forms of the registry, one line each, with
+// their sizes (or "header" for a form its header proves) and extensions; then
+// the containers and archives read.
+std::string DescribeForms();
 
 #endif

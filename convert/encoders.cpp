@@ -77,8 +77,8 @@ void EncodeBmp(const Picture& picture, int bitsPerPixel, std::vector<uint8_t>* o
   WriteBmpImage(picture, bitsPerPixel, out->data());
 }
 
-bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,
-               std::string* error) {
+bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
+               std::vector<uint8_t>* out, std::string* error) {
   out->clear();
   int status = 0;
   GifFileType* gif = EGifOpen(out, GifOutput, &status);
@@ -110,7 +110,7 @@ bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,
     if (frameCount > 1) {
       GraphicsControlBlock control = {};
       control.DisposalMode = DISPOSE_DO_NOT;
-      control.DelayTime = kFlashDelayCentiseconds;
+      control.DelayTime = delayCentiseconds;
       control.TransparentColor = NO_TRANSPARENT_COLOR;
       GifByteType extension[4];
       const size_t length = EGifGCBToExtension(&control, extension);

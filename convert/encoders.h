@@ -19,8 +19,8 @@ void EncodeBmp(const Picture& picture, int bitsPerPixel, std::vector<uint8_t>* o
 constexpr int kFlashDelayCentiseconds = 32;
 
 // One frame is a still GIF; more are an animation that loops for ever, each
-// frame shown for the flash delay. Every frame has the first frame's palette.
-bool EncodeGif(const Picture* frames, int frameCount, std::vector<uint8_t>* out,
-               std::string* error);
+// frame shown for the delay given. Every frame has the first frame's palette.
+bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
+               std::vector<uint8_t>* out, std::string* error);
 
 #endif

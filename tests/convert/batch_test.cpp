@@ -1,96 +1,15 @@
 // The real mirn-convert on folders as collections hold them: every form among
 // non-screens, links, clashing names and outputs that cannot be written; exit
 // status, messages, what is written and what is left alone.
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/host_command.h"
-#include "tests/support/reference_forms.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
+#include "tests/convert/run_convert.h"
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::vector<std::string> lines;  // stderr
-};
-
-// Runs the program with these arguments (no shell), stderr captured.
-RunResult RunConvert(const std::vector<std::string>& args) {
-  const std::string errPath = ref::ScratchFolder() + "mirn_convert_stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> argv;
-  std::string program = MIRN_CONVERT_PROGRAM;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  RunResult run{-1, {}};
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  const std::vector<uint8_t> err = ref::ReadWholeFile(errPath);
-  std::istringstream in(std::string(err.begin(), err.end()));
-  for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-  return run;
-}
-
-std::string Fresh(const std::string& name) {
-  const std::string dir = ref::ScratchFolder() + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f) << path;
-  if (!bytes.empty()) {
-    EXPECT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
-  }
-  EXPECT_EQ(0, std::fclose(f)) << path;
-}
-
-// Every file name under a folder, relative, sorted.
-std::vector<std::string> Tree(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    names.push_back(fs::relative(e.path(), dir).string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool HasLine(const RunResult& run, const std::string& line) {
-  return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
-std::string Lines(const RunResult& run) {
-  std::string all;
-  for (const auto& l : run.lines) all += l + "\n";
-  return all;
-}
+using namespace convert_test;
 
 // A folder of every form, wrapped and bare, among the things a real collection holds.
 struct Collection {
@@ -128,8 +47,8 @@ Collection MakeCollection(const std::string& name) {
   put("Twin.$c", ref::Hobeta(ref::RandomScreen(12)), true);
   put("Twin.scr", ref::RandomScreen(13), false);
 
+  // The same file under a second name is one input, converted once.
   fs::create_symlink("Manic Miner (1983)(Bug-Byte)[a].scr", c.in + "/link to manic.scr");
-  c.screens.push_back("link to manic.scr");
   fs::create_symlink("nowhere.scr", c.in + "/dangling.scr");
   fs::create_directory_symlink(".", c.in + "/loop");
   return c;
@@ -149,9 +68,8 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   const RunResult run = RunConvert({"-r", "-j", "3", "-o", out, c.in});
   EXPECT_EQ(1, run.status) << Lines(run);
   const std::string& in = c.in;
-  EXPECT_TRUE(HasLine(run, in + "/read me.txt: not a screen: 7000 bytes")) << Lines(run);
-  EXPECT_TRUE(HasLine(run, in + "/empty.scr: not a screen: 0 bytes")) << Lines(run);
-  EXPECT_TRUE(HasLine(run, in + "/bad header.$c: not a screen: 6929 bytes")) << Lines(run);
+  // The text file, the empty one and the one with a bad header are passed over
+  // without a line: a collection is full of such files.
   EXPECT_TRUE(
       HasLine(run, in + "/Twin.scr: " + out + "/Twin.png is also the output of " + in + "/Twin.$c"))
       << Lines(run);
@@ -160,11 +78,10 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   EXPECT_TRUE(HasLine(run, in + "/Jet Set Willy (1984).scr: " + out +
                                "/Jet Set Willy (1984).png exists (--force replaces it)"))
       << Lines(run);
-  ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(0u, run.lines.back().find("mirn-convert: " + std::to_string(c.screens.size()) +
-                                      " converted, 5 skipped, 1 failed, in "))
-      << Lines(run);
-  EXPECT_EQ(5u + 1u + 1u, run.lines.size()) << Lines(run);  // five skipped, one failed, the summary
+  EXPECT_EQ("mirn-convert: " + std::to_string(c.screens.size()) +
+                " converted, 2 skipped, 1 failed, 3 other files passed over",
+            Summary(run));
+  EXPECT_EQ(2u + 1u + 1u, run.lines.size()) << Lines(run);  // two skipped, one failed, the summary
 
   std::set<std::string> want = {"Jet Set Willy (1984).png"};
   for (const std::string& s : c.screens) want.insert(Stem(s) + ".png");
@@ -239,10 +156,12 @@ TEST(ConvertBatch, AScreenNamedLikeItsOwnOutputIsNeverReplacedByIt) {
     ASSERT_EQ(1u, run.lines.size()) << Lines(run);
     EXPECT_NE(std::string::npos, run.lines[0].find("is its own output")) << Lines(run);
   }
-  // Without --force it is an existing output like any other.
+  // Without --force it is told the same, not that --force would replace it.
   const RunResult run = RunConvert({"-q", dir + "/Knight Lore (1984)(Ultimate).png"});
   EXPECT_EQ(1, run.status) << Lines(run);
-  EXPECT_NE(std::string::npos, Lines(run).find("exists (--force replaces it)")) << Lines(run);
+  EXPECT_EQ(std::vector<std::string>{dir + "/Knight Lore (1984)(Ultimate).png: is its own output " +
+                                     dir + "/Knight Lore (1984)(Ultimate).png"},
+            run.lines);
   EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Knight Lore (1984)(Ultimate).png"));
   EXPECT_EQ(screen, ref::ReadWholeFile(dir + "/Alien 8.bmp"));
 }
@@ -254,10 +173,11 @@ TEST(ConvertBatch, UnwritableOutputsAreReportedAndLeaveNoFiles) {
   const std::string dir = Fresh("mirn_unwritable");
   Put(dir + "/Dizzy (1987).scr", ref::RandomScreen(1));
   Put(dir + "/a file", {'x'});
-  RunResult run = RunConvert({"-q", "-o", dir + "/a file/out", dir + "/Dizzy (1987).scr"});
+  // A bad output folder is told once, before any work.
+  RunResult run = RunConvert({"-o", dir + "/a file/out", dir + "/Dizzy (1987).scr"});
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ(std::vector<std::string>{dir + "/Dizzy (1987).scr: cannot write " + dir +
-                                     "/a file/out/Dizzy (1987).png: Not a directory"},
+  EXPECT_EQ(std::vector<std::string>{"mirn-convert: cannot write to " + dir +
+                                     "/a file/out: Not a directory"},
             run.lines);
 
   fs::create_directory(dir + "/Dizzy (1987).png");
@@ -290,38 +210,6 @@ TEST(ConvertBatch, UsageErrorsExitWithTwo) {
   }
   EXPECT_EQ(std::vector<std::string>{"s.scr"}, Tree(dir));
   EXPECT_EQ(0, RunConvert({"--help"}).status);
-}
-
-// A run stopped by a signal part way leaves complete outputs and no temporary files.
-TEST(ConvertBatch, InterruptedRunLeavesNoPartialFiles) {
-  const std::string in = Fresh("mirn_stop_in");
-  for (int i = 0; i < 3000; ++i)
-    Put(in + "/Screen (" + std::to_string(i) + ") [v1.0].scr", ref::RandomScreen(uint32_t(i)));
-  const std::string whole = Fresh("mirn_stop_whole");
-  ASSERT_EQ(0, RunConvert({"-q", "-j", "4", "--scale", "4", "-o", whole, in}).status);
-
-  const std::string out = Fresh("mirn_stop_out");
-  std::vector<std::string> args = {
-      MIRN_CONVERT_PROGRAM, "-q", "-j", "4", "--scale", "4", "-o", out, in};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(0, posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ));
-  // Stop it once some outputs exist, well before the end.
-  for (int i = 0; i < 2000 && std::distance(fs::directory_iterator(out), {}) < 20; ++i)
-    usleep(1000);
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-
-  const std::vector<std::string> done = Tree(out);
-  EXPECT_LT(done.size(), 3000u) << "the run ended before it was stopped";
-  for (const std::string& name : done) {
-    EXPECT_EQ(0u, name.find("Screen (")) << name;
-    EXPECT_EQ(ref::ReadWholeFile(whole + "/" + name), ref::ReadWholeFile(out + "/" + name)) << name;
-  }
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST(ConvertBmp, StandardScreenIsTheViewersImage) {
   }
 }
 
-TEST(OutputPath, ExtensionIsReplacedAndTheFolderChosen) {
+TEST(OutputPath, AnExtensionIsReplacedOtherwiseOneIsAddedAndTheFolderChosen) {
   struct {
     const char* input;
     const char* outputDir;
@@ -260,9 +260,23 @@ TEST(OutputPath, ExtensionIsReplacedAndTheFolderChosen) {
       {"a/b/no extension", "o/", OutputFormat::kPng, "o/no extension.png"},
       {"./a/../Ёжик в тумане.scr", "", OutputFormat::kPng, "Ёжик в тумане.png"},
       {"x/.hidden", "", OutputFormat::kPng, "x/.hidden.png"},
+      // The text after the last dot is an extension only when it looks like one.
+      {"Screen v1.2 (x)", "", OutputFormat::kPng, "Screen v1.2 (x).png"},
+      {"in/Demo v2.0 [a]", "", OutputFormat::kGif, "in/Demo v2.0 [a].gif"},
+      {"Title.final version", "", OutputFormat::kPng, "Title.final version.png"},
+      {"Exolon (1987).backup", "", OutputFormat::kPng, "Exolon (1987).backup.png"},
+      {"Exolon (1987).tzx", "o", OutputFormat::kPng, "o/Exolon (1987).png"},
+      {"Dizzy.3{b}", "", OutputFormat::kBmp, "Dizzy.3{b}.bmp"},
+      {"Ends with a dot.", "", OutputFormat::kPng, "Ends with a dot..png"},
+      {"Game + Extras.+3", "", OutputFormat::kPng, "Game + Extras.png"},
+      {"Saboteur.scr.bak12", "", OutputFormat::kPng, "Saboteur.scr.png"},
+      {"Saboteur.scr.backup", "", OutputFormat::kPng, "Saboteur.scr.backup.png"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.want, OutputPathFor(c.input, c.outputDir, c.format)) << c.input;
+  EXPECT_EQ("out/Exolon (1987)-2.png",
+            OutputPathFor("tapes/Exolon (1987).tzx", "out", OutputFormat::kPng, 2));
+  EXPECT_EQ("Screen v1.2 (x)-1.gif", OutputPathFor("Screen v1.2 (x)", "", OutputFormat::kGif, 1));
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Archives (zip, 7z, tar, gzip and tar.gz) read through libarchive, one member
+// after another, as the converter meets them.
+#ifndef MIRN_CONVERT_ARCHIVE_H
+#define MIRN_CONVERT_ARCHIVE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when a file of this name is read as an archive: .zip, .7z, .tar, .gz,
+// .tgz in any case (so .tar.gz too).
+bool IsArchiveName(const std::string& name);
+
+struct ArchiveReader;
+
+// Opens an archive on disk, or one held in memory (the bytes outlive the
+// reader). Null, with libarchive's reason, when it cannot be opened.
+ArchiveReader* OpenArchiveFile(const std::string& path, std::string* reason);
+ArchiveReader* OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason);
+void CloseArchive(ArchiveReader* reader);
+
+enum class ArchiveStep { kMember, kEnd, kDamaged };
+
+// Steps to the next member that is a plain file. name is its path as the
+// archive stores it; size what its header says, or UINT64_MAX when it says
+// nothing (a bare gzip file). reason says why for kDamaged.
+ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t* size,
+                              std::string* reason);
+
+// The name a member's output is named after: its path's last part only, so
+// that "../x.scr" or "/x.scr" can never write outside the output folder. A
+// bare gzip file's single member is the archive's own name without ".gz".
+// Empty for a member without a usable name.
+std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath);
+
+enum class MemberData { kRead, kTooLarge, kDamaged };
+
+// Reads the current member's bytes, at most limit of them: kTooLarge when it
+// inflates past that, whatever its header claimed.
+MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, std::vector<uint8_t>* out,
+                             std::string* reason);
+
+#endif
