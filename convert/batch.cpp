@@ -52,6 +52,7 @@ constexpr char kSignalAfterVariable[] = "MIRN_CONVERT_SIGNAL_AFTER";
 // The signals that stop a run; the last one only wakes the waiting thread at the end.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFinishedSignal = SIGUSR2;
+constexpr int kTestStopWaitMs = 5000;
 
 enum class Outcome : uint8_t { kConverted, kSkipped, kFailed, kPassedOver };
 constexpr size_t kOutcomes = 4;
@@ -113,6 +114,7 @@ struct Run {
   std::atomic<bool> diskFull{false};
   size_t signalAfter = 0;  // 0: never
   int signalToRaise = SIGINT;
+  sigset_t stopSignals;
 
   std::vector<size_t> work;  // the jobs the workers take, in order
   std::atomic<size_t> next{0};
@@ -292,6 +294,15 @@ void Stop(Run* run) {
   run->queueWake.notify_all();
 }
 
+// The signal raised for the tests; then, when the run waits for it, this
+// worker waits for the stop too, so that the stop falls at a known point: the
+// outputs then are those up to here and those of files already begun.
+void RaiseTestSignal(Run* run) {
+  kill(getpid(), run->signalToRaise);
+  if (!sigismember(&run->stopSignals, run->signalToRaise)) return;
+  for (int waited = 0; !run->stop.load() && waited < kTestStopWaitMs; ++waited) usleep(1000);
+}
+
 void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text) {
   run->counts[size_t(outcome)].fetch_add(1);
   if (!text.empty()) {
@@ -300,7 +311,7 @@ void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::stri
   }
   if (outcome == Outcome::kConverted && run->signalAfter != 0 &&
       run->counts[size_t(Outcome::kConverted)].load() == run->signalAfter)
-    kill(getpid(), run->signalToRaise);
+    RaiseTestSignal(run);
 }
 
 void FinishPart(Run* run, size_t job) {
@@ -865,6 +876,7 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
 
   Run run;
   run.options = &options;
+  run.stopSignals = signals;
   if (const char* after = std::getenv(kSignalAfterVariable)) {
     run.signalAfter = size_t(std::atoll(after));
     if (const char* comma = std::strchr(after, ',')) run.signalToRaise = std::atoi(comma + 1);
