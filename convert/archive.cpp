@@ -31,7 +31,11 @@ namespace {
 archive* NewHandle() {
   archive* a = archive_read_new();
   archive_read_support_filter_all(a);
-  archive_read_support_format_all(a);
+  // Only the formats named: the others that libarchive reads include mtree,
+  // which takes lines of text for members and names files on this machine.
+  archive_read_support_format_zip(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_tar(a);
   // A gzip file of one member, such as "x.scr.gz", has no format of its own.
   archive_read_support_format_raw(a);
   return a;
@@ -80,6 +84,11 @@ ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t
       return ArchiveStep::kDamaged;
     }
     reader->bareGzip = archive_format(reader->handle) == ARCHIVE_FORMAT_RAW;
+    // Any file reads as one raw member; only a compressed one is an archive.
+    if (reader->bareGzip && archive_filter_code(reader->handle, 0) == ARCHIVE_FILTER_NONE) {
+      *reason = "not an archive";
+      return ArchiveStep::kDamaged;
+    }
     if (!reader->bareGzip && archive_entry_filetype(entry) != AE_IFREG) continue;
     const char* path = archive_entry_pathname(entry);
     *name = path ? path : "";

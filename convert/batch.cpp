@@ -628,6 +628,7 @@ void PlanArchive(Job* job, const ConvertOptions& options) {
       break;
     }
     member.base = MemberBaseName(member.path, job->input->path);
+    if (member.path.empty()) member.path = member.base;  // a bare gzip file's only member
     const bool sizeKnown = size != UINT64_MAX;
     if (member.base.empty() || (sizeKnown && !MayHoldScreen(member.base.c_str(), size))) {
       Decide(&member.plan, Outcome::kPassedOver, std::string());
