@@ -1,0 +1,68 @@
+// Any bytes as an archive, read in memory the way mirn-convert reads one from
+// disk: every member is read within the bound and handed to the screen forms
+// and, by its name, to the container readers. Nothing may read out of bounds,
+// a member may never come back longer than the bound, and its output name may
+// never hold a folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert/archive.h"
+#include "core/containers/container.h"
+#include "core/forms/screen_format.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr size_t kMembersAtMost = 64;
+
+bool CountScreen(void* context, const ContainerScreen& screen) {
+  MIRN_FUZZ_CHECK(screen.bytes != nullptr || screen.size == 0);
+  ++*static_cast<size_t*>(context);
+  return true;
+}
+
+void ReadMember(const std::vector<uint8_t>& bytes, const std::string& base) {
+  IdentifiedScreen screen;
+  if (IdentifyScreenBytes(bytes.data(), bytes.size(), base.c_str(), &screen)) {
+    MIRN_FUZZ_CHECK(uint64_t(screen.bodyOffset) + screen.bodyBytes <= bytes.size());
+    Picture picture;
+    screen.format->render(bytes.data() + screen.bodyOffset, screen.bodyBytes, RenderOptions(),
+                          &picture);
+    return;
+  }
+  const ContainerFormat* container = ContainerForName(base.c_str());
+  if (!container) return;
+  MemoryBytes memory = {bytes.data(), bytes.size()};
+  const ByteSource source = MemorySource(&memory);
+  size_t screens = 0;
+  const char* reason = nullptr;
+  container->list(source, CountScreen, &screens, &reason);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string reason;
+  ArchiveReader* reader = OpenArchiveMemory(data, size, &reason);
+  if (!reader) return 0;
+  const size_t limit = size_t(std::max<uint64_t>(LargestScreenFile(), LargestContainerFile()));
+  std::vector<uint8_t> bytes;
+  for (size_t n = 0; n < kMembersAtMost; ++n) {
+    std::string name;
+    uint64_t declared = 0;
+    if (NextArchiveMember(reader, &name, &declared, &reason) != ArchiveStep::kMember) break;
+    const std::string base = MemberBaseName(name, "fuzz.zip");
+    MIRN_FUZZ_CHECK(base.find('/') == std::string::npos);
+    MIRN_FUZZ_CHECK(base != "." && base != "..");
+    const MemberData read = ReadArchiveMember(reader, limit, &bytes, &reason);
+    if (read == MemberData::kDamaged) break;
+    if (read == MemberData::kTooLarge) continue;
+    MIRN_FUZZ_CHECK(bytes.size() <= limit);
+    if (!base.empty()) ReadMember(bytes, base);
+  }
+  CloseArchive(reader);
+  return 0;
+}
