@@ -33,7 +33,7 @@ inline Bytes MakeScreen(uint8_t seed) {
 // 16K of filler for memory that is not the screen, distinct per seed.
 inline Bytes MakeBank(uint8_t seed) {
   Bytes bank(16384);
-  for (size_t i = 0; i < bank.size(); ++i) bank[i] = uint8_t(seed * 13 + i / 5);
+  for (size_t i = 0; i < bank.size(); ++i) bank[i] = uint8_t(seed * 13 + i / 64);
   return bank;
 }
 
