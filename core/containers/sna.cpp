@@ -20,8 +20,9 @@ constexpr uint64_t kBanksAfterHeader = 3;
 constexpr uint64_t k48KBytes = kHeaderBytes + kBanksAfterHeader * kBankBytes;
 constexpr uint64_t kProgramCounterBytes = 2;
 constexpr uint64_t kPortAt = k48KBytes + kProgramCounterBytes;
+constexpr uint64_t kPortBytes = 1;
 constexpr uint64_t kTrDosFlagBytes = 1;
-constexpr uint64_t kRestAt = kPortAt + 1 + kTrDosFlagBytes;
+constexpr uint64_t kRestAt = kPortAt + kPortBytes + kTrDosFlagBytes;
 constexpr uint64_t kBanksRestWhenPagedApart = 5;   // n is neither 2 nor 5
 constexpr uint64_t kBanksRestWhenPagedTwice = 6;   // n is 2 or 5
 constexpr uint64_t k128KBytes = kRestAt + kBanksRestWhenPagedApart * kBankBytes;
@@ -33,7 +34,7 @@ constexpr uint8_t kShadowScreenBit = 0x08;
 constexpr unsigned kScreenBank = 5;
 constexpr unsigned kShadowScreenBank = 7;
 constexpr unsigned kSecondBank = 2;  // always the second 16K after the header
-constexpr uint64_t kPagedBankAt = kHeaderBytes + 2 * kBankBytes;
+constexpr uint64_t kPagedBankAt = kHeaderBytes + (kBanksAfterHeader - 1) * kBankBytes;
 
 ContainerResult Lie(const char** reason, const char* text) {
   if (reason) *reason = text;
@@ -54,7 +55,7 @@ ContainerResult ListSna(const ByteSource& file, ScreenFound found, void* context
   uint64_t screenAt = kHeaderBytes;  // bank 5, the first 16K after the header
   if (file.size == k128KBytes || file.size == k128KPagedTwiceBytes) {
     uint8_t port = 0;
-    if (!ReadBytesAt(file, kPortAt, &port, 1)) return Lie(reason, "port could not be read");
+    if (!ReadBytesAt(file, kPortAt, &port, kPortBytes)) return Lie(reason, "port could not be read");
     const unsigned paged = port & kPagedBankMask;
     const bool pagedTwice = paged == kScreenBank || paged == kSecondBank;
     if (pagedTwice != (file.size == k128KPagedTwiceBytes))

@@ -68,6 +68,10 @@ constexpr int kSnapshotLengthWidth = 3;
 constexpr uint64_t kPulseBytes = 2;
 constexpr uint64_t kCallBytes = 2;
 constexpr uint64_t kHardwareEntryBytes = 3;
+// The widths of the counts that lead blocks, and the size of what texts count.
+constexpr int kByteCount = 1;
+constexpr int kWordCount = 2;
+constexpr uint64_t kCharacterBytes = 1;
 
 // Blocks of fixed length.
 constexpr uint64_t kPureToneBytes = 4;
@@ -93,33 +97,33 @@ bool SkipCounted(Cursor& cursor, int countWidth, uint64_t entryBytes) {
 bool SkipBlock(Cursor& cursor, uint8_t id) {
   switch (id) {
     case kPureTone: return SkipBytes(cursor, kPureToneBytes);
-    case kPulseSequence: return SkipCounted(cursor, 1, kPulseBytes);
+    case kPulseSequence: return SkipCounted(cursor, kByteCount, kPulseBytes);
     case kPureData:
       return SkipBytes(cursor, kPureDataTimingBytes) &&
-             SkipCounted(cursor, kRecordingLengthWidth, 1);
+             SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
     case kDirectRecording:
       return SkipBytes(cursor, kDirectTimingBytes) &&
-             SkipCounted(cursor, kRecordingLengthWidth, 1);
+             SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
     case kPause: return SkipBytes(cursor, kPauseBytes);
-    case kGroupStart: return SkipCounted(cursor, 1, 1);
+    case kGroupStart: return SkipCounted(cursor, kByteCount, kCharacterBytes);
     case kGroupEnd: return true;
     case kJump: return SkipBytes(cursor, kJumpBytes);
     case kLoopStart: return SkipBytes(cursor, kLoopStartBytes);
     case kLoopEnd: return true;
-    case kCallSequence: return SkipCounted(cursor, 2, kCallBytes);
+    case kCallSequence: return SkipCounted(cursor, kWordCount, kCallBytes);
     case kReturn: return true;
-    case kSelect: return SkipCounted(cursor, 2, 1);
-    case kText: return SkipCounted(cursor, 1, 1);
-    case kMessage: return SkipBytes(cursor, kMessageTimeBytes) && SkipCounted(cursor, 1, 1);
-    case kArchiveInfo: return SkipCounted(cursor, 2, 1);
-    case kHardwareType: return SkipCounted(cursor, 1, kHardwareEntryBytes);
+    case kSelect: return SkipCounted(cursor, kWordCount, kCharacterBytes);
+    case kText: return SkipCounted(cursor, kByteCount, kCharacterBytes);
+    case kMessage: return SkipBytes(cursor, kMessageTimeBytes) && SkipCounted(cursor, kByteCount, kCharacterBytes);
+    case kArchiveInfo: return SkipCounted(cursor, kWordCount, kCharacterBytes);
+    case kHardwareType: return SkipCounted(cursor, kByteCount, kHardwareEntryBytes);
     case kEmulationInfo: return SkipBytes(cursor, kEmulationInfoBytes);
     case kCustomInfo:
       return SkipBytes(cursor, kCustomInfoIdBytes) &&
-             SkipCounted(cursor, kExtensionLengthWidth, 1);
+             SkipCounted(cursor, kExtensionLengthWidth, kCharacterBytes);
     case kSnapshot:
       return SkipBytes(cursor, kSnapshotTypeBytes) &&
-             SkipCounted(cursor, kSnapshotLengthWidth, 1);
+             SkipCounted(cursor, kSnapshotLengthWidth, kCharacterBytes);
     case kGlue: return SkipBytes(cursor, kGlueBytes);
     // These lead with a 32-bit length of what follows it, as does every ID not
     // known here.
@@ -129,7 +133,7 @@ bool SkipBlock(Cursor& cursor, uint8_t id) {
     case kGeneralizedData:
     case kStopIf48K:
     case kSignalLevel:
-    default: return SkipCounted(cursor, kExtensionLengthWidth, 1);
+    default: return SkipCounted(cursor, kExtensionLengthWidth, kCharacterBytes);
   }
 }
 
@@ -152,7 +156,7 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
   TapeWalk walk = StartTapeWalk();
   while (BytesLeft(cursor) > 0) {
     uint8_t id = 0;
-    TakeBytes(cursor, &id, 1);
+    TakeBytes(cursor, &id, sizeof id);
     uint64_t length = 0;
     if (id == kStandardSpeed) {
       SkipBytes(cursor, kStandardPauseBytes);

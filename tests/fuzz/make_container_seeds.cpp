@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  std::vector<Bytes> tzxBlocks = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", 6912, 16384))};
+  std::vector<Bytes> tzxBlocks = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))};
   for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x16, 0x18, 0x19, 0x20, 0x21, 0x22, 0x23, 0x24,
                      0x25, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35,
                      0x40, 0x5A, 0x4B})
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
     const char* name;
     Bytes bytes;
   } seeds[] = {
-      {"headed.tap", MakeTap(With(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon", 6912, 16384),
+      {"headed.tap", MakeTap(With(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress),
                                                         MakeScreenBlock(1)}))},
       {"headerless.tap", MakeTap({MakeScreenBlock(5, 0x00)})},
-      {"announced_only.tap", MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384)})},
+      {"announced_only.tap", MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})},
       {"stepped.tzx", MakeTzx(tzxBlocks)},
-      {"turbo.tzx", MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "t", 6912, 16384)),
+      {"turbo.tzx", MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "t", kScreenBytes, kScreenAddress)),
                              MakeTzxTurbo(MakeScreenBlock(6, 0x13))})},
       {"disk.trd", MakeTrd(files)},
       {"disk.scl", MakeScl(files)},

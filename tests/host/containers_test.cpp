@@ -88,9 +88,9 @@ void ExpectListing(const Listing& listing, const Expected& expected, const std::
   }
 }
 
-Bytes Join(std::vector<Bytes> parts) {
+Bytes Join(std::vector<Bytes> pieces) {
   Bytes out;
-  for (const Bytes& part : parts) AppendBytes(out, part);
+  for (const Bytes& piece : pieces) AppendBytes(out, piece);
   return out;
 }
 
@@ -124,11 +124,11 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
   const Bytes noChecksum = Chopped(MakeScreenBlock(9), 1);
   const std::vector<TapeCase> cases = {
       {"a CODE header of 6912 at 16384 and its block",
-       MakeTap(Concat(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon    ", 6912, 16384),
+       MakeTap(Concat(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon    ", kScreenBytes, kScreenAddress),
                                              MakeScreenBlock(1)})),
        {ContainerResult::kDone, {1}, {"Exolon"}}},
       {"a CODE header of 6912 loading elsewhere, a longer block flagged 0x42",
-       MakeTap({MakeTapeHeader(kTapeCode, "scr", 6912, kElsewhere), ScreenWithTail(2, 0x42, 30)}),
+       MakeTap({MakeTapeHeader(kTapeCode, "scr", kScreenBytes, kElsewhere), ScreenWithTail(2, 0x42, 30)}),
        {ContainerResult::kDone, {2}, {"scr"}}},
       {"a headerless block of 6914 flagged 0xFF",
        MakeTap(Concat(MakeLoader("Zynaps"), {MakeScreenBlock(3)})),
@@ -139,24 +139,24 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
        MakeTap(Concat(MakeLoader("Loader"), {MakeFillerBlock(300, 1), MakeScreenBlock(5, 0x7E)})),
        {ContainerResult::kDone, {5}, {""}}},
       {"a 6914 block after a program header, not a CODE one",
-       MakeTap({MakeTapeHeader(kTapeProgram, "prog", 6912, 0), MakeScreenBlock(6)}),
+       MakeTap({MakeTapeHeader(kTapeProgram, "prog", kScreenBytes, 0), MakeScreenBlock(6)}),
        {ContainerResult::kDone, {6}, {""}}},
       {"every screen of a tape, headed and not",
-       MakeTap({MakeTapeHeader(kTapeCode, "SCREEN$", 6912, 16384), MakeScreenBlock(7),
+       MakeTap({MakeTapeHeader(kTapeCode, "SCREEN$", kScreenBytes, kScreenAddress), MakeScreenBlock(7),
                 MakeFillerBlock(2000, 2), MakeScreenBlock(8, 0x01)}),
        {ContainerResult::kDone, {7, 8}, {"SCREEN$", ""}}},
       {"a CODE header of 6912 with no block after it",
-       MakeTap(Concat(MakeLoader("Cut"), {MakeTapeHeader(kTapeCode, "screen", 6912, 16384)})),
+       MakeTap(Concat(MakeLoader("Cut"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 followed by another header",
-       MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
+       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
                 MakeTapeHeader(kTapeCode, "code", 6000, 24576), MakeFillerBlock(6000, 3)}),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 followed by a short block",
-       MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384), MakeFillerBlock(6000, 4)}),
+       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress), MakeFillerBlock(6000, 4)}),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 whose block lacks its checksum",
-       MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384), noChecksum}),
+       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress), noChecksum}),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6144 and its block",
        MakeTap({MakeTapeHeader(kTapeCode, "bitmap", 6144, 16384), MakeFillerBlock(6144, 5)}),
@@ -175,7 +175,7 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
 
 TEST(TapContainer, ATapeCutShortAfterItsScreenStillYieldsIt) {
   const Bytes tape = Chopped(
-      MakeTap(Concat(MakeLoader("Dizzy"), {MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
+      MakeTap(Concat(MakeLoader("Dizzy"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
                                            MakeScreenBlock(11), MakeFillerBlock(20000, 6)})),
       12000);
   ExpectListing(ListScreens(Tap(), tape, 1), {ContainerResult::kDone, {11}, {"screen"}},
@@ -215,7 +215,7 @@ TEST(TzxContainer, StepsOverEveryOtherBlockByItsLength) {
     const Bytes stepped = MakeTzxSteppedBlock(c.id);
     // A header, the block, then a data block one byte longer than a bare screen
     // block, which only the header makes a screen.
-    const Bytes tzx = MakeTzx({stepped, MakeTzxStandard(MakeTapeHeader(kTapeCode, "Cybernoid", 6912, 16384)),
+    const Bytes tzx = MakeTzx({stepped, MakeTzxStandard(MakeTapeHeader(kTapeCode, "Cybernoid", kScreenBytes, kScreenAddress)),
                                stepped, MakeTzxStandard(ScreenWithTail(20, kDataFlag, 1)),
                                stepped, MakeTzxStandard(MakeScreenBlock(21, 0x00)), stepped});
     const std::string what = "block " + Hex(c.id);
@@ -242,11 +242,11 @@ TEST(TzxContainer, EveryBlockLengthOnePastTheEndLies) {
 TEST(TzxContainer, TakesScreensFromStandardAndTurboBlocks) {
   const std::vector<TapeCase> cases = {
       {"a header and data both at turbo speed",
-       MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "turbo", 6912, 16384)),
+       MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "turbo", kScreenBytes, kScreenAddress)),
                 MakeTzxTurbo(ScreenWithTail(23, kDataFlag, 4))}),
        {ContainerResult::kDone, {23}, {"turbo"}}},
       {"a standard header and turbo data",
-       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "mixed", 6912, kElsewhere)),
+       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "mixed", kScreenBytes, kElsewhere)),
                 MakeTzxTurbo(ScreenWithTail(24, 0x33, 2))}),
        {ContainerResult::kDone, {24}, {"mixed"}}},
       {"a headerless turbo screen flagged 0x13 after a loader",
@@ -254,7 +254,7 @@ TEST(TzxContainer, TakesScreensFromStandardAndTurboBlocks) {
                 MakeTzxTurbo(MakeScreenBlock(25, 0x13))}),
        {ContainerResult::kDone, {25}, {""}}},
       {"a CODE header of 6912 as the last block",
-       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", 6912, 16384))}),
+       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))}),
        {ContainerResult::kDone, {}, {}}},
       {"no blocks at all", MakeTzx({}), {ContainerResult::kDone, {}, {}}},
       {"a standard block one byte past the end",
@@ -536,7 +536,7 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
   const size_t kMegabyte = 1 << 20;
   std::vector<Bytes> manyBlocks = MakeLoader("Mega");
   for (int i = 0; i < 1000; ++i) manyBlocks.push_back(MakeFillerBlock(1000, uint8_t(i)));
-  manyBlocks.push_back(MakeTapeHeader(kTapeCode, "screen", 6912, 16384));
+  manyBlocks.push_back(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress));
   manyBlocks.push_back(MakeScreenBlock(110));
   std::vector<Bytes> manyTzxBlocks;
   for (const Bytes& block : manyBlocks) {
@@ -548,7 +548,7 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
   disk.push_back(ScreenFile("screen", 'C', 113));
   const std::vector<ProbeCase> cases = {
       {"a 1 MB TAP, screen first",
-       Tap, MakeTap(Concat(MakeLoader("Mega"), {MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
+       Tap, MakeTap(Concat(MakeLoader("Mega"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
                                                 MakeScreenBlock(111), MakeFillerBlock(kMegabyte, 7)})),
        111},
       {"a 1 MB TAP, screen after 1000 blocks", Tap, MakeTap(manyBlocks), 110},

@@ -74,14 +74,14 @@ struct TapeCheck {
 };
 
 TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
-  std::vector<Bytes> longer = {MakeTapeHeader(kTapeCode, "scr", 6912, 32768)};
+  std::vector<Bytes> longer = {MakeTapeHeader(kTapeCode, "scr", kScreenBytes, 32768)};
   Bytes tail = MakeScreen(2);
   tail.resize(tail.size() + 3, 0x5A);
   longer.push_back(MakeTapeBlock(0x42, tail));
   std::vector<TapeCheck> cases = {
       {"Exolon (1987)(Hewson).tap",
        MakeTap({MakeLoader("Exolon")[0], MakeLoader("Exolon")[1],
-                MakeTapeHeader(kTapeCode, "Exolon", 6912, 16384), MakeScreenBlock(1)}),
+                MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress), MakeScreenBlock(1)}),
        {3}},
       {"Zynaps (1987)(Hewson)[a].tap",
        MakeTap({MakeLoader("Zynaps")[0], MakeLoader("Zynaps")[1], MakeScreenBlock(3, 0x00),
@@ -91,20 +91,20 @@ TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
       {"Cybernoid II (1988)(Hewson).tzx",
        MakeTzx({MakeTzxSteppedBlock(0x30), MakeTzxStandard(MakeLoader("Cyber")[0]),
                 MakeTzxStandard(MakeLoader("Cyber")[1]), MakeTzxSteppedBlock(0x21),
-                MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", 6912, 16384)),
+                MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)),
                 MakeTzxSteppedBlock(0x20), MakeTzxSteppedBlock(0x31), MakeTzxSteppedBlock(0x2B),
                 MakeTzxStandard(MakeScreenBlock(5)), MakeTzxSteppedBlock(0x22)}),
        {3}},
       {"Rick Dangerous (1989)(Firebird)[turbo].tzx",
        MakeTzx({MakeTzxStandard(MakeLoader("Rick")[0]), MakeTzxStandard(MakeLoader("Rick")[1]),
                 MakeTzxSteppedBlock(0x12), MakeTzxSteppedBlock(0x13),
-                MakeTzxTurbo(MakeTapeHeader(kTapeCode, "title", 6912, 16384)),
+                MakeTzxTurbo(MakeTapeHeader(kTapeCode, "title", kScreenBytes, kScreenAddress)),
                 MakeTzxTurbo(MakeScreenBlock(6, 0x13)), MakeTzxTurbo(MakeScreenBlock(7))}),
        {3, 4}},
   };
   // Every stepped-over block that libspectrum also reads, between a header and
   // a screen: both readers must step over each by the same length.
-  std::vector<Bytes> stepped = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "Savage", 6912, 16384))};
+  std::vector<Bytes> stepped = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "Savage", kScreenBytes, kScreenAddress))};
   for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x2A, 0x2B,
                      0x30, 0x31, 0x33, 0x35, 0x5A})
     stepped.push_back(MakeTzxSteppedBlock(id));

@@ -15,6 +15,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// A 128K machine's bank, a Z80 snapshot's page, a third of a 48K's RAM.
+constexpr size_t kBankBytes = 16384;
+
 // A screen that differs from every other seed's in its first bytes and holds
 // runs (so that it compresses) and 0xED bytes (so that compression must escape
 // them).
@@ -32,7 +35,7 @@ inline Bytes MakeScreen(uint8_t seed) {
 
 // 16K of filler for memory that is not the screen, distinct per seed.
 inline Bytes MakeBank(uint8_t seed) {
-  Bytes bank(16384);
+  Bytes bank(kBankBytes);
   for (size_t i = 0; i < bank.size(); ++i) bank[i] = uint8_t(seed * 13 + i / 64);
   return bank;
 }
@@ -254,7 +257,6 @@ inline Bytes MakeFileBytes(size_t length, uint8_t seed) {
 // ---- Snapshots ------------------------------------------------------------
 
 constexpr size_t kSnaHeaderBytes = 27;
-constexpr size_t kBankBytes = 16384;
 
 // 48K of RAM from 0x4000: the screen of the seed, then filler.
 inline Bytes Make48KMemory(uint8_t seed) {
