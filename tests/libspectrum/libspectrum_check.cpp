@@ -5,6 +5,9 @@
 // our lister delivers must be the bytes libspectrum gives for that tape block's
 // data after its flag, or for RAM bank 5 or 7 of the snapshot, the bank chosen
 // from the machine and port 0x7FFD value that libspectrum itself read.
+//
+// Built with the core's container sources, GoogleTest and
+// `pkg-config --cflags --libs libspectrum`; run as an ordinary test program.
 #include <gtest/gtest.h>
 #include <libspectrum.h>
 
