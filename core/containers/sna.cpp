@@ -23,8 +23,8 @@ constexpr uint64_t kPortAt = k48KBytes + kProgramCounterBytes;
 constexpr uint64_t kPortBytes = 1;
 constexpr uint64_t kTrDosFlagBytes = 1;
 constexpr uint64_t kRestAt = kPortAt + kPortBytes + kTrDosFlagBytes;
-constexpr uint64_t kBanksRestWhenPagedApart = 5;   // n is neither 2 nor 5
-constexpr uint64_t kBanksRestWhenPagedTwice = 6;   // n is 2 or 5
+constexpr uint64_t kBanksRestWhenPagedApart = 5;  // n is neither 2 nor 5
+constexpr uint64_t kBanksRestWhenPagedTwice = 6;  // n is 2 or 5
 constexpr uint64_t k128KBytes = kRestAt + kBanksRestWhenPagedApart * kBankBytes;
 constexpr uint64_t k128KPagedTwiceBytes = kRestAt + kBanksRestWhenPagedTwice * kBankBytes;
 
@@ -42,7 +42,7 @@ ContainerResult Lie(const char** reason, const char* text) {
 }
 
 // Where bank 7 lies: the paged bank, or its place among the remaining banks.
-uint64_t ShadowScreenAt(unsigned paged) {
+uint64_t LocateShadowScreen(unsigned paged) {
   if (paged == kShadowScreenBank) return kPagedBankAt;
   uint64_t before = 0;
   for (unsigned bank = 0; bank < kShadowScreenBank; ++bank)
@@ -55,12 +55,13 @@ ContainerResult ListSna(const ByteSource& file, ScreenFound found, void* context
   uint64_t screenAt = kHeaderBytes;  // bank 5, the first 16K after the header
   if (file.size == k128KBytes || file.size == k128KPagedTwiceBytes) {
     uint8_t port = 0;
-    if (!ReadBytesAt(file, kPortAt, &port, kPortBytes)) return Lie(reason, "port could not be read");
+    if (!ReadBytesAt(file, kPortAt, &port, kPortBytes))
+      return Lie(reason, "port could not be read");
     const unsigned paged = port & kPagedBankMask;
     const bool pagedTwice = paged == kScreenBank || paged == kSecondBank;
     if (pagedTwice != (file.size == k128KPagedTwiceBytes))
       return Lie(reason, "length does not fit the paged bank");
-    if (port & kShadowScreenBit) screenAt = ShadowScreenAt(paged);
+    if (port & kShadowScreenBit) screenAt = LocateShadowScreen(paged);
   } else if (file.size != k48KBytes) {
     if (reason) *reason = "not a snapshot's length";
     return ContainerResult::kNotThis;

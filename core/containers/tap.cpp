@@ -27,9 +27,12 @@ ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context
     const uint64_t offset = cursor.offset;
     if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
     switch (TakeTapeBlock(walk, file, offset, length, found, context)) {
-      case TapeStep::kGoOn: break;
-      case TapeStep::kStop: return ContainerResult::kDone;
-      case TapeStep::kUnreadable: return Lie(reason, "block could not be read");
+      case TapeStep::kGoOn:
+        break;
+      case TapeStep::kStop:
+        return ContainerResult::kDone;
+      case TapeStep::kUnreadable:
+        return Lie(reason, "block could not be read");
     }
   }
   return ContainerResult::kDone;

@@ -23,8 +23,8 @@ struct TapeWalk {
 };
 
 enum class TapeStep {
-  kGoOn,  // keep walking
-  kStop,  // the callback asked to stop
+  kGoOn,        // keep walking
+  kStop,        // the callback asked to stop
   kUnreadable,  // a block inside the file could not be read
 };
 

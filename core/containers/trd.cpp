@@ -51,8 +51,8 @@ constexpr size_t kSclSignatureBytes = sizeof kSclSignature - 1;
 constexpr size_t kMostSclFiles = 255;
 constexpr uint64_t kSclChecksumBytes = 4;
 // The largest SCL holds no more than a disk's worth of sectors.
-constexpr uint64_t kLargestScl = kSclSignatureBytes + 1 + kMostSclFiles * kSclEntryBytes +
-                                 kLargestTrd + kSclChecksumBytes;
+constexpr uint64_t kLargestScl =
+    kSclSignatureBytes + 1 + kMostSclFiles * kSclEntryBytes + kLargestTrd + kSclChecksumBytes;
 
 // One catalogue entry as the screen rule needs it.
 struct DiskFile {
@@ -75,7 +75,7 @@ ContainerResult Lie(const char** reason, const char* text) {
 }
 
 // The screen file's 6912 bytes must lie inside its sectors and the image.
-bool ScreenFits(const ByteSource& file, uint64_t offset, uint8_t sectors) {
+bool FitsScreen(const ByteSource& file, uint64_t offset, uint8_t sectors) {
   return uint64_t(sectors) * kSectorBytes >= kScreenBytes && offset <= file.size &&
          file.size - offset >= kScreenBytes;
 }
@@ -88,9 +88,8 @@ DiskFile DescribeFile(const uint8_t* entry) {
   return described;
 }
 
-ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile,
-                              ScreenFound found, void* context, const char** reason,
-                              bool* goOn) {
+ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile, ScreenFound found,
+                              void* context, const char** reason, bool* goOn) {
   if (!screenFile.fits) return Lie(reason, "catalogue entry lies outside the image");
   uint8_t bytes[kScreenBytes];
   if (!ReadBytesAt(file, screenFile.offset, bytes, sizeof bytes))
@@ -113,8 +112,8 @@ ContainerResult DeliverScreens(const ByteSource& file, const DiskCatalogue& cata
     if (catalogue.files[i].screenLength) first = i;
   if (first == catalogue.count) return ContainerResult::kDone;
   bool goOn = true;
-  ContainerResult result = DeliverScreen(file, catalogue.files[first], found, context, reason,
-                                         &goOn);
+  ContainerResult result =
+      DeliverScreen(file, catalogue.files[first], found, context, reason, &goOn);
   for (size_t i = 0; i < catalogue.count && goOn && result == ContainerResult::kDone; ++i)
     if (i != first && catalogue.files[i].screenLength)
       result = DeliverScreen(file, catalogue.files[i], found, context, reason, &goOn);
@@ -136,10 +135,9 @@ ContainerResult ListTrd(const ByteSource& file, ScreenFound found, void* context
     DiskFile& described = catalogue.files[catalogue.count++];
     described = DescribeFile(entry);
     const uint8_t sector = entry[kFirstSectorAt];
-    described.offset =
-        (uint64_t(entry[kFirstTrackAt]) * kSectorsPerTrack + sector) * kSectorBytes;
-    described.fits = sector < kSectorsPerTrack &&
-                     ScreenFits(file, described.offset, entry[kSectorCountAt]);
+    described.offset = (uint64_t(entry[kFirstTrackAt]) * kSectorsPerTrack + sector) * kSectorBytes;
+    described.fits =
+        sector < kSectorsPerTrack && FitsScreen(file, described.offset, entry[kSectorCountAt]);
   }
   return DeliverScreens(file, catalogue, found, context, reason);
 }
@@ -167,7 +165,7 @@ ContainerResult ListScl(const ByteSource& file, ScreenFound found, void* context
     DiskFile& described = catalogue.files[catalogue.count++];
     described = DescribeFile(entry);
     described.offset = offset;
-    described.fits = ScreenFits(file, offset, sectors);
+    described.fits = FitsScreen(file, offset, sectors);
     offset += uint64_t(sectors) * kSectorBytes;
   }
   return DeliverScreens(file, catalogue, found, context, reason);

@@ -96,35 +96,53 @@ bool SkipCounted(Cursor& cursor, int countWidth, uint64_t entryBytes) {
 // ID; false when it runs past the end.
 bool SkipBlock(Cursor& cursor, uint8_t id) {
   switch (id) {
-    case kPureTone: return SkipBytes(cursor, kPureToneBytes);
-    case kPulseSequence: return SkipCounted(cursor, kByteCount, kPulseBytes);
+    case kPureTone:
+      return SkipBytes(cursor, kPureToneBytes);
+    case kPulseSequence:
+      return SkipCounted(cursor, kByteCount, kPulseBytes);
     case kPureData:
       return SkipBytes(cursor, kPureDataTimingBytes) &&
              SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
     case kDirectRecording:
       return SkipBytes(cursor, kDirectTimingBytes) &&
              SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
-    case kPause: return SkipBytes(cursor, kPauseBytes);
-    case kGroupStart: return SkipCounted(cursor, kByteCount, kCharacterBytes);
-    case kGroupEnd: return true;
-    case kJump: return SkipBytes(cursor, kJumpBytes);
-    case kLoopStart: return SkipBytes(cursor, kLoopStartBytes);
-    case kLoopEnd: return true;
-    case kCallSequence: return SkipCounted(cursor, kWordCount, kCallBytes);
-    case kReturn: return true;
-    case kSelect: return SkipCounted(cursor, kWordCount, kCharacterBytes);
-    case kText: return SkipCounted(cursor, kByteCount, kCharacterBytes);
-    case kMessage: return SkipBytes(cursor, kMessageTimeBytes) && SkipCounted(cursor, kByteCount, kCharacterBytes);
-    case kArchiveInfo: return SkipCounted(cursor, kWordCount, kCharacterBytes);
-    case kHardwareType: return SkipCounted(cursor, kByteCount, kHardwareEntryBytes);
-    case kEmulationInfo: return SkipBytes(cursor, kEmulationInfoBytes);
+    case kPause:
+      return SkipBytes(cursor, kPauseBytes);
+    case kGroupStart:
+      return SkipCounted(cursor, kByteCount, kCharacterBytes);
+    case kGroupEnd:
+      return true;
+    case kJump:
+      return SkipBytes(cursor, kJumpBytes);
+    case kLoopStart:
+      return SkipBytes(cursor, kLoopStartBytes);
+    case kLoopEnd:
+      return true;
+    case kCallSequence:
+      return SkipCounted(cursor, kWordCount, kCallBytes);
+    case kReturn:
+      return true;
+    case kSelect:
+      return SkipCounted(cursor, kWordCount, kCharacterBytes);
+    case kText:
+      return SkipCounted(cursor, kByteCount, kCharacterBytes);
+    case kMessage:
+      return SkipBytes(cursor, kMessageTimeBytes) &&
+             SkipCounted(cursor, kByteCount, kCharacterBytes);
+    case kArchiveInfo:
+      return SkipCounted(cursor, kWordCount, kCharacterBytes);
+    case kHardwareType:
+      return SkipCounted(cursor, kByteCount, kHardwareEntryBytes);
+    case kEmulationInfo:
+      return SkipBytes(cursor, kEmulationInfoBytes);
     case kCustomInfo:
       return SkipBytes(cursor, kCustomInfoIdBytes) &&
              SkipCounted(cursor, kExtensionLengthWidth, kCharacterBytes);
     case kSnapshot:
       return SkipBytes(cursor, kSnapshotTypeBytes) &&
              SkipCounted(cursor, kSnapshotLengthWidth, kCharacterBytes);
-    case kGlue: return SkipBytes(cursor, kGlueBytes);
+    case kGlue:
+      return SkipBytes(cursor, kGlueBytes);
     // These lead with a 32-bit length of what follows it, as does every ID not
     // known here.
     case kC64RomData:
@@ -133,14 +151,15 @@ bool SkipBlock(Cursor& cursor, uint8_t id) {
     case kGeneralizedData:
     case kStopIf48K:
     case kSignalLevel:
-    default: return SkipCounted(cursor, kExtensionLengthWidth, kCharacterBytes);
+    default:
+      return SkipCounted(cursor, kExtensionLengthWidth, kCharacterBytes);
   }
 }
 
 // Blocks that hold data in a form the screen rule does not read.
 bool CarriesOtherData(uint8_t id) {
-  return id == kPureData || id == kDirectRecording || id == kC64RomData ||
-         id == kC64TurboData || id == kCswRecording || id == kGeneralizedData;
+  return id == kPureData || id == kDirectRecording || id == kC64RomData || id == kC64TurboData ||
+         id == kCswRecording || id == kGeneralizedData;
 }
 
 ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context,
@@ -173,9 +192,12 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
     const uint64_t offset = cursor.offset;
     if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
     switch (TakeTapeBlock(walk, file, offset, length, found, context)) {
-      case TapeStep::kGoOn: break;
-      case TapeStep::kStop: return ContainerResult::kDone;
-      case TapeStep::kUnreadable: return Lie(reason, "block could not be read");
+      case TapeStep::kGoOn:
+        break;
+      case TapeStep::kStop:
+        return ContainerResult::kDone;
+      case TapeStep::kUnreadable:
+        return Lie(reason, "block could not be read");
     }
   }
   return ContainerResult::kDone;

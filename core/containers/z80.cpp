@@ -79,25 +79,31 @@ constexpr uint8_t kModeTc2048 = 14;
 
 enum class Machine { k48K, k128K, kOther };
 
-Machine MachineOf(uint16_t extraBytes, uint8_t mode) {
+Machine ClassifyMachine(uint16_t extraBytes, uint8_t mode) {
   const bool version2 = extraBytes == kVersion2ExtraBytes;
   switch (mode) {
     case kMode48K:
     case kMode48KInterface1:
     case kModeSamRam:
     case kModeDidaktikKompakt:
-    case kModeTc2048: return Machine::k48K;
-    case kMode3: return version2 ? Machine::k128K : Machine::k48K;
-    case kMode4: return Machine::k128K;
+    case kModeTc2048:
+      return Machine::k48K;
+    case kMode3:
+      return version2 ? Machine::k128K : Machine::k48K;
+    case kMode4:
+      return Machine::k128K;
     case kMode5:
-    case kMode6: return version2 ? Machine::kOther : Machine::k128K;
+    case kMode6:
+      return version2 ? Machine::kOther : Machine::k128K;
     case kModePlus3:
     case kModePlus3AsSomeWroteIt:
     case kModePentagon128:
     case kModeScorpion256:
     case kModePlus2:
-    case kModePlus2A: return Machine::k128K;
-    default: return Machine::kOther;
+    case kModePlus2A:
+      return Machine::k128K;
+    default:
+      return Machine::kOther;
   }
 }
 
@@ -164,12 +170,14 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
   const uint64_t headerBytes = kFirstHeaderBytes + kExtraLengthBytes + extraBytes;
   if (!ReadBytesAt(file, 0, header, headerBytes)) return Lie(reason, "header runs past the end");
   uint8_t wanted = k48KScreenPage;
-  switch (MachineOf(extraBytes, header[kHardwareModeAt])) {
-    case Machine::k48K: break;
+  switch (ClassifyMachine(extraBytes, header[kHardwareModeAt])) {
+    case Machine::k48K:
+      break;
     case Machine::k128K:
       wanted = header[kPortAt] & kShadowScreenBit ? kShadowScreenBankPage : kScreenBankPage;
       break;
-    case Machine::kOther: return ContainerResult::kDone;
+    case Machine::kOther:
+      return ContainerResult::kDone;
   }
   Cursor cursor = CursorAt(file, headerBytes);
   while (BytesLeft(cursor) > 0) {

@@ -59,7 +59,9 @@ ContainerResult ListWith(const ContainerFormat& format, const uint8_t* data, siz
   return result;
 }
 
-uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t ReadWord(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
 
 // TAP as plainly as it can be said.
 ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens) {
@@ -67,12 +69,12 @@ ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens)
   bool announced = false;
   while (at < size) {
     if (size - at < 2) return ContainerResult::kLies;
-    const size_t length = Word(data + at);
+    const size_t length = ReadWord(data + at);
     at += 2;
     if (length > size - at) return ContainerResult::kLies;
     const uint8_t* block = data + at;
     if (length == 19 && block[0] == 0x00) {
-      announced = block[1] == 3 && Word(block + 12) == kScreenBytes;
+      announced = block[1] == 3 && ReadWord(block + 12) == kScreenBytes;
     } else {
       if (length == kScreenBytes + 2 || (announced && length >= kScreenBytes + 2))
         screens->emplace_back(block + 1, block + 1 + kScreenBytes);
@@ -135,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!all.screens.empty())
       MIRN_FUZZ_CHECK(std::memcmp(out, all.screens[0].data(), kScreenBytes) == 0);
 
-    const bool snapshot = std::strcmp(format.name, "SNA") == 0 || std::strcmp(format.name, "Z80") == 0;
+    const bool snapshot =
+        std::strcmp(format.name, "SNA") == 0 || std::strcmp(format.name, "Z80") == 0;
     if (snapshot) MIRN_FUZZ_CHECK(all.screens.size() <= 1);
 
     Screens expected;

@@ -16,7 +16,7 @@ bool WriteSeed(const std::string& folder, const char* name, const Bytes& bytes) 
   return std::fclose(file) == 0 && written;
 }
 
-std::vector<Bytes> With(std::vector<Bytes> blocks, const std::vector<Bytes>& more) {
+std::vector<Bytes> AppendBlocks(std::vector<Bytes> blocks, const std::vector<Bytes>& more) {
   blocks.insert(blocks.end(), more.begin(), more.end());
   return blocks;
 }
@@ -29,27 +29,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  std::vector<Bytes> tzxBlocks = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))};
-  for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x16, 0x18, 0x19, 0x20, 0x21, 0x22, 0x23, 0x24,
-                     0x25, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35,
-                     0x40, 0x5A, 0x4B})
+  std::vector<Bytes> tzxBlocks = {
+      MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))};
+  for (uint8_t id :
+       {0x12, 0x13, 0x14, 0x15, 0x16, 0x18, 0x19, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26,
+        0x27, 0x28, 0x2A, 0x2B, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x40, 0x5A, 0x4B})
     tzxBlocks.push_back(MakeTzxSteppedBlock(id));
   tzxBlocks.push_back(MakeTzxStandard(MakeScreenBlock(2)));
   const std::vector<Bytes> banks = Make128KBanks(10);
-  const std::vector<DiskFileFixture> files = {
-      {"boot", 'B', 0, MakeFileBytes(300, 1)}, {"data", 'D', 0, MakeScreen(3)},
-      {"screen", 'C', 16384, MakeScreen(4)}};
+  const std::vector<DiskFileFixture> files = {{"boot", 'B', 0, MakeFileBytes(300, 1)},
+                                              {"data", 'D', 0, MakeScreen(3)},
+                                              {"screen", 'C', 16384, MakeScreen(4)}};
   const struct {
     const char* name;
     Bytes bytes;
   } seeds[] = {
-      {"headed.tap", MakeTap(With(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress),
-                                                        MakeScreenBlock(1)}))},
+      {"headed.tap",
+       MakeTap(AppendBlocks(MakeLoader("Exolon"),
+                            {MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress),
+                             MakeScreenBlock(1)}))},
       {"headerless.tap", MakeTap({MakeScreenBlock(5, 0x00)})},
-      {"announced_only.tap", MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})},
+      {"announced_only.tap",
+       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})},
       {"stepped.tzx", MakeTzx(tzxBlocks)},
-      {"turbo.tzx", MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "t", kScreenBytes, kScreenAddress)),
-                             MakeTzxTurbo(MakeScreenBlock(6, 0x13))})},
+      {"turbo.tzx",
+       MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "t", kScreenBytes, kScreenAddress)),
+                MakeTzxTurbo(MakeScreenBlock(6, 0x13))})},
       {"disk.trd", MakeTrd(files)},
       {"disk.scl", MakeScl(files)},
       {"48k.sna", MakeSna48(7)},

@@ -52,19 +52,31 @@ Listing ListScreens(const ContainerFormat& format, const Bytes& file,
   return listing;
 }
 
-const ContainerFormat& FormatFor(const char* name) {
+const ContainerFormat& FindFormat(const char* name) {
   const ContainerFormat* format = ContainerForName(name);
   EXPECT_NE(format, nullptr) << name;
   static const ContainerFormat kNone = {"none", "", 0, nullptr};
   return format ? *format : kNone;
 }
 
-const ContainerFormat& Tap() { return FormatFor("Exolon (1987)(Hewson)[a].tap"); }
-const ContainerFormat& Tzx() { return FormatFor("Cybernoid II (1988)(Hewson).tzx"); }
-const ContainerFormat& Trd() { return FormatFor("ZX-Format #7 (1997)(Nemo).trd"); }
-const ContainerFormat& Scl() { return FormatFor("Black Raven (1997)(Copper Feet).SCL"); }
-const ContainerFormat& Sna() { return FormatFor("Manic Miner (1983)(Bug-Byte).sna"); }
-const ContainerFormat& Z80() { return FormatFor("Head over Heels (1987)(Ocean)[128K].Z80"); }
+const ContainerFormat& FindTap() {
+  return FindFormat("Exolon (1987)(Hewson)[a].tap");
+}
+const ContainerFormat& FindTzx() {
+  return FindFormat("Cybernoid II (1988)(Hewson).tzx");
+}
+const ContainerFormat& FindTrd() {
+  return FindFormat("ZX-Format #7 (1997)(Nemo).trd");
+}
+const ContainerFormat& FindScl() {
+  return FindFormat("Black Raven (1997)(Copper Feet).SCL");
+}
+const ContainerFormat& FindSna() {
+  return FindFormat("Manic Miner (1983)(Bug-Byte).sna");
+}
+const ContainerFormat& FindZ80() {
+  return FindFormat("Head over Heels (1987)(Ocean)[128K].Z80");
+}
 
 // The expected outcome of one listing.
 struct Expected {
@@ -88,18 +100,18 @@ void ExpectListing(const Listing& listing, const Expected& expected, const std::
   }
 }
 
-Bytes Join(std::vector<Bytes> pieces) {
+Bytes JoinBytes(std::vector<Bytes> pieces) {
   Bytes out;
   for (const Bytes& piece : pieces) AppendBytes(out, piece);
   return out;
 }
 
-std::vector<Bytes> Concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
+std::vector<Bytes> ConcatBlocks(std::vector<Bytes> a, const std::vector<Bytes>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-Bytes Chopped(Bytes bytes, size_t count) {
+Bytes ChopEnd(Bytes bytes, size_t count) {
   bytes.resize(bytes.size() - count);
   return bytes;
 }
@@ -112,7 +124,7 @@ struct TapeCase {
   Expected expected;
 };
 
-Bytes ScreenWithTail(uint8_t seed, uint8_t flag, size_t tail) {
+Bytes MakeScreenWithTail(uint8_t seed, uint8_t flag, size_t tail) {
   Bytes data = MakeScreen(seed);
   data.resize(data.size() + tail, 0x5A);
   return MakeTapeBlock(flag, data);
@@ -121,39 +133,45 @@ Bytes ScreenWithTail(uint8_t seed, uint8_t flag, size_t tail) {
 const uint16_t kElsewhere = 32768;
 
 TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
-  const Bytes noChecksum = Chopped(MakeScreenBlock(9), 1);
+  const Bytes noChecksum = ChopEnd(MakeScreenBlock(9), 1);
   const std::vector<TapeCase> cases = {
       {"a CODE header of 6912 at 16384 and its block",
-       MakeTap(Concat(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "Exolon    ", kScreenBytes, kScreenAddress),
-                                             MakeScreenBlock(1)})),
+       MakeTap(ConcatBlocks(MakeLoader("Exolon"),
+                            {MakeTapeHeader(kTapeCode, "Exolon    ", kScreenBytes, kScreenAddress),
+                             MakeScreenBlock(1)})),
        {ContainerResult::kDone, {1}, {"Exolon"}}},
       {"a CODE header of 6912 loading elsewhere, a longer block flagged 0x42",
-       MakeTap({MakeTapeHeader(kTapeCode, "scr", kScreenBytes, kElsewhere), ScreenWithTail(2, 0x42, 30)}),
+       MakeTap({MakeTapeHeader(kTapeCode, "scr", kScreenBytes, kElsewhere),
+                MakeScreenWithTail(2, 0x42, 30)}),
        {ContainerResult::kDone, {2}, {"scr"}}},
       {"a headerless block of 6914 flagged 0xFF",
-       MakeTap(Concat(MakeLoader("Zynaps"), {MakeScreenBlock(3)})),
+       MakeTap(ConcatBlocks(MakeLoader("Zynaps"), {MakeScreenBlock(3)})),
        {ContainerResult::kDone, {3}, {""}}},
-      {"a headerless block of 6914 flagged 0x00", MakeTap({MakeScreenBlock(4, 0x00)}),
+      {"a headerless block of 6914 flagged 0x00",
+       MakeTap({MakeScreenBlock(4, 0x00)}),
        {ContainerResult::kDone, {4}, {""}}},
       {"a headerless block of 6914 flagged 0x7E after a loader",
-       MakeTap(Concat(MakeLoader("Loader"), {MakeFillerBlock(300, 1), MakeScreenBlock(5, 0x7E)})),
+       MakeTap(
+           ConcatBlocks(MakeLoader("Loader"), {MakeFillerBlock(300, 1), MakeScreenBlock(5, 0x7E)})),
        {ContainerResult::kDone, {5}, {""}}},
       {"a 6914 block after a program header, not a CODE one",
        MakeTap({MakeTapeHeader(kTapeProgram, "prog", kScreenBytes, 0), MakeScreenBlock(6)}),
        {ContainerResult::kDone, {6}, {""}}},
       {"every screen of a tape, headed and not",
-       MakeTap({MakeTapeHeader(kTapeCode, "SCREEN$", kScreenBytes, kScreenAddress), MakeScreenBlock(7),
-                MakeFillerBlock(2000, 2), MakeScreenBlock(8, 0x01)}),
+       MakeTap({MakeTapeHeader(kTapeCode, "SCREEN$", kScreenBytes, kScreenAddress),
+                MakeScreenBlock(7), MakeFillerBlock(2000, 2), MakeScreenBlock(8, 0x01)}),
        {ContainerResult::kDone, {7, 8}, {"SCREEN$", ""}}},
       {"a CODE header of 6912 with no block after it",
-       MakeTap(Concat(MakeLoader("Cut"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})),
+       MakeTap(ConcatBlocks(MakeLoader("Cut"),
+                            {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)})),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 followed by another header",
        MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
                 MakeTapeHeader(kTapeCode, "code", 6000, 24576), MakeFillerBlock(6000, 3)}),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 followed by a short block",
-       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress), MakeFillerBlock(6000, 4)}),
+       MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
+                MakeFillerBlock(6000, 4)}),
        {ContainerResult::kDone, {}, {}}},
       {"a CODE header of 6912 whose block lacks its checksum",
        MakeTap({MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress), noChecksum}),
@@ -163,36 +181,39 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
        {ContainerResult::kDone, {}, {}}},
       {"an empty tape", Bytes(), {ContainerResult::kDone, {}, {}}},
       {"the screen block one byte past the end",
-       Chopped(MakeTap(Concat(MakeLoader("Short"), {MakeScreenBlock(10)})), 1),
+       ChopEnd(MakeTap(ConcatBlocks(MakeLoader("Short"), {MakeScreenBlock(10)})), 1),
        {ContainerResult::kLies, {}, {}}},
       {"a length cut in half after the loader",
-       Join({MakeTap(MakeLoader("Half")), Bytes{0x02}}), {ContainerResult::kLies, {}, {}}},
-      {"a first length one past the end", Join({Bytes{0x2B, 0x00}, Bytes(42, 0)}),
+       JoinBytes({MakeTap(MakeLoader("Half")), Bytes{0x02}}),
+       {ContainerResult::kLies, {}, {}}},
+      {"a first length one past the end",
+       JoinBytes({Bytes{0x2B, 0x00}, Bytes(42, 0)}),
        {ContainerResult::kLies, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(Tap(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTap(), c.tape), c.expected, c.what);
 }
 
 TEST(TapContainer, ATapeCutShortAfterItsScreenStillYieldsIt) {
-  const Bytes tape = Chopped(
-      MakeTap(Concat(MakeLoader("Dizzy"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
-                                           MakeScreenBlock(11), MakeFillerBlock(20000, 6)})),
+  const Bytes tape = ChopEnd(
+      MakeTap(ConcatBlocks(MakeLoader("Dizzy"),
+                           {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
+                            MakeScreenBlock(11), MakeFillerBlock(20000, 6)})),
       12000);
-  ExpectListing(ListScreens(Tap(), tape, 1), {ContainerResult::kDone, {11}, {"screen"}},
+  ExpectListing(ListScreens(FindTap(), tape, 1), {ContainerResult::kDone, {11}, {"screen"}},
                 "stopped after the first screen");
-  ExpectListing(ListScreens(Tap(), tape), {ContainerResult::kLies, {11}, {"screen"}},
+  ExpectListing(ListScreens(FindTap(), tape), {ContainerResult::kLies, {11}, {"screen"}},
                 "walked on to the cut");
   MemoryBytes memory = {tape.data(), tape.size()};
   uint8_t out[kScreenBytes];
   const char* reason = nullptr;
-  EXPECT_EQ(FindFirstContainerScreen(Tap(), MemorySource(&memory), out, &reason),
+  EXPECT_EQ(FindFirstContainerScreen(FindTap(), MemorySource(&memory), out, &reason),
             ContainerResult::kDone);
   EXPECT_EQ(Bytes(out, out + kScreenBytes), MakeScreen(11));
 }
 
 // ---- TZX --------------------------------------------------------------------
 
-std::string Hex(uint8_t value) {
+std::string FormatHex(uint8_t value) {
   const char* digits = "0123456789ABCDEF";
   return std::string("0x") + digits[value >> 4] + digits[value & 15];
 }
@@ -215,15 +236,17 @@ TEST(TzxContainer, StepsOverEveryOtherBlockByItsLength) {
     const Bytes stepped = MakeTzxSteppedBlock(c.id);
     // A header, the block, then a data block one byte longer than a bare screen
     // block, which only the header makes a screen.
-    const Bytes tzx = MakeTzx({stepped, MakeTzxStandard(MakeTapeHeader(kTapeCode, "Cybernoid", kScreenBytes, kScreenAddress)),
-                               stepped, MakeTzxStandard(ScreenWithTail(20, kDataFlag, 1)),
-                               stepped, MakeTzxStandard(MakeScreenBlock(21, 0x00)), stepped});
-    const std::string what = "block " + Hex(c.id);
+    const Bytes tzx = MakeTzx(
+        {stepped,
+         MakeTzxStandard(MakeTapeHeader(kTapeCode, "Cybernoid", kScreenBytes, kScreenAddress)),
+         stepped, MakeTzxStandard(MakeScreenWithTail(20, kDataFlag, 1)), stepped,
+         MakeTzxStandard(MakeScreenBlock(21, 0x00)), stepped});
+    const std::string what = "block " + FormatHex(c.id);
     if (c.carriesData)
-      ExpectListing(ListScreens(Tzx(), tzx), {ContainerResult::kDone, {21}, {""}}, what);
+      ExpectListing(ListScreens(FindTzx(), tzx), {ContainerResult::kDone, {21}, {""}}, what);
     else
-      ExpectListing(ListScreens(Tzx(), tzx), {ContainerResult::kDone, {20, 21}, {"Cybernoid", ""}},
-                    what);
+      ExpectListing(ListScreens(FindTzx(), tzx),
+                    {ContainerResult::kDone, {20, 21}, {"Cybernoid", ""}}, what);
   }
 }
 
@@ -231,10 +254,10 @@ TEST(TzxContainer, EveryBlockLengthOnePastTheEndLies) {
   for (const SteppedCase& c : kSteppedBlocks) {
     const Bytes stepped = MakeTzxSteppedBlock(c.id);
     if (stepped.size() == 1) continue;  // an ID alone has no length to run past the end
-    const Bytes tzx = Chopped(MakeTzx({MakeTzxStandard(MakeScreenBlock(22)), stepped}), 1);
-    const std::string what = "block " + Hex(c.id) + " cut by one";
-    ExpectListing(ListScreens(Tzx(), tzx), {ContainerResult::kLies, {22}, {""}}, what);
-    ExpectListing(ListScreens(Tzx(), tzx, 1), {ContainerResult::kDone, {22}, {""}},
+    const Bytes tzx = ChopEnd(MakeTzx({MakeTzxStandard(MakeScreenBlock(22)), stepped}), 1);
+    const std::string what = "block " + FormatHex(c.id) + " cut by one";
+    ExpectListing(ListScreens(FindTzx(), tzx), {ContainerResult::kLies, {22}, {""}}, what);
+    ExpectListing(ListScreens(FindTzx(), tzx, 1), {ContainerResult::kDone, {22}, {""}},
                   what + ", stopped at the screen");
   }
 }
@@ -243,33 +266,39 @@ TEST(TzxContainer, TakesScreensFromStandardAndTurboBlocks) {
   const std::vector<TapeCase> cases = {
       {"a header and data both at turbo speed",
        MakeTzx({MakeTzxTurbo(MakeTapeHeader(kTapeCode, "turbo", kScreenBytes, kScreenAddress)),
-                MakeTzxTurbo(ScreenWithTail(23, kDataFlag, 4))}),
+                MakeTzxTurbo(MakeScreenWithTail(23, kDataFlag, 4))}),
        {ContainerResult::kDone, {23}, {"turbo"}}},
       {"a standard header and turbo data",
        MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "mixed", kScreenBytes, kElsewhere)),
-                MakeTzxTurbo(ScreenWithTail(24, 0x33, 2))}),
+                MakeTzxTurbo(MakeScreenWithTail(24, 0x33, 2))}),
        {ContainerResult::kDone, {24}, {"mixed"}}},
       {"a headerless turbo screen flagged 0x13 after a loader",
        MakeTzx({MakeTzxStandard(MakeLoader("Loader")[0]), MakeTzxStandard(MakeLoader("Loader")[1]),
                 MakeTzxTurbo(MakeScreenBlock(25, 0x13))}),
        {ContainerResult::kDone, {25}, {""}}},
       {"a CODE header of 6912 as the last block",
-       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))}),
+       MakeTzx(
+           {MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress))}),
        {ContainerResult::kDone, {}, {}}},
       {"no blocks at all", MakeTzx({}), {ContainerResult::kDone, {}, {}}},
       {"a standard block one byte past the end",
-       Chopped(MakeTzx({MakeTzxStandard(MakeScreenBlock(26))}), 1), {ContainerResult::kLies, {}, {}}},
-      {"a turbo block one byte past the end",
-       Chopped(MakeTzx({MakeTzxTurbo(MakeScreenBlock(27))}), 1), {ContainerResult::kLies, {}, {}}},
-      {"a standard block's header cut",
-       Join({MakeTzx({}), Bytes{0x10, 0xE8, 0x03, 0x13}}), {ContainerResult::kLies, {}, {}}},
-      {"a turbo block's header cut", Join({MakeTzx({}), Bytes(12, 0x11)}),
+       ChopEnd(MakeTzx({MakeTzxStandard(MakeScreenBlock(26))}), 1),
        {ContainerResult::kLies, {}, {}}},
-      {"no version after the signature", Bytes{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1},
+      {"a turbo block one byte past the end",
+       ChopEnd(MakeTzx({MakeTzxTurbo(MakeScreenBlock(27))}), 1),
+       {ContainerResult::kLies, {}, {}}},
+      {"a standard block's header cut",
+       JoinBytes({MakeTzx({}), Bytes{0x10, 0xE8, 0x03, 0x13}}),
+       {ContainerResult::kLies, {}, {}}},
+      {"a turbo block's header cut",
+       JoinBytes({MakeTzx({}), Bytes(12, 0x11)}),
+       {ContainerResult::kLies, {}, {}}},
+      {"no version after the signature",
+       Bytes{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1},
        {ContainerResult::kLies, {}, {}}},
       {"a TAP named TZX", MakeTap({MakeScreenBlock(28)}), {ContainerResult::kNotThis, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(Tzx(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTzx(), c.tape), c.expected, c.what);
 }
 
 // ---- TRD and SCL ------------------------------------------------------------
@@ -280,39 +309,42 @@ struct DiskCase {
   Expected expected;
 };
 
-DiskFileFixture ScreenFile(const char* name, uint8_t type, uint8_t seed) {
+DiskFileFixture MakeScreenFile(const char* name, uint8_t type, uint8_t seed) {
   return {name, type, 16384, MakeScreen(seed)};
 }
 
-DiskFileFixture OtherFile(const char* name, uint8_t type, size_t length, uint8_t seed) {
+DiskFileFixture MakeOtherFile(const char* name, uint8_t type, size_t length, uint8_t seed) {
   return {name, type, 24576, MakeFileBytes(length, seed)};
 }
 
-std::vector<DiskCase> DiskCases() {
+std::vector<DiskCase> MakeDiskCases() {
   return {
       {"a boot, a data file of 6912, then CODE screens",
-       {OtherFile("boot", 'B', 1200, 1), ScreenFile("data", 'D', 30), ScreenFile("screen", 'C', 31),
-        ScreenFile("other", 'C', 32)},
+       {MakeOtherFile("boot", 'B', 1200, 1), MakeScreenFile("data", 'D', 30),
+        MakeScreenFile("screen", 'C', 31), MakeScreenFile("other", 'C', 32)},
        {ContainerResult::kDone, {31, 30, 32}, {"screen", "data", "other"}}},
       {"no CODE file of 6912: the first of any type, then the rest",
-       {OtherFile("boot", 'B', 6000, 2), ScreenFile("pic1", 'B', 33), ScreenFile("pic2", '#', 34)},
+       {MakeOtherFile("boot", 'B', 6000, 2), MakeScreenFile("pic1", 'B', 33),
+        MakeScreenFile("pic2", '#', 34)},
        {ContainerResult::kDone, {33, 34}, {"pic1", "pic2"}}},
       {"CODE files of 6144 and 6913 before the screen",
-       {OtherFile("bitmap", 'C', 6144, 3), OtherFile("long", 'C', 6913, 4), ScreenFile("ok", 'C', 35)},
+       {MakeOtherFile("bitmap", 'C', 6144, 3), MakeOtherFile("long", 'C', 6913, 4),
+        MakeScreenFile("ok", 'C', 35)},
        {ContainerResult::kDone, {35}, {"ok"}}},
-      {"no file of 6912", {OtherFile("boot", 'B', 300, 5), OtherFile("code", 'C', 40000, 6)},
+      {"no file of 6912",
+       {MakeOtherFile("boot", 'B', 300, 5), MakeOtherFile("code", 'C', 40000, 6)},
        {ContainerResult::kDone, {}, {}}},
   };
 }
 
 TEST(TrdContainer, TakesCodeScreensFirstThenEveryOtherInCatalogueOrder) {
-  for (const DiskCase& c : DiskCases())
-    ExpectListing(ListScreens(Trd(), MakeTrd(c.files)), c.expected, c.what);
+  for (const DiskCase& c : MakeDiskCases())
+    ExpectListing(ListScreens(FindTrd(), MakeTrd(c.files)), c.expected, c.what);
 }
 
 TEST(SclContainer, TakesCodeScreensFirstThenEveryOtherInCatalogueOrder) {
-  for (const DiskCase& c : DiskCases())
-    ExpectListing(ListScreens(Scl(), MakeScl(c.files)), c.expected, c.what);
+  for (const DiskCase& c : MakeDiskCases())
+    ExpectListing(ListScreens(FindScl(), MakeScl(c.files)), c.expected, c.what);
 }
 
 struct ImageCase {
@@ -322,57 +354,73 @@ struct ImageCase {
 };
 
 TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
-  const std::vector<DiskFileFixture> files = {ScreenFile("gone", 'C', 36), ScreenFile("kept", 'C', 37)};
+  const std::vector<DiskFileFixture> files = {MakeScreenFile("gone", 'C', 36),
+                                              MakeScreenFile("kept", 'C', 37)};
   const size_t second = 16;  // the second catalogue entry
   const std::vector<ImageCase> cases = {
-      {"a deleted screen before a kept one", [](Bytes& image) { image[0] = 1; },
+      {"a deleted screen before a kept one",
+       [](Bytes& image) { image[0] = 1; },
        {ContainerResult::kDone, {37}, {"kept"}}},
-      {"the catalogue ending before the second screen", [](Bytes& image) { image[second] = 0; },
+      {"the catalogue ending before the second screen",
+       [](Bytes& image) { image[second] = 0; },
        {ContainerResult::kDone, {36}, {"gone"}}},
-      {"the first screen's track outside the image", [](Bytes& image) { image[15] = 200; },
+      {"the first screen's track outside the image",
+       [](Bytes& image) { image[15] = 200; },
        {ContainerResult::kLies, {}, {}}},
-      {"the first screen's sector past the track", [](Bytes& image) { image[14] = 16; },
+      {"the first screen's sector past the track",
+       [](Bytes& image) { image[14] = 16; },
        {ContainerResult::kLies, {}, {}}},
-      {"the first screen's sector count short of 6912", [](Bytes& image) { image[13] = 26; },
+      {"the first screen's sector count short of 6912",
+       [](Bytes& image) { image[13] = 26; },
        {ContainerResult::kLies, {}, {}}},
-      {"the second screen one byte past the end", [](Bytes& image) { image.pop_back(); },
+      {"the second screen one byte past the end",
+       [](Bytes& image) { image.pop_back(); },
        {ContainerResult::kLies, {36}, {"gone"}}},
-      {"too short for a catalogue", [](Bytes& image) { image.resize(2047); },
+      {"too short for a catalogue",
+       [](Bytes& image) { image.resize(2047); },
        {ContainerResult::kNotThis, {}, {}}},
   };
   for (const ImageCase& c : cases) {
     Bytes image = MakeTrd(files);
     c.alter(image);
-    ExpectListing(ListScreens(Trd(), image), c.expected, c.what);
+    ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
   }
 }
 
 TEST(SclContainer, RefusesCountsAndFilesThatDoNotFit) {
-  const std::vector<DiskFileFixture> files = {OtherFile("boot", 'B', 700, 7), ScreenFile("title", 'C', 38)};
+  const std::vector<DiskFileFixture> files = {MakeOtherFile("boot", 'B', 700, 7),
+                                              MakeScreenFile("title", 'C', 38)};
   const size_t countAt = 8;
   const std::vector<ImageCase> cases = {
       {"as built", [](Bytes&) {}, {ContainerResult::kDone, {38}, {"title"}}},
-      {"without its checksum", [](Bytes& scl) { scl.resize(scl.size() - 4); },
+      {"without its checksum",
+       [](Bytes& scl) { scl.resize(scl.size() - 4); },
        {ContainerResult::kDone, {38}, {"title"}}},
-      {"the screen one byte past the end", [](Bytes& scl) { scl.resize(scl.size() - 5); },
+      {"the screen one byte past the end",
+       [](Bytes& scl) { scl.resize(scl.size() - 5); },
        {ContainerResult::kLies, {}, {}}},
-      {"a count larger than the file", [](Bytes& scl) { scl[countAt] = 255; scl.resize(300); },
+      {"a count larger than the file",
+       [](Bytes& scl) {
+         scl[countAt] = 255;
+         scl.resize(300);
+       },
        {ContainerResult::kLies, {}, {}}},
       {"a boot's sector count pushing the screen past the end",
-       [](Bytes& scl) { scl[9 + 13] = 250; }, {ContainerResult::kLies, {}, {}}},
+       [](Bytes& scl) { scl[9 + 13] = 250; },
+       {ContainerResult::kLies, {}, {}}},
       {"no signature", [](Bytes& scl) { scl[0] = 's'; }, {ContainerResult::kNotThis, {}, {}}},
   };
   for (const ImageCase& c : cases) {
     Bytes scl = MakeScl(files);
     c.alter(scl);
-    ExpectListing(ListScreens(Scl(), scl), c.expected, c.what);
+    ExpectListing(ListScreens(FindScl(), scl), c.expected, c.what);
   }
 }
 
 // ---- SNA --------------------------------------------------------------------
 
 TEST(SnaContainer, Takes48KScreenAfterTheHeader) {
-  ExpectListing(ListScreens(Sna(), MakeSna48(40)), {ContainerResult::kDone, {40}, {""}}, "48K");
+  ExpectListing(ListScreens(FindSna(), MakeSna48(40)), {ContainerResult::kDone, {40}, {""}}, "48K");
 }
 
 TEST(SnaContainer, Takes128KBankFiveOrSevenByThePort) {
@@ -383,7 +431,8 @@ TEST(SnaContainer, Takes128KBankFiveOrSevenByThePort) {
     const Bytes sna = MakeSna128(banks, port);
     const int paged = port & 7;
     EXPECT_EQ(sna.size(), paged == 2 || paged == 5 ? 147487u : 131103u);
-    ExpectListing(ListScreens(Sna(), sna), {ContainerResult::kDone, {uint8_t(seed + shown)}, {}},
+    ExpectListing(ListScreens(FindSna(), sna),
+                  {ContainerResult::kDone, {uint8_t(seed + shown)}, {}},
                   "port " + std::to_string(port));
   }
 }
@@ -395,18 +444,22 @@ TEST(SnaContainer, RefusesOtherLengthsAndLengthsThatDoNotFitThePort) {
   Bytes pagedApartAsTwice = MakeSna128(banks, 0x00);
   pagedApartAsTwice[27 + 49152 + 2] = 0x05;
   const std::vector<TapeCase> cases = {
-      {"a 128K of 147487 bytes whose port pages bank 1", pagedTwiceAsApart,
+      {"a 128K of 147487 bytes whose port pages bank 1",
+       pagedTwiceAsApart,
        {ContainerResult::kLies, {}, {}}},
-      {"a 128K of 131103 bytes whose port pages bank 5", pagedApartAsTwice,
+      {"a 128K of 131103 bytes whose port pages bank 5",
+       pagedApartAsTwice,
        {ContainerResult::kLies, {}, {}}},
-      {"a 48K one byte short", Chopped(MakeSna48(41), 1), {ContainerResult::kNotThis, {}, {}}},
-      {"a 48K one byte long", Join({MakeSna48(42), Bytes{0}}), {ContainerResult::kNotThis, {}, {}}},
+      {"a 48K one byte short", ChopEnd(MakeSna48(41), 1), {ContainerResult::kNotThis, {}, {}}},
+      {"a 48K one byte long",
+       JoinBytes({MakeSna48(42), Bytes{0}}),
+       {ContainerResult::kNotThis, {}, {}}},
       {"a screen file", MakeScreen(43), {ContainerResult::kNotThis, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(Sna(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
 }
 
-// ---- Z80 --------------------------------------------------------------------
+// ---- FindZ80 --------------------------------------------------------------------
 
 constexpr uint16_t kVersion2 = 23;
 constexpr uint16_t kVersion3 = 54;
@@ -455,16 +508,16 @@ TEST(Z80Container, TakesTheScreenPageOfEveryVersionCompressedOrNot) {
       cases.push_back({row.what + how, row.snapshot, {ContainerResult::kDone, {row.shown}, {""}}});
   }
   for (const SnapshotCase& c : cases)
-    ExpectListing(ListScreens(Z80(), c.snapshot), c.expected, c.what);
+    ExpectListing(ListScreens(FindZ80(), c.snapshot), c.expected, c.what);
 }
 
-Bytes Kept(Bytes bytes, size_t count) {
+Bytes KeepStart(Bytes bytes, size_t count) {
   bytes.resize(count);
   return bytes;
 }
 
 // A version 3 48K snapshot whose page 8 (the last) is the compressed bytes given.
-Bytes WithPage8(const Bytes& packed) {
+Bytes MakeWithPage8(const Bytes& packed) {
   Bytes z80 = MakeZ80Paged(kVersion3, 0, 0, {MakeZ80Pages48K(90)[0], MakeZ80Pages48K(90)[1]}, true);
   AppendLittleEndian(z80, uint32_t(packed.size()), 2);
   z80.push_back(8);
@@ -485,42 +538,56 @@ TEST(Z80Container, RefusesPagesThatDoNotMakeTheirBytes) {
   Bytes v1Old = MakeZ80Version1(91, false);
   v1Old[12] = 0xFF;  // read as 1: uncompressed
   const std::vector<SnapshotCase> cases = {
-      {"a compressed page as built", WithPage8(packed), {ContainerResult::kDone, {90}, {}}},
-      {"a compressed page one byte short", WithPage8(shortByOne), {ContainerResult::kLies, {}, {}}},
-      {"a compressed page with a byte to spare", WithPage8(Join({packed, Bytes{0x00}})),
+      {"a compressed page as built", MakeWithPage8(packed), {ContainerResult::kDone, {90}, {}}},
+      {"a compressed page one byte short",
+       MakeWithPage8(shortByOne),
        {ContainerResult::kLies, {}, {}}},
-      {"a run overrunning the page", WithPage8(overrun), {ContainerResult::kLies, {}, {}}},
-      {"a run of no bytes", WithPage8(zeroRun), {ContainerResult::kLies, {}, {}}},
-      {"a run code cut by the page's end", WithPage8(Join({shortByOne, Bytes{0xED, 0xED, 0x01}})),
+      {"a compressed page with a byte to spare",
+       MakeWithPage8(JoinBytes({packed, Bytes{0x00}})),
        {ContainerResult::kLies, {}, {}}},
-      {"the screen page one byte past the end", Chopped(WithPage8(packed), 1),
+      {"a run overrunning the page", MakeWithPage8(overrun), {ContainerResult::kLies, {}, {}}},
+      {"a run of no bytes", MakeWithPage8(zeroRun), {ContainerResult::kLies, {}, {}}},
+      {"a run code cut by the page's end",
+       MakeWithPage8(JoinBytes({shortByOne, Bytes{0xED, 0xED, 0x01}})),
+       {ContainerResult::kLies, {}, {}}},
+      {"the screen page one byte past the end",
+       ChopEnd(MakeWithPage8(packed), 1),
        {ContainerResult::kLies, {}, {}}},
       {"a stored page one byte past the end",
-       Chopped(MakeZ80Paged(kVersion2, 0, 0, MakeZ80Pages48K(92), false), 1),
+       ChopEnd(MakeZ80Paged(kVersion2, 0, 0, MakeZ80Pages48K(92), false), 1),
        {ContainerResult::kLies, {}, {}}},
-      {"a page header cut", Join({MakeZ80Paged(kVersion3, 0, 0, {}, true), Bytes{0xFF, 0xFF}}),
+      {"a page header cut",
+       JoinBytes({MakeZ80Paged(kVersion3, 0, 0, {}, true), Bytes{0xFF, 0xFF}}),
        {ContainerResult::kLies, {}, {}}},
       {"a page before the screen running past the end",
-       Join({MakeZ80Paged(kVersion3, 0, 0, {}, true), Bytes{0x00, 0x40, 0x04}, Bytes(100, 0)}),
+       JoinBytes({MakeZ80Paged(kVersion3, 0, 0, {}, true), Bytes{0x00, 0x40, 0x04}, Bytes(100, 0)}),
        {ContainerResult::kLies, {}, {}}},
-      {"version 1 compressed, cut inside the screen", Kept(MakeZ80Version1(93, true), 30 + 1000),
+      {"version 1 compressed, cut inside the screen",
+       KeepStart(MakeZ80Version1(93, true), 30 + 1000),
        {ContainerResult::kLies, {}, {}}},
-      {"version 1 compressed, cut after the screen", Chopped(MakeZ80Version1(94, true), 5),
+      {"version 1 compressed, cut after the screen",
+       ChopEnd(MakeZ80Version1(94, true), 5),
        {ContainerResult::kDone, {94}, {}}},
       {"version 1 stored, byte 12 of 255", v1Old, {ContainerResult::kDone, {91}, {}}},
-      {"version 1 stored, cut inside the screen", Chopped(MakeZ80Version1(95, false), 49152 - 6911),
+      {"version 1 stored, cut inside the screen",
+       ChopEnd(MakeZ80Version1(95, false), 49152 - 6911),
        {ContainerResult::kLies, {}, {}}},
-      {"no page 8", MakeZ80Paged(kVersion3, 0, 0, {MakeZ80Pages48K(96)[0]}, true),
+      {"no page 8",
+       MakeZ80Paged(kVersion3, 0, 0, {MakeZ80Pages48K(96)[0]}, true),
        {ContainerResult::kDone, {}, {}}},
-      {"version 2 mode 5, unused", MakeZ80Paged(kVersion2, 5, 0, MakeZ80Pages48K(97), true),
+      {"version 2 mode 5, unused",
+       MakeZ80Paged(kVersion2, 5, 0, MakeZ80Pages48K(97), true),
        {ContainerResult::kDone, {}, {}}},
-      {"a Timex 2068", MakeZ80Paged(kVersion3, 15, 0, MakeZ80Pages48K(98), true),
+      {"a Timex 2068",
+       MakeZ80Paged(kVersion3, 15, 0, MakeZ80Pages48K(98), true),
        {ContainerResult::kDone, {}, {}}},
-      {"an extra header of 40 bytes", MakeZ80Paged(40, 0, 0, MakeZ80Pages48K(99), true),
+      {"an extra header of 40 bytes",
+       MakeZ80Paged(40, 0, 0, MakeZ80Pages48K(99), true),
        {ContainerResult::kNotThis, {}, {}}},
       {"shorter than a header", Bytes(29, 1), {ContainerResult::kNotThis, {}, {}}},
   };
-  for (const SnapshotCase& c : cases) ExpectListing(ListScreens(Z80(), c.snapshot), c.expected, c.what);
+  for (const SnapshotCase& c : cases)
+    ExpectListing(ListScreens(FindZ80(), c.snapshot), c.expected, c.what);
 }
 
 // ---- What a probe reads -----------------------------------------------------
@@ -544,27 +611,29 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
     manyTzxBlocks.push_back(MakeTzxSteppedBlock(0x30));
   }
   std::vector<DiskFileFixture> disk;
-  for (int i = 0; i < 20; ++i) disk.push_back(OtherFile("code", 'C', 30000, uint8_t(i)));
-  disk.push_back(ScreenFile("screen", 'C', 113));
+  for (int i = 0; i < 20; ++i) disk.push_back(MakeOtherFile("code", 'C', 30000, uint8_t(i)));
+  disk.push_back(MakeScreenFile("screen", 'C', 113));
   const std::vector<ProbeCase> cases = {
-      {"a 1 MB TAP, screen first",
-       Tap, MakeTap(Concat(MakeLoader("Mega"), {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
-                                                MakeScreenBlock(111), MakeFillerBlock(kMegabyte, 7)})),
+      {"a 1 MB TAP, screen first", FindTap,
+       MakeTap(ConcatBlocks(MakeLoader("Mega"),
+                            {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
+                             MakeScreenBlock(111), MakeFillerBlock(kMegabyte, 7)})),
        111},
-      {"a 1 MB TAP, screen after 1000 blocks", Tap, MakeTap(manyBlocks), 110},
-      {"a 1 MB TZX, screen after 2000 blocks", Tzx, MakeTzx(manyTzxBlocks), 110},
-      {"a 600 KB TRD, screen 21st", Trd, MakeTrd(disk), 113},
-      {"a 600 KB SCL, screen 21st", Scl, MakeScl(disk), 113},
-      {"a 128K Z80", Z80, MakeZ80Paged(kVersion3, 4, 0x08, MakeZ80Pages128K(Make128KBanks(120)), true), 127},
-      {"a 128K SNA", Sna, MakeSna128(Make128KBanks(130), 0x08), 137},
+      {"a 1 MB TAP, screen after 1000 blocks", FindTap, MakeTap(manyBlocks), 110},
+      {"a 1 MB TZX, screen after 2000 blocks", FindTzx, MakeTzx(manyTzxBlocks), 110},
+      {"a 600 KB TRD, screen 21st", FindTrd, MakeTrd(disk), 113},
+      {"a 600 KB SCL, screen 21st", FindScl, MakeScl(disk), 113},
+      {"a 128K Z80", FindZ80,
+       MakeZ80Paged(kVersion3, 4, 0x08, MakeZ80Pages128K(Make128KBanks(120)), true), 127},
+      {"a 128K SNA", FindSna, MakeSna128(Make128KBanks(130), 0x08), 137},
   };
   for (const ProbeCase& c : cases) {
     const Listing listing = ListScreens(c.format(), c.file, 1);
     ExpectListing(listing, {ContainerResult::kDone, {c.seed}, {}}, c.what);
     std::cout << c.what << ": " << c.file.size() << " bytes, the probe read " << listing.bytesRead
               << "\n";
-    // Headers and a catalogue are a few kilobytes; a Z80 page is up to 16K.
-    const uint64_t budget = c.format == Z80 ? 16384 + 4096 : uint64_t(kScreenBytes) + 12 * 1024;
+    // Headers and a catalogue are a few kilobytes; a FindZ80 page is up to 16K.
+    const uint64_t budget = c.format == FindZ80 ? 16384 + 4096 : uint64_t(kScreenBytes) + 12 * 1024;
     EXPECT_LE(listing.bytesRead, budget) << c.what;
     EXPECT_LT(listing.bytesRead, c.file.size() / 4) << c.what;
   }
@@ -598,8 +667,8 @@ TEST(ContainerTable, ChoosesFormatsByExtensionInAnyCase) {
     largest = std::max(largest, formats[i]->largestFile);
   }
   EXPECT_EQ(LargestContainerFile(), largest);
-  EXPECT_EQ(Sna().largestFile, 147487u);
-  EXPECT_EQ(Trd().largestFile, 655360u);
+  EXPECT_EQ(FindSna().largestFile, 147487u);
+  EXPECT_EQ(FindTrd().largestFile, 655360u);
 }
 
 }  // namespace

@@ -36,21 +36,20 @@ bool Collect(void* context, const ContainerScreen& screen) {
   return true;
 }
 
-std::vector<Bytes> OurScreens(const char* name, const Bytes& file) {
+std::vector<Bytes> ListOurScreens(const char* name, const Bytes& file) {
   const ContainerFormat* format = ContainerForName(name);
   EXPECT_NE(format, nullptr) << name;
   std::vector<Bytes> screens;
   if (!format) return screens;
   MemoryBytes memory = {file.data(), file.size()};
   const char* reason = "";
-  EXPECT_EQ(format->list(MemorySource(&memory), Collect, &screens, &reason),
-            ContainerResult::kDone)
+  EXPECT_EQ(format->list(MemorySource(&memory), Collect, &screens, &reason), ContainerResult::kDone)
       << name << ": " << reason;
   return screens;
 }
 
 // The ROM-loaded blocks' data as libspectrum read them, in tape order.
-std::vector<Bytes> LibspectrumDataBlocks(const char* name, const Bytes& file) {
+std::vector<Bytes> ReadLibspectrumDataBlocks(const char* name, const Bytes& file) {
   std::vector<Bytes> blocks;
   libspectrum_tape* tape = libspectrum_tape_alloc();
   const libspectrum_error error =
@@ -84,7 +83,8 @@ TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
   std::vector<TapeCheck> cases = {
       {"Exolon (1987)(Hewson).tap",
        MakeTap({MakeLoader("Exolon")[0], MakeLoader("Exolon")[1],
-                MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress), MakeScreenBlock(1)}),
+                MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress),
+                MakeScreenBlock(1)}),
        {3}},
       {"Zynaps (1987)(Hewson)[a].tap",
        MakeTap({MakeLoader("Zynaps")[0], MakeLoader("Zynaps")[1], MakeScreenBlock(3, 0x00),
@@ -107,16 +107,17 @@ TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
   };
   // Every stepped-over block that libspectrum also reads, between a header and
   // a screen: both readers must step over each by the same length.
-  std::vector<Bytes> stepped = {MakeTzxStandard(MakeTapeHeader(kTapeCode, "Savage", kScreenBytes, kScreenAddress))};
-  for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x2A, 0x2B,
-                     0x30, 0x31, 0x33, 0x35, 0x5A})
+  std::vector<Bytes> stepped = {
+      MakeTzxStandard(MakeTapeHeader(kTapeCode, "Savage", kScreenBytes, kScreenAddress))};
+  for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x2A, 0x2B, 0x30,
+                     0x31, 0x33, 0x35, 0x5A})
     stepped.push_back(MakeTzxSteppedBlock(id));
   stepped.push_back(MakeTzxStandard(MakeScreenBlock(8)));
   cases.push_back({"Savage (1988)(Firebird).tzx", MakeTzx(stepped), {1}});
   for (const TapeCheck& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Bytes> ours = OurScreens(c.name, c.tape);
-    const std::vector<Bytes> blocks = LibspectrumDataBlocks(c.name, c.tape);
+    const std::vector<Bytes> ours = ListOurScreens(c.name, c.tape);
+    const std::vector<Bytes> blocks = ReadLibspectrumDataBlocks(c.name, c.tape);
     ASSERT_EQ(ours.size(), c.screenBlocks.size());
     for (size_t i = 0; i < ours.size(); ++i) {
       ASSERT_LT(c.screenBlocks[i], blocks.size());
@@ -155,7 +156,7 @@ TEST_F(LibspectrumCheck, SnapshotScreensAreBankFiveOrSeven) {
   };
   for (const SnapshotCheck& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Bytes> ours = OurScreens(c.name, c.snapshot);
+    const std::vector<Bytes> ours = ListOurScreens(c.name, c.snapshot);
     ASSERT_EQ(ours.size(), 1u);
     libspectrum_snap* snap = libspectrum_snap_alloc();
     ASSERT_EQ(libspectrum_snap_read(snap, c.snapshot.data(), c.snapshot.size(),

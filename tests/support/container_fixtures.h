@@ -25,7 +25,7 @@ inline Bytes MakeScreen(uint8_t seed) {
   Bytes screen(kScreenBytes);
   for (size_t i = 0; i < screen.size(); ++i) {
     const size_t stretch = i / 48;
-    screen[i] = stretch % 3 == 0 ? uint8_t(i * 7 + seed)            // literals
+    screen[i] = stretch % 3 == 0   ? uint8_t(i * 7 + seed)         // literals
                 : stretch % 3 == 1 ? uint8_t(seed * 29 + stretch)  // a run
                                    : uint8_t(0xED);
   }
@@ -118,9 +118,10 @@ inline Bytes MakeTzxStandard(const Bytes& block) {
 // A turbo-speed block (ID 0x11) holding a ROM block.
 inline Bytes MakeTzxTurbo(const Bytes& block) {
   Bytes out = {0x11};
-  for (uint32_t timing : {2168u, 667u, 735u, 855u, 1710u, 8063u}) AppendLittleEndian(out, timing, 2);
-  out.push_back(8);                  // bits used in the last byte
-  AppendLittleEndian(out, 500, 2);   // pause
+  for (uint32_t timing : {2168u, 667u, 735u, 855u, 1710u, 8063u})
+    AppendLittleEndian(out, timing, 2);
+  out.push_back(8);                 // bits used in the last byte
+  AppendLittleEndian(out, 500, 2);  // pause
   AppendLittleEndian(out, uint32_t(block.size()), 3);
   AppendBytes(out, block);
   return out;
@@ -147,8 +148,12 @@ inline Bytes MakeTzxSteppedBlock(uint8_t id) {
     AppendBytes(out, MakeDecoyBody(count * entryBytes));
   };
   switch (id) {
-    case 0x12: AppendBytes(out, {0x78, 0x08, 0x97, 0x0C}); break;
-    case 0x13: counted(3, 1, 2); break;
+    case 0x12:
+      AppendBytes(out, {0x78, 0x08, 0x97, 0x0C});
+      break;
+    case 0x13:
+      counted(3, 1, 2);
+      break;
     case 0x14:
       AppendBytes(out, MakeDecoyBody(7));
       counted(300, 3, 1);
@@ -157,21 +162,44 @@ inline Bytes MakeTzxSteppedBlock(uint8_t id) {
       AppendBytes(out, MakeDecoyBody(5));
       counted(260, 3, 1);
       break;
-    case 0x20: AppendLittleEndian(out, 0, 2); break;  // stop the tape
-    case 0x21: counted(11, 1, 1); break;
-    case 0x22: case 0x25: case 0x27: break;
-    case 0x23: AppendLittleEndian(out, 2, 2); break;
-    case 0x24: AppendLittleEndian(out, 3, 2); break;
-    case 0x26: counted(2, 2, 2); break;
-    case 0x28: counted(19, 2, 1); break;
-    case 0x30: counted(23, 1, 1); break;
+    case 0x20:
+      AppendLittleEndian(out, 0, 2);
+      break;  // stop the tape
+    case 0x21:
+      counted(11, 1, 1);
+      break;
+    case 0x22:
+    case 0x25:
+    case 0x27:
+      break;
+    case 0x23:
+      AppendLittleEndian(out, 2, 2);
+      break;
+    case 0x24:
+      AppendLittleEndian(out, 3, 2);
+      break;
+    case 0x26:
+      counted(2, 2, 2);
+      break;
+    case 0x28:
+      counted(19, 2, 1);
+      break;
+    case 0x30:
+      counted(23, 1, 1);
+      break;
     case 0x31:
       out.push_back(5);
       counted(17, 1, 1);
       break;
-    case 0x32: counted(40, 2, 1); break;
-    case 0x33: counted(2, 1, 3); break;
-    case 0x34: AppendBytes(out, MakeDecoyBody(8)); break;
+    case 0x32:
+      counted(40, 2, 1);
+      break;
+    case 0x33:
+      counted(2, 1, 3);
+      break;
+    case 0x34:
+      AppendBytes(out, MakeDecoyBody(8));
+      break;
     case 0x35:
       AppendBytes(out, MakeDecoyBody(16));
       counted(33, 4, 1);
@@ -180,10 +208,18 @@ inline Bytes MakeTzxSteppedBlock(uint8_t id) {
       out.push_back(0);
       counted(70, 3, 1);
       break;
-    case 0x5A: AppendBytes(out, {'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}); break;
-    case 0x2A: counted(0, 4, 1); break;
-    case 0x2B: counted(1, 4, 1); break;
-    default: counted(29, 4, 1); break;  // 0x16 to 0x19 and unknown IDs
+    case 0x5A:
+      AppendBytes(out, {'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20});
+      break;
+    case 0x2A:
+      counted(0, 4, 1);
+      break;
+    case 0x2B:
+      counted(1, 4, 1);
+      break;
+    default:
+      counted(29, 4, 1);
+      break;  // 0x16 to 0x19 and unknown IDs
   }
   return out;
 }
@@ -197,12 +233,15 @@ struct DiskFileFixture {
   Bytes data;  // its length is the file's length
 };
 
-inline uint8_t SectorsOf(size_t length) { return uint8_t((length + 255) / 256); }
+inline uint8_t SectorsOf(size_t length) {
+  return uint8_t((length + 255) / 256);
+}
 
 // A 14-byte entry without the place on the disk.
 inline Bytes MakeDiskEntryHead(const DiskFileFixture& file) {
   Bytes entry;
-  for (size_t i = 0; i < 8; ++i) entry.push_back(i < file.name.size() ? uint8_t(file.name[i]) : ' ');
+  for (size_t i = 0; i < 8; ++i)
+    entry.push_back(i < file.name.size() ? uint8_t(file.name[i]) : ' ');
   entry.push_back(file.type);
   AppendLittleEndian(entry, file.start, 2);
   AppendLittleEndian(entry, uint32_t(file.data.size()), 2);
@@ -386,7 +425,8 @@ inline Bytes MakeZ80Paged(uint16_t extraBytes, uint8_t mode, uint8_t port,
 inline std::vector<std::pair<uint8_t, Bytes>> MakeZ80Pages48K(uint8_t seed) {
   const Bytes memory = Make48KMemory(seed);
   auto slice = [&memory](size_t k) {
-    return Bytes(memory.begin() + long(k * kBankBytes), memory.begin() + long((k + 1) * kBankBytes));
+    return Bytes(memory.begin() + long(k * kBankBytes),
+                 memory.begin() + long((k + 1) * kBankBytes));
   };
   return {{4, slice(1)}, {5, slice(2)}, {8, slice(0)}};
 }
