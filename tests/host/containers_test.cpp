@@ -12,6 +12,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
 
@@ -637,6 +638,63 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
     EXPECT_LE(listing.bytesRead, budget) << c.what;
     EXPECT_LT(listing.bytesRead, c.file.size() / 4) << c.what;
   }
+}
+
+// ---- The cursor -------------------------------------------------------------
+
+TEST(Cursor, AReadPastTheEndIsAnAnswerNotAnAccess) {
+  const Bytes file = {0x34, 0x12, 0x78, 0x56, 0xAB};
+  MemoryBytes memory = {file.data(), file.size()};
+  const ByteSource source = MemorySource(&memory);
+  const struct {
+    const char* what;
+    uint64_t start;
+    int width;
+    uint32_t value;
+    bool lied;
+  } cases[] = {
+      {"a word at the start", 0, 2, 0x1234, false},
+      {"three bytes", 1, 3, 0x567812, false},
+      {"four bytes ending at the end", 1, 4, 0xAB567812, false},
+      {"four bytes one past the end", 2, 4, 0, true},
+      {"a byte at the end", 5, 1, 0, true},
+      {"a start past the end", 9, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    Cursor cursor = CursorAt(source, c.start);
+    EXPECT_EQ(TakeLittleEndian(cursor, c.width), c.value) << c.what;
+    EXPECT_EQ(cursor.lied, c.lied) << c.what;
+  }
+  Cursor cursor = CursorAt(source, 1);
+  EXPECT_TRUE(SkipBytes(cursor, 4));
+  EXPECT_EQ(BytesLeft(cursor), 0u);
+  EXPECT_FALSE(SkipBytes(cursor, 1));
+  EXPECT_TRUE(cursor.lied);
+  Cursor huge = CursorAt(source, 1);
+  EXPECT_FALSE(SkipBytes(huge, ~uint64_t(0)));
+  uint8_t out[2] = {9, 9};
+  EXPECT_FALSE(TakeBytes(huge, out, sizeof out));
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST(Cursor, NamesLoseTheirPaddingOnly) {
+  const struct {
+    const char* padded;
+    const char* name;
+  } cases[] = {
+      {"Exolon    ", "Exolon"},
+      {"  Zynaps  ", "  Zynaps"},
+      {"          ", ""},
+      {"SCREEN$ 1 ", "SCREEN$ 1"},
+  };
+  for (const auto& c : cases) {
+    char out[kContainerScreenNameBytes];
+    CopyTrimmedName(reinterpret_cast<const uint8_t*>(c.padded), 10, out, sizeof out);
+    EXPECT_STREQ(out, c.name);
+  }
+  char small[4];
+  CopyTrimmedName(reinterpret_cast<const uint8_t*>("Cybernoid "), 10, small, sizeof small);
+  EXPECT_STREQ(small, "Cyb");
 }
 
 // ---- The table --------------------------------------------------------------
