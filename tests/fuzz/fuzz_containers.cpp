@@ -2,8 +2,8 @@
 // read only inside the file, deliver screens of exactly 6912 bytes with a
 // terminated name, deliver the same first screen whether the walk stops there
 // or goes on, and agree with FindFirstContainerScreen. A snapshot holds at most
-// one screen. TAP and SNA are also held against the rules written out plainly
-// here, over the bytes in memory.
+// one screen. TAP, TRD and SNA are also held against their rules written out
+// plainly here, over the bytes in memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,6 +114,26 @@ ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens)
   return ContainerResult::kDone;
 }
 
+// TRD likewise: the catalogue's files of 6912 bytes, the first CODE one (or
+// else the first) before the others, each checked against the image.
+ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
+  if (size < 2048) return ContainerResult::kNotThis;
+  std::vector<const uint8_t*> candidates;
+  for (size_t at = 0; at < 2048 && data[at] != 0; at += 16)
+    if (data[at] != 1 && ReadWord(data + at + 11) == kScreenBytes) candidates.push_back(data + at);
+  size_t first = 0;
+  while (first < candidates.size() && candidates[first][8] != 'C') ++first;
+  if (first == candidates.size()) first = 0;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const uint8_t* entry = candidates[k == 0 ? first : (k <= first ? k - 1 : k)];
+    const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
+    if (entry[14] >= 16 || entry[13] < 27 || offset > size || size - offset < kScreenBytes)
+      return ContainerResult::kLies;
+    screens->emplace_back(data + offset, data + offset + kScreenBytes);
+  }
+  return ContainerResult::kDone;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -144,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Screens expected;
     if (std::strcmp(format.name, "TAP") == 0) {
       MIRN_FUZZ_CHECK(ReferenceTap(data, size, &expected) == result);
+      MIRN_FUZZ_CHECK(expected == all.screens);
+    } else if (std::strcmp(format.name, "TRD") == 0) {
+      MIRN_FUZZ_CHECK(ReferenceTrd(data, size, &expected) == result);
       MIRN_FUZZ_CHECK(expected == all.screens);
     } else if (std::strcmp(format.name, "SNA") == 0) {
       MIRN_FUZZ_CHECK(ReferenceSna(data, size, &expected) == result);
