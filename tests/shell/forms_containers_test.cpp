@@ -123,7 +123,7 @@ std::vector<NamedFile> ContainersWithoutAScreen() {
       {"Knight Lore (1984)(Ultimate).trd", lyingTrd},
       {"Gauntlet (1986)(U.S. Gold)[a].scl", Cut(scl, scl.size() - 4 - 256 * 27 + 3000)},
       {"Saboteur (1985)(Durell).sna", SnaLengthNotFittingItsPort()},
-      {"Zynaps (1987)(Hewson).z80", MakeZ80Version1(3, false)},
+      {"Zynaps (1987)(Hewson).z80", Z80PageRunningPastTheEnd()},
       // Sound, but with nothing of 6912 bytes in them.
       {"Deathchase (1983)(Micromega).tap", MakeTap(MakeLoader("Deathchase"))},
       {"Quazatron (1986)(Hewson).TZX", MakeTzx({MakeTzxStandard(MakeLoader("Quazatron")[0])})},
@@ -512,7 +512,7 @@ TEST_F(FormsContainersTest, PagingAFolderOfEveryFormPassesNonScreensByAndTellsTw
   // yet, so it shows as Timex hi-colour like any other name.
   const Bytes twelve = RandomBytes(12288, 120);
   shown.push_back({Form::kMlt, "Jack the Nipper (1986)(Gremlin).MLT", twelve, twelve});
-  shown.push_back({Form::kMlt, "Kokotoni Wilf (1984)(Elite).mc", twelve, twelve});
+  shown.push_back({Form::kHiColour, "Kokotoni Wilf (1984)(Elite).mc", twelve, twelve});
   shown.push_back({Form::kStandard, "Lunar Jetman (1983)(Ultimate).tap",
                    MakeScreen(121), TapeWithScreen("Jetman", 121)});
   const Bytes hobetaHiRes = ref::RandomBody(ref::Kind::kHiRes, 122);

@@ -85,7 +85,7 @@ inline int CountWrongShown(const std::vector<uint32_t>& pixels, int width, int h
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       wrong += pixels[size_t(y) * size_t(width) + size_t(x)] !=
-               ShownPixel(form, body.data(), palette, phase, x / zoom, (y / zoom + (y > 100 && x == 7)) % (192 * LineRepeat(form)));
+               ShownPixel(form, body.data(), palette, phase, x / zoom, y / zoom);
   return wrong;
 }
 
