@@ -16,7 +16,7 @@
 // Compression: ED ED nn bb is nn copies of bb; every other byte stands for
 // itself. A run of no bytes is taken as a lie, as no compressor writes one.
 #include <cstring>
-#include <vector>
+#include <cstdlib>
 
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
@@ -143,6 +143,16 @@ ContainerResult Deliver(const uint8_t* bytes, ScreenFound found, void* context) 
   return ContainerResult::kDone;
 }
 
+// A block from the heap, freed on every way out. The viewer carries no C++
+// containers: they would bring the runtime's exception machinery with them.
+struct HeapBlock {
+  explicit HeapBlock(size_t bytes) : data(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1))) {}
+  ~HeapBlock() { std::free(data); }
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  uint8_t* data;
+};
+
 ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, ScreenFound found,
                              void* context, const char** reason) {
   const uint8_t flags = header[kFlagsAt] == kOldFlags ? kOldFlagsMeant : header[kFlagsAt];
@@ -156,10 +166,11 @@ ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, Scre
   // marker, which could only come later, is not looked for.
   const uint64_t left = file.size - kFirstHeaderBytes;
   const size_t take = left < kLongestCompressedScreen ? size_t(left) : kLongestCompressedScreen;
-  std::vector<uint8_t> compressed(take);
-  if (!ReadBytesAt(file, kFirstHeaderBytes, compressed.data(), take))
+  HeapBlock compressed(take);
+  if (!compressed.data) return Lie(reason, "no memory for the compressed memory");
+  if (!ReadBytesAt(file, kFirstHeaderBytes, compressed.data, take))
     return Lie(reason, "memory could not be read");
-  if (!Expand(compressed.data(), take, screen, sizeof screen, false))
+  if (!Expand(compressed.data, take, screen, sizeof screen, false))
     return Lie(reason, "compressed memory stops short");
   return Deliver(screen, found, context);
 }
@@ -195,13 +206,14 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
         return Lie(reason, "page could not be read");
       return Deliver(screen, found, context);
     }
-    std::vector<uint8_t> compressed(length);
-    std::vector<uint8_t> page(kPageBytes);
-    if (!ReadBytesAt(file, offset, compressed.data(), length))
+    HeapBlock compressed(length);
+    HeapBlock page(kPageBytes);
+    if (!compressed.data || !page.data) return Lie(reason, "no memory for the page");
+    if (!ReadBytesAt(file, offset, compressed.data, length))
       return Lie(reason, "page could not be read");
-    if (!Expand(compressed.data(), length, page.data(), page.size(), true))
+    if (!Expand(compressed.data, length, page.data, kPageBytes, true))
       return Lie(reason, "compressed page does not make 16K");
-    return Deliver(page.data(), found, context);
+    return Deliver(page.data, found, context);
   }
   return ContainerResult::kDone;
 }
