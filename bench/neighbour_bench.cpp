@@ -7,7 +7,8 @@
 // the earlier build, a single Next in a folder of 50 screens, and, given the
 // program, 30 Spaces posted to the real viewer's window.
 //
-// Usage: neighbour_bench [files [rounds [mirn.exe]]]   (20000 files, 9 rounds)
+// Usage: neighbour_bench [files [rounds [mirn.exe [tap]]]]   (20000 files, 9 rounds;
+// tap: a folder of tape images instead of screens)
 // The folders are made once under the temporary folder and kept for later runs.
 #include <windows.h>
 
@@ -35,17 +36,47 @@ double NowMs() {
   return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
+// The kind of file the folder holds: screen files, or tape images of about
+// 40 KB as real ones are, each with its loading screen after a CODE header.
+bool gTapes = false;
+
 std::string FileName(int i) {
   char name[32];
-  std::snprintf(name, sizeof name, "scr%05d.scr", i);
+  std::snprintf(name, sizeof name, gTapes ? "tap%05d.tap" : "scr%05d.scr", i);
   return name;
+}
+
+void AppendTapeBlock(std::vector<uint8_t>* tape, uint8_t flag, const std::vector<uint8_t>& data) {
+  const size_t length = data.size() + 2;
+  tape->push_back(uint8_t(length));
+  tape->push_back(uint8_t(length >> 8));
+  uint8_t sum = flag;
+  tape->push_back(flag);
+  for (uint8_t b : data) {
+    tape->push_back(b);
+    sum ^= b;
+  }
+  tape->push_back(sum);
+}
+
+std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
+  if (!gTapes) return screen;
+  constexpr size_t kGameBytes = 33000;
+  std::vector<uint8_t> header = {3, 'l', 'o', 'a', 'd', 'i', 'n', 'g', ' ', ' ', ' ',
+                                 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
+  std::vector<uint8_t> tape;
+  AppendTapeBlock(&tape, 0x00, header);
+  AppendTapeBlock(&tape, 0xFF, screen);
+  AppendTapeBlock(&tape, 0xFF, std::vector<uint8_t>(kGameBytes, 0x5A));
+  return tape;
 }
 
 // Makes what is missing: a run that was cut short leaves a folder to finish.
 bool MakeFolder(const std::string& dir, int files) {
   CreateDirectoryA(dir.c_str(), nullptr);
-  std::vector<uint8_t> screen(6912);
-  for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 7 + 3);
+  std::vector<uint8_t> picture(6912);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 7 + 3);
+  const std::vector<uint8_t> screen = FileContent(picture);
   int made = 0;
   const double start = NowMs();
   for (int i = 0; i < files; ++i) {
@@ -248,10 +279,12 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20000;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   const std::string program = argc > 3 ? argv[3] : "";
+  gTapes = argc > 4 && std::strcmp(argv[4], "tap") == 0;
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + std::to_string(files);
+  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
+                          std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -281,6 +314,7 @@ int main(int argc, char** argv) {
   Measure queuedToday{"(q0) 30 Nexts in a row, always listing", {}, ""};
   Measure bare30{"(b30) 30 bare listings", {}, ""};
   Measure kept{"(k) the first Next from the kept listing, sorting it", {}, ""};
+  Measure before{"(bp) bare listing right before each first Next", {}, ""};
 
   auto time = [](Measure* m, auto&& run) {
     const double start = NowMs();
@@ -290,6 +324,9 @@ int main(int argc, char** argv) {
   // Interleaved, so that a slow spell of the machine touches every figure alike.
   for (int r = 0; r < rounds; ++r) {
     ForgetFolderListing();
+    // Right before the press, so that the listing and the press find the folder
+    // equally warm; their ratio is taken round by round.
+    time(&before, [&] { return std::to_string(BareListing()) + " entries"; });
     time(&a, [&] {
       char name[kPathBytes];
       return FindNeighbourFile(kNext, current, name) ? std::string(name) : std::string("none");
@@ -328,7 +365,8 @@ int main(int argc, char** argv) {
   }
 
   // A small folder, where the kept listing has little to save.
-  const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-50";
+  const std::string smallDir =
+      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") + "50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
   Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
@@ -383,7 +421,7 @@ int main(int argc, char** argv) {
 
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
-  for (const Measure* m : {&a, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued,
+  for (const Measure* m : {&a, &before, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued,
                            &queuedToday, &bare30, &viewer, &small, &smallToday, &smallKept}) {
     if (m->ms.empty()) continue;
     std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
@@ -395,6 +433,11 @@ int main(int argc, char** argv) {
   const double m0 = Median(today.ms);
   std::printf("(a)/(b) = %.2f, earlier build (a0)/(b) = %.2f   (goal: at most 1.3)\n",
               mb > 0 ? ma / mb : 0.0, mb > 0 ? m0 / mb : 0.0);
+  std::vector<double> pairs;
+  for (size_t i = 0; i < a.ms.size() && i < before.ms.size(); ++i)
+    if (before.ms[i] > 0) pairs.push_back(a.ms[i] / before.ms[i]);
+  std::printf("median of (a)/(bp), round by round = %.2f   (goal: at most 1.3)\n",
+              pairs.empty() ? 0.0 : Median(pairs));
   std::printf("(c)/(a) = %.1f   (goal: at least 15)\n", ma > 0 ? mc / ma : 0.0);
   std::printf("(q)/(b30) = %.3f, earlier build (q0)/(b30) = %.2f   (goal: at most 0.3)\n",
               mb30 > 0 ? mq / mb30 : 0.0, mb30 > 0 ? mq0 / mb30 : 0.0);

@@ -16,6 +16,11 @@ PixelBytes::~PixelBytes() {
 }
 
 void PixelBytes::assign(size_t count, uint8_t value) {
+  resize(count);
+  if (count) std::memset(bytes_, value, count);
+}
+
+void PixelBytes::resize(size_t count) {
   if (count > capacity_) {
     void* grown = std::realloc(bytes_, count);
     // A picture is at most a few hundred kilobytes: no memory for one is the end.
@@ -24,14 +29,18 @@ void PixelBytes::assign(size_t count, uint8_t value) {
     capacity_ = count;
   }
   size_ = count;
-  if (count) std::memset(bytes_, value, count);
 }
 
 void StartPicture(int width, int height, int bitsPerPixel, Picture* out) {
+  SizePicture(width, height, bitsPerPixel, out);
+  if (out->pixels.size()) std::memset(out->pixels.data(), 0, out->pixels.size());
+}
+
+void SizePicture(int width, int height, int bitsPerPixel, Picture* out) {
   out->width = width;
   out->height = height;
   out->bitsPerPixel = bitsPerPixel;
-  out->pixels.assign(out->RowBytes() * size_t(height), 0);
+  out->pixels.resize(out->RowBytes() * size_t(height));
 }
 
 int PictureIndexAt(const Picture& picture, int x, int y) {

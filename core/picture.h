@@ -25,6 +25,8 @@ class PixelBytes {
   ~PixelBytes();
   // Makes the block count bytes long, every byte value; the room only grows.
   void assign(size_t count, uint8_t value);
+  // The same, leaving the bytes as they were: for a renderer that writes every one.
+  void resize(size_t count);
   uint8_t* data() { return bytes_; }
   const uint8_t* data() const { return bytes_; }
   size_t size() const { return size_; }
@@ -50,6 +52,9 @@ struct Picture {
 
 // Sizes the picture and zeroes its pixels; the palette is left to the renderer.
 void StartPicture(int width, int height, int bitsPerPixel, Picture* out);
+
+// Sizes the picture without clearing it, for a renderer that writes every pixel.
+void SizePicture(int width, int height, int bitsPerPixel, Picture* out);
 
 // The palette index of one pixel.
 int PictureIndexAt(const Picture& picture, int x, int y);

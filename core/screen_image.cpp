@@ -6,8 +6,16 @@
 
 #include "core/forms/screen_format.h"
 
+namespace {
+
+// The viewer decodes one screen at a time; its picture keeps its block from one
+// decode to the next instead of asking the heap each time.
+Picture gStandardPicture;
+
+}  // namespace
+
 void DecodeScreenInto(const ScreenData* data, ScreenImage* image, FlashPhase phase) {
-  Picture picture;
+  Picture& picture = gStandardPicture;
   if (data) {
     RenderOptions options;
     options.flashPhase = phase == FlashPhase::kSwapped ? 1 : 0;

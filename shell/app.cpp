@@ -98,7 +98,7 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   LoadSettings();
   BringOntoAMonitor();
   ParseCommandLine(commandLine);
-  ReadScreenFile(gViewer.currentPath);
+  if (ReadScreenFile(gViewer.currentPath)) EnterFolderOf(gViewer.currentPath);
   DecodeScreen();
 
   LoadMenus();
@@ -203,8 +203,9 @@ void RefreshStep() {
   const int palette = ApplyPalette(gViewer.settings.Palette);
   const int zoom = ApplyZoom();
   MarkMenu(palette, zoom);
-  RefreshView();
+  // Cleared first: a refresh asked for while this one runs is not lost.
   gShell.refreshRequested = false;
+  RefreshView();
 }
 
 void DispatchViewerMessage(MSG* msg) {
@@ -242,8 +243,22 @@ void StopViewer() {
   gShell.window = nullptr;
 }
 
+void EnterFolderOf(const char* path) {
+  char folder[kPathBytes];
+  std::memcpy(folder, path, kPathBytes);
+  char* name = const_cast<char*>(PathLastComponent(folder));
+  if (name == folder) return;
+  // "C:\x.scr" keeps its separator: "C:" alone would be that drive's own
+  // current folder, not its root.
+  if (name > folder + 1 && (name[-1] == '\\' || name[-1] == '/') && name[-2] != ':') --name;
+  *name = 0;
+  SetCurrentDirectoryA(folder);
+}
+
 void OpenScreenPath(const char* path, bool gotPath) {
   if (!gotPath || !ReadScreenFile(path)) return;
+  // Paging goes on in the folder the picture came from.
+  EnterFolderOf(path);
   std::memcpy(gViewer.currentPath, path, kPathBytes);
   DecodeScreen();
   RequestRefresh();

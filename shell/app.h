@@ -46,7 +46,12 @@ int RunMessageLoop();
 void StopViewer();
 
 // The common load path of Open, a drop and Next/Prev. path is a 256-byte block.
+// A picture loaded by a path of another folder makes that folder the one that
+// Next and Prev page through.
 void OpenScreenPath(const char* path, bool gotPath);
+
+// Makes the folder of a path, if it names one, the current directory.
+void EnterFolderOf(const char* path);
 
 void RequestRefresh();
 void RequestShellTarget(const char* target);

@@ -13,6 +13,7 @@
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "shell/app.h"
+#include "viewer/open_types.h"
 #include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
@@ -49,10 +50,14 @@ void PutTextOnClipboard(const char* text) {
   const size_t bytes = std::strlen(text) + 1;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (!block) return;
-  if (void* p = GlobalLock(block)) {
-    std::memcpy(p, text, bytes);
-    GlobalUnlock(block);
+  void* p = GlobalLock(block);
+  // A block that could not be filled must not reach the clipboard empty.
+  if (!p) {
+    GlobalFree(block);
+    return;
   }
+  std::memcpy(p, text, bytes);
+  GlobalUnlock(block);
   // The clipboard owns the block only once SetClipboardData has taken it.
   if (OpenClipboard(gShell.window)) {
     EmptyClipboard();
@@ -87,30 +92,42 @@ void FillFileDialog(const char* filter, char* file, DWORD flags, const char* def
   gFileDialog.lpstrDefExt = defaultExtension;
 }
 
-// Next, Prev and the guide work in the folder of the file last chosen in a dialog.
-// The dialogs move the current directory there themselves when the user browses
-// to it, but not every dialog does when a whole path is typed in.
-void EnterFolderOf(const char* path) {
-  char folder[kPathBytes];
-  std::memcpy(folder, path, kPathBytes);
-  char* name = const_cast<char*>(PathLastComponent(folder));
-  if (name == folder) return;
-  *name = 0;
-  SetCurrentDirectoryA(folder);
-}
-
 // Each dialog comes back with the type last chosen in it; Save starts from
 // Bitmaps every time.
 DWORD gOpenFilterIndex = 1;
 
+// The dialogs move the current directory as the user browses; paging stays in
+// the folder of the picture on show, so the directory is put back unless a new
+// picture came from elsewhere.
+struct PagingFolder {
+  char path[MAX_PATH];
+  bool known;
+};
+
+PagingFolder KeepPagingFolder() {
+  PagingFolder folder;
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder.path);
+  folder.known = length > 0 && length < MAX_PATH;
+  return folder;
+}
+
+void ReturnToPagingFolder(const PagingFolder& folder) {
+  if (folder.known) SetCurrentDirectoryA(folder.path);
+}
+
 void OpenFile() {
+  static char filter[kOpenFilterBytes];
+  if (!filter[0]) MakeOpenFilter(filter, sizeof filter);
   char path[kPathBytes] = {};
-  FillFileDialog("ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0", path,
-                 OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
+  const PagingFolder paging = KeepPagingFolder();
+  FillFileDialog(filter, path, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr);
+  // The dialog starts in the folder that paging uses, not in one it remembers.
+  gFileDialog.lpstrInitialDir = paging.known ? paging.path : nullptr;
   gFileDialog.nFilterIndex = gOpenFilterIndex;
   const bool chosen = LateGetOpenFileNameA(&gFileDialog) != 0;
+  gFileDialog.lpstrInitialDir = nullptr;
   if (chosen) gOpenFilterIndex = gFileDialog.nFilterIndex;
-  if (chosen) EnterFolderOf(path);
+  ReturnToPagingFolder(paging);
   OpenScreenPath(path, chosen);
 }
 
@@ -122,11 +139,14 @@ void SavePicture() {
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0", path,
                  OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "bmp");
   gFileDialog.nFilterIndex = kSaveAsBmp;
-  if (!LateGetSaveFileNameA(&gFileDialog)) return;
+  const PagingFolder paging = KeepPagingFolder();
+  const bool chosen = LateGetSaveFileNameA(&gFileDialog) != 0;
+  // A Save changes no picture, so paging stays where it was.
+  ReturnToPagingFolder(paging);
+  if (!chosen) return;
   // The one record both dialogs share used to bring Open back to its first type
   // after a Save; so it still does.
   gOpenFilterIndex = 1;
-  EnterFolderOf(path);
   // The BMP is the image itself; a PNG is made from it for this save alone.
   const void* bytes = gViewer.image.bytes;
   DWORD size = gViewer.image.size;

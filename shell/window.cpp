@@ -11,6 +11,8 @@
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
 #include "shell/late_bound.h"
+#include "shell/menu_ids.h"
+#include "viewer/wheel.h"
 
 namespace {
 
@@ -22,14 +24,44 @@ struct DragState {
 DragState gDrag;
 
 constexpr int kMenuOffset = 8;  // where the menu opens from the keyboard or by itself
+constexpr UINT kOpenMenuMessage = WM_APP + 1;
 
 LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam) {
   if (gViewer.loadState != LoadState::kNone)
     return DefWindowProcA(window, WM_SETTEXT, wParam, lParam);
   // The first title update of a run that started empty: offer the menu instead.
+  // It opens from the loop, not inside the refresh that sets the title, whose
+  // end would otherwise come only after the menu's own modal loop.
   gViewer.loadState = LoadState::kPrompted;
-  OpenContextMenu(kMenuOffset, kMenuOffset);
+  PostMessageA(window, kOpenMenuMessage, 0, 0);
   return 0;
+}
+
+// Right, Page Down, Left and Page Up page as Space and Backspace do.
+bool OnKeyDown(WPARAM key) {
+  int id = 0;
+  if (key == VK_RIGHT || key == VK_NEXT) id = IDM_NEXT;
+  if (key == VK_LEFT || key == VK_PRIOR) id = IDM_PREV;
+  if (!id) return false;
+  gDrag.commandSeen = true;
+  RunCommand(id);
+  return true;
+}
+
+WheelTurns gWheel;
+
+// The wheel turned towards the user pages forward, away pages back; with Ctrl
+// it zooms, as Ctrl+1 to Ctrl+3 do.
+void OnMouseWheel(WPARAM wParam) {
+  const bool zooming = (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0;
+  const int steps = AddWheelTurn(&gWheel, GET_WHEEL_DELTA_WPARAM(wParam), zooming);
+  if (steps == 0) return;
+  gDrag.commandSeen = true;
+  if (zooming) {
+    RunCommand(IDM_ZOOM_1 + ZoomAfterWheel(gViewer.settings.Zoom, steps) - 1);
+    return;
+  }
+  for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) RunCommand(steps < 0 ? IDM_NEXT : IDM_PREV);
 }
 
 LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -164,6 +196,15 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_CHAR:
       OnChar(wParam);
+      return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam)) return 0;
+      break;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(wParam);
+      return 0;
+    case kOpenMenuMessage:
+      OpenContextMenu(kMenuOffset, kMenuOffset);
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));

@@ -37,7 +37,8 @@ for run in \
   "fuzz_command_line 4096" \
   "fuzz_save_name 4096" \
   "fuzz_neighbour 4096" \
-  "fuzz_forms 16384"; do
+  "fuzz_forms 16384" \
+  "fuzz_containers 150000"; do
   set -- $run
   target=$1
   max_len=$2

@@ -8,9 +8,14 @@
 
 // One row per form; each form's descriptor lives in its file under core/forms/.
 // Rows sharing a size: the forms chosen by extension first, the default last.
-#define MIRN_FORMS(X)                                                                 \
-  X(kStandardScreen) X(kBitmapOnlyScreen) X(kUlaPlusScreen) X(kTimexHiColourScreen) \
-      X(kTimexHiResScreen) X(kGigascreenScreen)
+#define MIRN_FORMS(X) \
+  X(kStandardScreen)    \
+  X(kBitmapOnlyScreen)  \
+  X(kUlaPlusScreen)     \
+  X(kMulticolourMlt)    \
+  X(kTimexHiColourScreen) \
+  X(kTimexHiResScreen)  \
+  X(kGigascreenScreen)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
 MIRN_FORMS(MIRN_DECLARE)

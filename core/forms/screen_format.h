@@ -42,7 +42,7 @@ struct ScreenFormat {
   int colours;  // palette entries the picture uses: 16 at most means 4 bits a pixel
   int frames;   // 2 for a form of two screens shown in turn, else 1
   // True, with the smallest rectangle around them, when the body has cells that
-  // flash; null for a form without a flash bit.
+  // flash (bounds may be null); null for a form without a flash bit.
   bool (*findFlash)(const uint8_t* body, size_t bodyBytes, PixelBounds* bounds);
   void (*render)(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
                  Picture* out);

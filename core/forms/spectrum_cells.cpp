@@ -45,6 +45,6 @@ bool FindFlashAttributes(const uint8_t* attributes, int columns, int rows, int c
     }
   }
   if (b.right == 0) return false;
-  *bounds = b;
+  if (bounds) *bounds = b;
   return true;
 }

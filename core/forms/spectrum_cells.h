@@ -22,7 +22,8 @@ void WriteEightPixels(uint8_t bits, int ink, int paper, uint8_t* out);
 void SetSpectrumPalette(int selection, Picture* out);
 
 // The smallest rectangle around the cells whose attribute has the flash bit:
-// attributes of cellWidth x cellHeight pixels, columns across, in rows.
+// attributes of cellWidth x cellHeight pixels, columns across, in rows. bounds
+// may be null when only the answer is wanted.
 bool FindFlashAttributes(const uint8_t* attributes, int columns, int rows, int cellWidth,
                          int cellHeight, PixelBounds* bounds);
 

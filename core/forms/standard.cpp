@@ -39,7 +39,7 @@ constexpr ExpandTable kExpand = MakeExpandTable();
 // null for the bitmap alone.
 void RenderCells(const uint8_t* bitmap, const uint8_t* attributes, int flashPhase,
                  Picture* out) {
-  StartPicture(kScreenWidth, kScreenHeight, 4, out);
+  SizePicture(kScreenWidth, kScreenHeight, 4, out);
   const uint32_t swapMask = flashPhase ? kFlashBit : 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* line = bitmap + ScreenLineOffset(y);

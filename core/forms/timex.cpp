@@ -39,7 +39,7 @@ bool FindHiColourFlash(const uint8_t* body, size_t, PixelBounds* bounds) {
     }
   }
   if (b.right == 0) return false;
-  *bounds = b;
+  if (bounds) *bounds = b;
   return true;
 }
 

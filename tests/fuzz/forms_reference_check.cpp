@@ -5,25 +5,8 @@
 
 #include "tests/support/reference_forms.h"
 
-namespace {
-
-ref::Kind ReferenceKind(ScreenKind kind) {
-  switch (kind) {
-    case ScreenKind::kStandard: return ref::Kind::kStandard;
-    case ScreenKind::kBitmapOnly: return ref::Kind::kBitmapOnly;
-    case ScreenKind::kUlaPlus: return ref::Kind::kUlaPlus;
-    case ScreenKind::kTimexHiColour: return ref::Kind::kHiColour;
-    case ScreenKind::kTimexHiRes: return ref::Kind::kHiRes;
-    case ScreenKind::kGigascreen: return ref::Kind::kGiga;
-  }
-  return ref::Kind::kStandard;
-}
-
-}  // namespace
-
-bool PictureMatchesReference(ScreenKind kind, const uint8_t* body, int palette, int phase,
+bool PictureMatchesReference(ref::Kind k, const uint8_t* body, int palette, int phase,
                              const Picture& picture) {
-  const ref::Kind k = ReferenceKind(kind);
   if (picture.width != ref::WidthOf(k) || picture.height != ref::kH) {
     std::fprintf(stderr, "picture is %d x %d\n", picture.width, picture.height);
     return false;

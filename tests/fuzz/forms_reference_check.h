@@ -3,11 +3,12 @@
 #ifndef MIRN_TESTS_FUZZ_FORMS_REFERENCE_CHECK_H
 #define MIRN_TESTS_FUZZ_FORMS_REFERENCE_CHECK_H
 
-#include "core/screen_render.h"
+#include "core/picture.h"
+#include "tests/support/reference_forms.h"
 
 // True when the picture has the kind's size and every pixel the colour the
 // reference rules give; otherwise false, after naming the first wrong pixel.
-bool PictureMatchesReference(ScreenKind kind, const uint8_t* body, int palette, int phase,
+bool PictureMatchesReference(ref::Kind kind, const uint8_t* body, int palette, int phase,
                              const Picture& picture);
 
 #endif

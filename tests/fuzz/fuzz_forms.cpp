@@ -8,17 +8,26 @@
 #include <cstring>
 #include <vector>
 
-#include "core/screen_forms.h"
-#include "core/screen_render.h"
+#include "core/forms/screen_format.h"
 #include "tests/fuzz/forms_reference_check.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-const ScreenKind kKinds[] = {ScreenKind::kStandard,      ScreenKind::kBitmapOnly,
-                             ScreenKind::kUlaPlus,       ScreenKind::kTimexHiColour,
-                             ScreenKind::kTimexHiRes,    ScreenKind::kGigascreen};
+const ref::Kind kKinds[] = {ref::Kind::kStandard, ref::Kind::kBitmapOnly, ref::Kind::kUlaPlus,
+                            ref::Kind::kHiColour, ref::Kind::kHiRes,      ref::Kind::kGiga};
 const size_t kSizes[] = {6912, 6144, 6976, 12288, 12289, 13824};
+const char* const kNames[] = {"standard",        "bitmap only",  "ULAplus",
+                              "Timex hi-colour", "Timex hi-res", "gigascreen"};
+
+const ScreenFormat* FormNamed(const char* name) {
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (std::strcmp(forms[i]->name, name) == 0) return forms[i];
+  MIRN_FUZZ_CHECK(false);
+  return nullptr;
+}
 
 // The bare kind of a size, by the table above.
 int KindIndexOfSize(size_t size) {
@@ -36,10 +45,13 @@ bool Plus3DosHeaderFits(const uint8_t* d, size_t size) {
   return length == size && (sum & 0xFF) == d[127];
 }
 
-void RenderAndCheck(ScreenKind kind, const uint8_t* body, int palette, int phase) {
+void RenderAndCheck(int kind, const uint8_t* body, int palette, int phase) {
   Picture picture;
-  RenderScreen(body, kind, palette, phase, &picture);
-  MIRN_FUZZ_CHECK(PictureMatchesReference(kind, body, palette, phase, picture));
+  RenderOptions options;
+  options.palette = palette;
+  options.flashPhase = phase;
+  FormNamed(kNames[kind])->render(body, kSizes[kind], options, &picture);
+  MIRN_FUZZ_CHECK(PictureMatchesReference(kKinds[kind], body, palette, phase, picture));
 }
 
 }  // namespace
@@ -53,31 +65,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     offset = 128;
   }
   if (kind < 0 && size > 17 && KindIndexOfSize(size - 17) >= 0) {
+    // The second word is the space on the disk: the length, or its whole sectors.
     const size_t word1 = size_t(data[11]) | size_t(data[12]) << 8;
     const size_t word2 = size_t(data[13]) | size_t(data[14]) << 8;
-    if (word1 == size - 17 && word2 == size - 17) {
+    const size_t sectors = (size - 17 + 255) / 256 * 256;
+    if (word1 == size - 17 && (word2 == size - 17 || word2 == sectors)) {
       kind = KindIndexOfSize(size - 17);
       offset = 17;
     }
   }
 
-  RecognisedScreen form;
-  const bool accepted = RecogniseScreenForm(data, size, &form);
+  IdentifiedScreen form;
+  const bool accepted = IdentifyScreenBytes(data, size, "x.scr", &form);
   MIRN_FUZZ_CHECK(accepted == (kind >= 0));
-  if (accepted) MIRN_FUZZ_CHECK(IsCandidateScreenSize(size));
+  if (accepted) MIRN_FUZZ_CHECK(MayBeScreenSize(size));
+
+  // The same bytes named .mlt: only the size the multicolour form shares with
+  // Timex hi-colour changes its answer.
+  IdentifiedScreen named;
+  const bool namedAccepted = IdentifyScreenBytes(data, size, "Art (1989)[mc].MLT", &named);
+  MIRN_FUZZ_CHECK(namedAccepted == accepted);
+  if (accepted) {
+    MIRN_FUZZ_CHECK(named.bodyOffset == form.bodyOffset);
+    MIRN_FUZZ_CHECK((named.format == FormNamed("multicolour 8x1")) == (kind == 3));
+  }
 
   const int palette = size ? int(int8_t(data[size - 1])) : 0;
   const int phase = size > 1 ? data[size - 2] & 1 : 0;
   if (accepted) {
-    MIRN_FUZZ_CHECK(form.kind == kKinds[kind]);
+    MIRN_FUZZ_CHECK(form.format == FormNamed(kNames[kind]));
     MIRN_FUZZ_CHECK(form.bodyOffset == offset);
     MIRN_FUZZ_CHECK(form.bodyBytes == kSizes[kind]);
-    MIRN_FUZZ_CHECK(ScreenKindBytes(form.kind) == form.bodyBytes);
-    RenderAndCheck(form.kind, data + offset, palette, phase);
+    RenderAndCheck(kind, data + offset, palette, phase);
   }
 
-  const ScreenKind padded = kKinds[size ? data[0] % 6 : 0];
-  std::vector<uint8_t> body(ScreenKindBytes(padded), 0);
+  const int padded = size ? data[0] % 6 : 0;
+  std::vector<uint8_t> body(kSizes[padded], 0);
   std::memcpy(body.data(), data, size < body.size() ? size : body.size());
   RenderAndCheck(padded, body.data(), size > 2 ? int(int8_t(data[1])) : 1, size > 2 ? data[2] & 1 : 0);
   return 0;

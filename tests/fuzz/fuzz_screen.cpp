@@ -9,13 +9,17 @@
 #include <memory>
 
 #include "core/palettes.h"
-#include "core/screen_file.h"
+#include "core/forms/screen_format.h"
 #include "core/screen_image.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/reference_check.h"
 #include "tests/support/reference_screen.h"
 
 namespace {
+
+// The header every image carries, taken from the blank image once and held
+// field by field against the reference below.
+uint8_t gHeader[kBmpHeaderBytes];
 
 uint32_t ReadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -59,12 +63,12 @@ void DecodeAndCheck(const uint8_t* screenBytes, int selection, uint8_t garbage) 
   std::memset(image->bytes, garbage, kImageBytes);
 
   DecodeScreenInto(&data, image.get());
-  MIRN_FUZZ_CHECK(std::memcmp(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes) == 0);
+  MIRN_FUZZ_CHECK(std::memcmp(image->bytes, gHeader, kBmpHeaderBytes) == 0);
   for (uint32_t i = 0; i < kColourTableBytes; ++i)
     MIRN_FUZZ_CHECK(image->bytes[kColourTableOffset + i] == 0);
 
   ApplyPaletteTo(image.get(), selection);
-  MIRN_FUZZ_CHECK(std::memcmp(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes) == 0);
+  MIRN_FUZZ_CHECK(std::memcmp(image->bytes, gHeader, kBmpHeaderBytes) == 0);
   MIRN_FUZZ_CHECK(std::memcmp(image->bytes + kColourTableOffset,
                               kPaletteTables[ExpectedTable(selection)], kColourTableBytes) == 0);
   for (int i = 0; i < 16; ++i) {
@@ -80,36 +84,29 @@ void DecodeAndCheck(const uint8_t* screenBytes, int selection, uint8_t garbage) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CheckHeaderFields(kBmpHeaderTemplate);
-
   // No screen gives the blank image: header, then zeros to the end.
   std::unique_ptr<ScreenImage> image(new ScreenImage);
   std::memset(image->bytes, 0x5A, kImageBytes);
   DecodeScreenInto(nullptr, image.get());
-  MIRN_FUZZ_CHECK(std::memcmp(image->bytes, kBmpHeaderTemplate, kBmpHeaderBytes) == 0);
+  std::memcpy(gHeader, image->bytes, kBmpHeaderBytes);
+  CheckHeaderFields(gHeader);
   for (uint32_t i = kBmpHeaderBytes; i < kImageBytes; ++i) MIRN_FUZZ_CHECK(image->bytes[i] == 0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The size decides the form, and a Hobeta file also needs the body length
-  // twice at offset 11.
+  // A standard screen is bare at 6912 bytes, or behind a Hobeta header that
+  // gives the body length twice at offset 11.
   const bool hobetaHeader =
       size >= 15 && data[11] == 0x00 && data[12] == 0x1B && data[13] == 0x00 && data[14] == 0x1B;
   const bool raw = size == 6912;
   const bool hobeta = size == 6929 && hobetaHeader;
 
-  MIRN_FUZZ_CHECK(ScreenFormOfSize(uint32_t(size)) == (size == 6912   ? ScreenForm::kRaw
-                                                       : size == 6929 ? ScreenForm::kHobeta
-                                                                      : ScreenForm::kNone));
-  if (size >= 4) {
-    // Any 32-bit size, not only the small ones a fuzzer makes files of.
-    const uint32_t anySize = ReadLe32(data);
-    MIRN_FUZZ_CHECK(ScreenFormOfSize(anySize) == (anySize == 6912   ? ScreenForm::kRaw
-                                                  : anySize == 6929 ? ScreenForm::kHobeta
-                                                                    : ScreenForm::kNone));
-  }
-  if (size >= kHobetaHeaderBytes) MIRN_FUZZ_CHECK(IsHobetaScreenHeader(data) == hobetaHeader);
+  // Whatever the table knows, a size it turns away is never a screen.
+  IdentifiedScreen screen;
+  const bool known = IdentifyScreenBytes(data, size, "x.scr", &screen);
+  if (known) MIRN_FUZZ_CHECK(MayBeScreenSize(size));
+  if (known) MIRN_FUZZ_CHECK(screen.bodyOffset + uint64_t(screen.bodyBytes) == size);
 
   std::unique_ptr<ScreenData> extracted(new ScreenData);
   std::memset(extracted->bytes, 0xC3, kScreenBytes);

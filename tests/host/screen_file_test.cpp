@@ -32,7 +32,9 @@ TEST(ScreenFile, FormIsDecidedBySizeAlone) {
     IdentifiedScreen screen{};
     const bool known = IdentifyScreenBytes(zeros.data(), c.size, "x.scr", &screen);
     EXPECT_EQ(c.standard, known && screen.format == &kStandardScreen) << c.size;
-    if (c.standard) EXPECT_EQ(c.offset, screen.bodyOffset);
+    if (c.standard) {
+      EXPECT_EQ(c.offset, screen.bodyOffset);
+    }
   }
   std::vector<uint8_t> hobeta = HobetaFile(0x00, 0x1B, 0x00, 0x1B);
   IdentifiedScreen screen{};

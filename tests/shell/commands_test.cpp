@@ -352,7 +352,13 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   DialogRecorder recorder;
   // One record serves both dialogs: each must set what the other changes.
   for (int id : {IDM_OPEN, IDM_SAVE, IDM_OPEN, IDM_SAVE}) Command(id);
-  constexpr char kOpenFilter[] = "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0All Files\0*.*\0";
+  // The screen files' type first and "All Files" last; between them the further
+  // forms and the containers, as the tables give them.
+  constexpr char kOpenFilter[] =
+      "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0"
+      "Other screen forms (*.mlt;*.img)\0*.mlt;*.img\0"
+      "Tapes, disks and snapshots (*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80)\0"
+      "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80\0All Files\0*.*\0";
   constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
   ASSERT_EQ(4u, gDialogRequests.size());
   for (size_t i = 0; i < gDialogRequests.size(); ++i) {

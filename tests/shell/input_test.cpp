@@ -155,13 +155,16 @@ TEST_F(ViewerTest, ShiftSpaceCtrlBackspaceAndAltODoNothing) {
   EXPECT_FALSE(watch.opened);
 }
 
-TEST_F(ViewerTest, SpaceAfterADropFromAnotherFolderPagesTheCurrentFolder) {
+// Paging follows the picture: a drop from another folder makes that folder the
+// one Space and Backspace page through. (Until paging followed the picture, this
+// test held the opposite: the process's old folder.)
+TEST_F(ViewerTest, SpaceAfterADropFromAnotherFolderPagesTheDroppedFilesFolder) {
   wintest::TempFolder current, other;
   const std::vector<uint8_t> a = ref::RandomScreen(64), b = ref::RandomScreen(65),
                              c = ref::RandomScreen(66), d = ref::RandomScreen(67);
   wintest::WriteBytes(current / "a.scr", a);
   wintest::WriteBytes(current / "d.scr", d);
-  // Next after b.scr in the dropped file's own folder; it must not be taken.
+  // Next after b.scr in the dropped file's own folder: the one to take.
   wintest::WriteBytes(other / "b.scr", b);
   wintest::WriteBytes(other / "c.scr", c);
   wintest::CurrentDirectory here(current.path());
@@ -174,12 +177,14 @@ TEST_F(ViewerTest, SpaceAfterADropFromAnotherFolderPagesTheCurrentFolder) {
   ASSERT_EQ(0, WrongPixels(b));
 
   PressKeys({VK_SPACE});
-  EXPECT_EQ(" Mirn - d.scr", WindowTitle());
-  EXPECT_EQ(0, WrongPixels(d));
-  EXPECT_STREQ("d.scr", gViewer.currentPath);
+  EXPECT_EQ(" Mirn - c.scr", WindowTitle());
+  EXPECT_EQ(0, WrongPixels(c));
+  EXPECT_STREQ("c.scr", gViewer.currentPath);
   PressKeys({VK_BACK});
-  EXPECT_EQ(" Mirn - a.scr", WindowTitle());
-  EXPECT_EQ(0, WrongPixels(a));
+  EXPECT_EQ(" Mirn - b.scr", WindowTitle());
+  EXPECT_EQ(0, WrongPixels(b));
+  PressKeys({VK_BACK});
+  EXPECT_EQ(" Mirn - b.scr", WindowTitle()) << "a.scr lies in the folder left behind";
 }
 
 }  // namespace

@@ -139,8 +139,9 @@ class ViewerTest : public testing::Test {
     ASSERT_TRUE(StartViewer(GetModuleHandleA(nullptr), line.c_str()));
     MenuCloser closer;
     RefreshStep();
-    emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
+    // The empty start's menu opens from a message the refresh posts.
     Pump();
+    emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
   }
 
   void Stop() {

@@ -379,9 +379,9 @@ TEST_F(ViewerTest, WithoutAPictureTheWindowShowsTheButtonFaceOnly) {
   {
     shelltest::MenuCloser closer;
     RefreshStep();
+    shelltest::Pump();
     ASSERT_TRUE(closer.opened);
   }
-  shelltest::Pump();
   ASSERT_EQ(LoadState::kPrompted, gViewer.loadState);
   // A refresh made a display bitmap of the blank picture; it is not to be shown,
   // at any zoom or palette.

@@ -1,0 +1,43 @@
+// TAP: the ROM's blocks one after another, each a 2-byte little-endian length
+// and then that many bytes (flag, data, checksum). No signature: any walk of
+// lengths that ends exactly at the end of the file is a tape.
+#include "core/containers/container.h"
+#include "core/containers/cursor.h"
+#include "core/containers/tape_screen.h"
+
+namespace {
+
+constexpr int kBlockLengthWidth = 2;
+// Tapes are short; 16 MiB is far beyond any real one and bounds what a caller
+// holds in memory.
+constexpr uint64_t kLargestTap = uint64_t(16) << 20;
+
+ContainerResult Lie(const char** reason, const char* text) {
+  if (reason) *reason = text;
+  return ContainerResult::kLies;
+}
+
+ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context,
+                        const char** reason) {
+  Cursor cursor = CursorAt(file, 0);
+  TapeWalk walk = StartTapeWalk();
+  while (BytesLeft(cursor) > 0) {
+    const uint64_t length = TakeLittleEndian(cursor, kBlockLengthWidth);
+    if (cursor.lied) return Lie(reason, "block length runs past the end");
+    const uint64_t offset = cursor.offset;
+    if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
+    switch (TakeTapeBlock(walk, file, offset, length, found, context)) {
+      case TapeStep::kGoOn:
+        break;
+      case TapeStep::kStop:
+        return ContainerResult::kDone;
+      case TapeStep::kUnreadable:
+        return Lie(reason, "block could not be read");
+    }
+  }
+  return ContainerResult::kDone;
+}
+
+}  // namespace
+
+extern const ContainerFormat kTapContainer = {"TAP", "tap", kLargestTap, ListTap};

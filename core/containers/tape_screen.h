@@ -1,0 +1,42 @@
+// The rule that finds screens among a tape's data blocks, shared by TAP and TZX.
+// A block's bytes are as the ROM saves them: a flag, the data, a checksum.
+//
+// A screen is either the block right after a standard CODE header whose length
+// field is 6912 (wherever it loads), holding at least a flag, 6912 bytes and a
+// checksum; or any block of exactly 6914 bytes, whatever its flag and whatever
+// came before it (loaders often save the screen headerless with a flag of their
+// own). Only a 19-byte header is read whole; of other blocks only the screen's
+// 6912 bytes are read.
+#ifndef MIRN_CORE_CONTAINERS_TAPE_SCREEN_H
+#define MIRN_CORE_CONTAINERS_TAPE_SCREEN_H
+
+#include <cstdint>
+
+#include "core/byte_source.h"
+#include "core/containers/container.h"
+
+// The tape walked so far: whether the last data block was a header announcing
+// a screen, and that header's file name.
+struct TapeWalk {
+  bool screenAnnounced;
+  char name[kContainerScreenNameBytes];
+};
+
+enum class TapeStep {
+  kGoOn,        // keep walking
+  kStop,        // the callback asked to stop
+  kUnreadable,  // a block inside the file could not be read
+};
+
+TapeWalk StartTapeWalk();
+
+// Considers one data block whose bytes (flag first) lie at offset and run
+// length bytes; the caller has checked that they lie inside the file.
+TapeStep TakeTapeBlock(TapeWalk& walk, const ByteSource& file, uint64_t offset, uint64_t length,
+                       ScreenFound found, void* context);
+
+// A block that carries data in a form the rule does not read (pure data, direct
+// or CSW recordings): whatever it holds, it is what came after the header.
+void BreakTapeAnnouncement(TapeWalk& walk);
+
+#endif

@@ -1,0 +1,243 @@
+// Z80 snapshots, versions 1, 2 and 3.
+//
+// Version 1: a 30-byte header and the 48K of RAM from 0x4000, compressed when
+// bit 5 of byte 12 is set and then ended by 00 ED ED 00. Byte 12 of 255 is read
+// as 1, as old files wrote it.
+//
+// Versions 2 and 3: PC in the first header is 0, and a 16-bit length of an
+// extra header follows it: 23 for version 2, 54 or 55 for version 3. Then
+// pages, each a 16-bit compressed length (0xFFFF: 16384 bytes stored as they
+// are), a page number and its bytes. The machine comes from the hardware mode
+// byte, whose numbers differ between the versions. A 48K machine's 0x4000 is
+// page 8; a 128K's screen is bank 5 (page 8), or bank 7 (page 10) when bit 3 of
+// the port 0x7FFD byte is set. Modes whose memory is not laid out like one of
+// those (the Timex 2068s, and numbers not known here) have no screen here.
+//
+// Compression: ED ED nn bb is nn copies of bb; every other byte stands for
+// itself. A run of no bytes is taken as a lie, as no compressor writes one.
+#include <cstring>
+#include <cstdlib>
+
+#include "core/containers/container.h"
+#include "core/containers/cursor.h"
+#include "core/spectrum_screen.h"
+
+namespace {
+
+constexpr uint64_t kFirstHeaderBytes = 30;
+constexpr size_t kProgramCounterAt = 6;
+constexpr size_t kFlagsAt = 12;
+constexpr uint8_t kOldFlags = 0xFF;
+constexpr uint8_t kOldFlagsMeant = 0x01;
+constexpr uint8_t kCompressedBit = 0x20;
+constexpr int kWordWidth = 2;
+
+constexpr uint16_t kVersion2ExtraBytes = 23;
+constexpr uint16_t kVersion3ExtraBytes = 54;
+constexpr uint16_t kVersion3LongExtraBytes = 55;
+constexpr uint64_t kExtraLengthBytes = 2;
+constexpr size_t kHardwareModeAt = 34;
+constexpr size_t kPortAt = 35;
+constexpr size_t kLongestHeaderBytes =
+    kFirstHeaderBytes + kExtraLengthBytes + kVersion3LongExtraBytes;
+
+constexpr uint64_t kPageBytes = 16384;
+constexpr uint16_t kStoredPage = 0xFFFF;
+constexpr int kPageLengthWidth = 2;
+constexpr uint64_t kPageHeaderBytes = 3;
+constexpr size_t kPageNumberAt = 2;
+constexpr uint8_t k48KScreenPage = 8;
+constexpr uint8_t kScreenBankPage = 8;         // bank 5
+constexpr uint8_t kShadowScreenBankPage = 10;  // bank 7
+constexpr uint8_t kShadowScreenBit = 0x08;
+
+constexpr uint8_t kRunMark = 0xED;
+constexpr size_t kRunCodeBytes = 4;
+// The longest stretch of compressed bytes that the first 6912 bytes of RAM can
+// take: a run code for every byte.
+constexpr size_t kLongestCompressedScreen = kScreenBytes * kRunCodeBytes;
+// Up to 16 pages (a Scorpion 256's), each stored as it is.
+constexpr uint64_t kMostPages = 16;
+constexpr uint64_t kLargestZ80 = kLongestHeaderBytes + kMostPages * (kPageHeaderBytes + kPageBytes);
+
+// Hardware modes. Versions 2 and 3 number the modes from 3 to 6 differently.
+constexpr uint8_t kMode48K = 0;
+constexpr uint8_t kMode48KInterface1 = 1;
+constexpr uint8_t kModeSamRam = 2;
+constexpr uint8_t kMode3 = 3;  // version 2: 128K; version 3: 48K + M.G.T.
+constexpr uint8_t kMode4 = 4;  // version 2: 128K + Interface 1; version 3: 128K
+constexpr uint8_t kMode5 = 5;  // version 3: 128K + Interface 1
+constexpr uint8_t kMode6 = 6;  // version 3: 128K + M.G.T.
+constexpr uint8_t kModePlus3 = 7;
+constexpr uint8_t kModePlus3AsSomeWroteIt = 8;
+constexpr uint8_t kModePentagon128 = 9;
+constexpr uint8_t kModeScorpion256 = 10;
+constexpr uint8_t kModeDidaktikKompakt = 11;
+constexpr uint8_t kModePlus2 = 12;
+constexpr uint8_t kModePlus2A = 13;
+constexpr uint8_t kModeTc2048 = 14;
+
+enum class Machine { k48K, k128K, kOther };
+
+Machine ClassifyMachine(uint16_t extraBytes, uint8_t mode) {
+  const bool version2 = extraBytes == kVersion2ExtraBytes;
+  switch (mode) {
+    case kMode48K:
+    case kMode48KInterface1:
+    case kModeSamRam:
+    case kModeDidaktikKompakt:
+    case kModeTc2048:
+      return Machine::k48K;
+    case kMode3:
+      return version2 ? Machine::k128K : Machine::k48K;
+    case kMode4:
+      return Machine::k128K;
+    case kMode5:
+    case kMode6:
+      return version2 ? Machine::kOther : Machine::k128K;
+    case kModePlus3:
+    case kModePlus3AsSomeWroteIt:
+    case kModePentagon128:
+    case kModeScorpion256:
+    case kModePlus2:
+    case kModePlus2A:
+      return Machine::k128K;
+    default:
+      return Machine::kOther;
+  }
+}
+
+ContainerResult Lie(const char** reason, const char* text) {
+  if (reason) *reason = text;
+  return ContainerResult::kLies;
+}
+
+// Expands compressed bytes into out until it holds outSize bytes. A page must
+// use its input up exactly then and no run may overrun it; a version 1 stream
+// goes on past the screen, runs and all. False when the input lies.
+bool Expand(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool exact) {
+  size_t read = 0;
+  size_t written = 0;
+  while (written < outSize) {
+    if (read >= inSize) return false;
+    if (in[read] == kRunMark && read + 1 < inSize && in[read + 1] == kRunMark) {
+      if (inSize - read < kRunCodeBytes) return false;
+      size_t count = in[read + 2];
+      if (count == 0 || (exact && count > outSize - written)) return false;
+      if (count > outSize - written) count = outSize - written;
+      std::memset(out + written, in[read + 3], count);
+      written += count;
+      read += kRunCodeBytes;
+    } else {
+      out[written++] = in[read++];
+    }
+  }
+  return !exact || read == inSize;
+}
+
+ContainerResult Deliver(const uint8_t* bytes, ScreenFound found, void* context) {
+  ContainerScreen screen = {};
+  screen.bytes = bytes;
+  screen.size = kScreenBytes;
+  found(context, screen);
+  return ContainerResult::kDone;
+}
+
+// A block from the heap, freed on every way out. The viewer carries no C++
+// containers: they would bring the runtime's exception machinery with them.
+struct HeapBlock {
+  explicit HeapBlock(size_t bytes) : data(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1))) {}
+  ~HeapBlock() { std::free(data); }
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  uint8_t* data;
+};
+
+ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, ScreenFound found,
+                             void* context, const char** reason) {
+  const uint8_t flags = header[kFlagsAt] == kOldFlags ? kOldFlagsMeant : header[kFlagsAt];
+  uint8_t screen[kScreenBytes];
+  if (!(flags & kCompressedBit)) {
+    if (!ReadBytesAt(file, kFirstHeaderBytes, screen, sizeof screen))
+      return Lie(reason, "memory runs past the end");
+    return Deliver(screen, found, context);
+  }
+  // Only as many compressed bytes as the screen could take are read; the end
+  // marker, which could only come later, is not looked for.
+  const uint64_t left = file.size - kFirstHeaderBytes;
+  const size_t take = left < kLongestCompressedScreen ? size_t(left) : kLongestCompressedScreen;
+  HeapBlock compressed(take);
+  if (!compressed.data) return Lie(reason, "no memory for the compressed memory");
+  if (!ReadBytesAt(file, kFirstHeaderBytes, compressed.data, take))
+    return Lie(reason, "memory could not be read");
+  if (!Expand(compressed.data, take, screen, sizeof screen, false))
+    return Lie(reason, "compressed memory stops short");
+  return Deliver(screen, found, context);
+}
+
+ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFound found,
+                          void* context, const char** reason) {
+  uint8_t header[kLongestHeaderBytes];
+  const uint64_t headerBytes = kFirstHeaderBytes + kExtraLengthBytes + extraBytes;
+  if (!ReadBytesAt(file, 0, header, headerBytes)) return Lie(reason, "header runs past the end");
+  uint8_t wanted = k48KScreenPage;
+  switch (ClassifyMachine(extraBytes, header[kHardwareModeAt])) {
+    case Machine::k48K:
+      break;
+    case Machine::k128K:
+      wanted = header[kPortAt] & kShadowScreenBit ? kShadowScreenBankPage : kScreenBankPage;
+      break;
+    case Machine::kOther:
+      return ContainerResult::kDone;
+  }
+  Cursor cursor = CursorAt(file, headerBytes);
+  while (BytesLeft(cursor) > 0) {
+    uint8_t pageHeader[kPageHeaderBytes];
+    if (!TakeBytes(cursor, pageHeader, sizeof pageHeader))
+      return Lie(reason, "page header runs past the end");
+    const uint16_t length = uint16_t(ReadLittleEndian(pageHeader, kPageLengthWidth));
+    const uint64_t stored = length == kStoredPage ? kPageBytes : length;
+    const uint64_t offset = cursor.offset;
+    if (!SkipBytes(cursor, stored)) return Lie(reason, "page runs past the end");
+    if (pageHeader[kPageNumberAt] != wanted) continue;
+    if (length == kStoredPage) {
+      uint8_t screen[kScreenBytes];
+      if (!ReadBytesAt(file, offset, screen, sizeof screen))
+        return Lie(reason, "page could not be read");
+      return Deliver(screen, found, context);
+    }
+    HeapBlock compressed(length);
+    HeapBlock page(kPageBytes);
+    if (!compressed.data || !page.data) return Lie(reason, "no memory for the page");
+    if (!ReadBytesAt(file, offset, compressed.data, length))
+      return Lie(reason, "page could not be read");
+    if (!Expand(compressed.data, length, page.data, kPageBytes, true))
+      return Lie(reason, "compressed page does not make 16K");
+    return Deliver(page.data, found, context);
+  }
+  return ContainerResult::kDone;
+}
+
+ContainerResult ListZ80(const ByteSource& file, ScreenFound found, void* context,
+                        const char** reason) {
+  uint8_t header[kFirstHeaderBytes + kExtraLengthBytes];
+  if (!ReadBytesAt(file, 0, header, kFirstHeaderBytes)) {
+    if (reason) *reason = "too short for a header";
+    return ContainerResult::kNotThis;
+  }
+  if (ReadLittleEndian(header + kProgramCounterAt, kWordWidth) != 0)
+    return ListVersion1(file, header, found, context, reason);
+  if (!ReadBytesAt(file, kFirstHeaderBytes, header + kFirstHeaderBytes, kExtraLengthBytes))
+    return Lie(reason, "header runs past the end");
+  const uint16_t extraBytes = uint16_t(ReadLittleEndian(header + kFirstHeaderBytes, kWordWidth));
+  if (extraBytes != kVersion2ExtraBytes && extraBytes != kVersion3ExtraBytes &&
+      extraBytes != kVersion3LongExtraBytes) {
+    if (reason) *reason = "unknown header length";
+    return ContainerResult::kNotThis;
+  }
+  return ListPaged(file, extraBytes, found, context, reason);
+}
+
+}  // namespace
+
+extern const ContainerFormat kZ80Container = {"Z80", "z80", kLargestZ80, ListZ80};

@@ -1,0 +1,177 @@
+// Any bytes as every container format. Whatever a lister makes of them, it must
+// read only inside the file, deliver screens of exactly 6912 bytes with a
+// terminated name, deliver the same first screen whether the walk stops there
+// or goes on, and agree with FindFirstContainerScreen. A snapshot holds at most
+// one screen. TAP, TRD and SNA are also held against their rules written out
+// plainly here, over the bytes in memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/containers/container.h"
+#include "core/spectrum_screen.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+using Screens = std::vector<std::vector<uint8_t>>;
+
+struct Walk {
+  Screens screens;
+  size_t stopAfter;
+};
+
+bool Collect(void* context, const ContainerScreen& screen) {
+  auto* walk = static_cast<Walk*>(context);
+  MIRN_FUZZ_CHECK(screen.size == kScreenBytes);
+  MIRN_FUZZ_CHECK(screen.bytes != nullptr);
+  MIRN_FUZZ_CHECK(std::memchr(screen.name, '\0', sizeof screen.name) != nullptr);
+  walk->screens.emplace_back(screen.bytes, screen.bytes + screen.size);
+  return walk->screens.size() < walk->stopAfter;
+}
+
+// A source that traps on any read the lister should not have asked for.
+struct Guarded {
+  MemoryBytes memory;
+  ByteSource inner;
+};
+
+size_t ReadGuarded(void* context, uint64_t offset, void* out, size_t count) {
+  auto* guarded = static_cast<Guarded*>(context);
+  MIRN_FUZZ_CHECK(offset <= guarded->memory.size && count <= guarded->memory.size - offset);
+  return guarded->inner.read(guarded->inner.context, offset, out, count);
+}
+
+ContainerResult ListWith(const ContainerFormat& format, const uint8_t* data, size_t size,
+                         Walk* walk) {
+  Guarded guarded = {{data, size}, {}};
+  guarded.inner = MemorySource(&guarded.memory);
+  const ByteSource source = {size, ReadGuarded, &guarded};
+  const char* reason = nullptr;
+  const ContainerResult result = format.list(source, Collect, walk, &reason);
+  MIRN_FUZZ_CHECK(result == ContainerResult::kDone || result == ContainerResult::kNoScreen ||
+                  result == ContainerResult::kLies || result == ContainerResult::kNotThis);
+  if (result == ContainerResult::kLies || result == ContainerResult::kNotThis)
+    MIRN_FUZZ_CHECK(reason != nullptr && reason[0] != '\0');
+  if (result == ContainerResult::kNotThis) MIRN_FUZZ_CHECK(walk->screens.empty());
+  return result;
+}
+
+uint32_t ReadWord(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+// TAP as plainly as it can be said.
+ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens) {
+  size_t at = 0;
+  bool announced = false;
+  while (at < size) {
+    if (size - at < 2) return ContainerResult::kLies;
+    const size_t length = ReadWord(data + at);
+    at += 2;
+    if (length > size - at) return ContainerResult::kLies;
+    const uint8_t* block = data + at;
+    if (length == 19 && block[0] == 0x00) {
+      announced = block[1] == 3 && ReadWord(block + 12) == kScreenBytes;
+    } else {
+      if (length == kScreenBytes + 2 || (announced && length >= kScreenBytes + 2))
+        screens->emplace_back(block + 1, block + 1 + kScreenBytes);
+      announced = false;
+    }
+    at += length;
+  }
+  return ContainerResult::kDone;
+}
+
+// SNA likewise: the lengths, then bank 5 or 7 by the port.
+ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens) {
+  const size_t header = 27, bank = 16384, rest = 27 + 3 * bank + 4;
+  if (size == 27 + 3 * bank) {
+    screens->emplace_back(data + header, data + header + kScreenBytes);
+    return ContainerResult::kDone;
+  }
+  if (size != rest + 5 * bank && size != rest + 6 * bank) return ContainerResult::kNotThis;
+  const uint8_t port = data[27 + 3 * bank + 2];
+  const int paged = port & 7;
+  if ((paged == 2 || paged == 5) != (size == rest + 6 * bank)) return ContainerResult::kLies;
+  size_t at = header;
+  if (port & 8) {
+    if (paged == 7) {
+      at = header + 2 * bank;
+    } else {
+      const int order[] = {0, 1, 3, 4, 6, 7};
+      at = rest;
+      for (int b : order) {
+        if (b == paged) continue;
+        if (b == 7) break;
+        at += bank;
+      }
+    }
+  }
+  screens->emplace_back(data + at, data + at + kScreenBytes);
+  return ContainerResult::kDone;
+}
+
+// TRD likewise: the catalogue's files of 6912 bytes, the first CODE one (or
+// else the first) before the others, each checked against the image.
+ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
+  if (size < 2048) return ContainerResult::kNotThis;
+  std::vector<const uint8_t*> candidates;
+  for (size_t at = 0; at < 2048 && data[at] != 0; at += 16)
+    if (data[at] != 1 && ReadWord(data + at + 11) == kScreenBytes) candidates.push_back(data + at);
+  size_t first = 0;
+  while (first < candidates.size() && candidates[first][8] != 'C') ++first;
+  if (first == candidates.size()) first = 0;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const uint8_t* entry = candidates[k == 0 ? first : (k <= first ? k - 1 : k)];
+    const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
+    if (entry[14] >= 16 || entry[13] < 27 || offset > size || size - offset < kScreenBytes)
+      return ContainerResult::kLies;
+    screens->emplace_back(data + offset, data + offset + kScreenBytes);
+  }
+  return ContainerResult::kDone;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  size_t count = 0;
+  const ContainerFormat* const* formats = ContainerFormats(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const ContainerFormat& format = *formats[i];
+    Walk all = {{}, size_t(-1)};
+    const ContainerResult result = ListWith(format, data, size, &all);
+    Walk first = {{}, 1};
+    ListWith(format, data, size, &first);
+    MIRN_FUZZ_CHECK(first.screens.size() == (all.screens.empty() ? 0u : 1u));
+    if (!all.screens.empty()) MIRN_FUZZ_CHECK(first.screens[0] == all.screens[0]);
+
+    MemoryBytes memory = {data, size};
+    uint8_t out[kScreenBytes];
+    const char* reason = nullptr;
+    const ContainerResult firstResult =
+        FindFirstContainerScreen(format, MemorySource(&memory), out, &reason);
+    MIRN_FUZZ_CHECK((firstResult == ContainerResult::kDone) == !all.screens.empty());
+    if (!all.screens.empty())
+      MIRN_FUZZ_CHECK(std::memcmp(out, all.screens[0].data(), kScreenBytes) == 0);
+
+    const bool snapshot =
+        std::strcmp(format.name, "SNA") == 0 || std::strcmp(format.name, "Z80") == 0;
+    if (snapshot) MIRN_FUZZ_CHECK(all.screens.size() <= 1);
+
+    Screens expected;
+    if (std::strcmp(format.name, "TAP") == 0) {
+      MIRN_FUZZ_CHECK(ReferenceTap(data, size, &expected) == result);
+      MIRN_FUZZ_CHECK(expected == all.screens);
+    } else if (std::strcmp(format.name, "TRD") == 0) {
+      MIRN_FUZZ_CHECK(ReferenceTrd(data, size, &expected) == result);
+      MIRN_FUZZ_CHECK(expected == all.screens);
+    } else if (std::strcmp(format.name, "SNA") == 0) {
+      MIRN_FUZZ_CHECK(ReferenceSna(data, size, &expected) == result);
+      MIRN_FUZZ_CHECK(expected == all.screens);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,178 @@
+// Our container readers against an independent one: Debian's libspectrum
+// (libspectrum-dev, found by pkg-config as "libspectrum"). A native GoogleTest
+// program of its own; the viewer never links libspectrum. For the same tapes and
+// snapshots (built in memory by tests/support/container_fixtures.h) the screen
+// our lister delivers must be the bytes libspectrum gives for that tape block's
+// data after its flag, or for RAM bank 5 or 7 of the snapshot, the bank chosen
+// from the machine and port 0x7FFD value that libspectrum itself read.
+//
+// Built with the core's container sources, GoogleTest and
+// `pkg-config --cflags --libs libspectrum`; run as an ordinary test program.
+#include <gtest/gtest.h>
+#include <libspectrum.h>
+
+#include <string>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/containers/container.h"
+#include "core/spectrum_screen.h"
+#include "tests/support/container_fixtures.h"
+
+namespace {
+
+constexpr int kScreenBank = 5;
+constexpr int kShadowScreenBank = 7;
+constexpr libspectrum_byte kShadowScreenBit = 0x08;
+
+class LibspectrumCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(libspectrum_init(), LIBSPECTRUM_ERROR_NONE); }
+};
+
+bool Collect(void* context, const ContainerScreen& screen) {
+  static_cast<std::vector<Bytes>*>(context)->push_back(
+      Bytes(screen.bytes, screen.bytes + screen.size));
+  return true;
+}
+
+std::vector<Bytes> ListOurScreens(const char* name, const Bytes& file) {
+  const ContainerFormat* format = ContainerForName(name);
+  EXPECT_NE(format, nullptr) << name;
+  std::vector<Bytes> screens;
+  if (!format) return screens;
+  MemoryBytes memory = {file.data(), file.size()};
+  const char* reason = "";
+  EXPECT_EQ(format->list(MemorySource(&memory), Collect, &screens, &reason), ContainerResult::kDone)
+      << name << ": " << reason;
+  return screens;
+}
+
+// The ROM-loaded blocks' data as libspectrum read them, in tape order.
+std::vector<Bytes> ReadLibspectrumDataBlocks(const char* name, const Bytes& file) {
+  std::vector<Bytes> blocks;
+  libspectrum_tape* tape = libspectrum_tape_alloc();
+  const libspectrum_error error =
+      libspectrum_tape_read(tape, file.data(), file.size(), LIBSPECTRUM_ID_UNKNOWN, name);
+  EXPECT_EQ(error, LIBSPECTRUM_ERROR_NONE) << name;
+  if (error == LIBSPECTRUM_ERROR_NONE) {
+    libspectrum_tape_iterator it;
+    for (libspectrum_tape_block* block = libspectrum_tape_iterator_init(&it, tape); block;
+         block = libspectrum_tape_iterator_next(&it)) {
+      const libspectrum_tape_type type = libspectrum_tape_block_type(block);
+      if (type != LIBSPECTRUM_TAPE_BLOCK_ROM && type != LIBSPECTRUM_TAPE_BLOCK_TURBO) continue;
+      const libspectrum_byte* data = libspectrum_tape_block_data(block);
+      blocks.push_back(Bytes(data, data + libspectrum_tape_block_data_length(block)));
+    }
+  }
+  libspectrum_tape_free(tape);
+  return blocks;
+}
+
+struct TapeCheck {
+  const char* name;
+  Bytes tape;
+  std::vector<size_t> screenBlocks;  // which data blocks hold the screens, in order
+};
+
+TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
+  std::vector<Bytes> longer = {MakeTapeHeader(kTapeCode, "scr", kScreenBytes, 32768)};
+  Bytes tail = MakeScreen(2);
+  tail.resize(tail.size() + 3, 0x5A);
+  longer.push_back(MakeTapeBlock(0x42, tail));
+  std::vector<TapeCheck> cases = {
+      {"Exolon (1987)(Hewson).tap",
+       MakeTap({MakeLoader("Exolon")[0], MakeLoader("Exolon")[1],
+                MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress),
+                MakeScreenBlock(1)}),
+       {3}},
+      {"Zynaps (1987)(Hewson)[a].tap",
+       MakeTap({MakeLoader("Zynaps")[0], MakeLoader("Zynaps")[1], MakeScreenBlock(3, 0x00),
+                MakeFillerBlock(3000, 9), MakeScreenBlock(4, 0x7E)}),
+       {2, 4}},
+      {"Uridium (1986)(Hewson).tap", MakeTap(longer), {1}},
+      {"Cybernoid II (1988)(Hewson).tzx",
+       MakeTzx({MakeTzxSteppedBlock(0x30), MakeTzxStandard(MakeLoader("Cyber")[0]),
+                MakeTzxStandard(MakeLoader("Cyber")[1]), MakeTzxSteppedBlock(0x21),
+                MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)),
+                MakeTzxSteppedBlock(0x20), MakeTzxSteppedBlock(0x31), MakeTzxSteppedBlock(0x2B),
+                MakeTzxStandard(MakeScreenBlock(5)), MakeTzxSteppedBlock(0x22)}),
+       {3}},
+      {"Rick Dangerous (1989)(Firebird)[turbo].tzx",
+       MakeTzx({MakeTzxStandard(MakeLoader("Rick")[0]), MakeTzxStandard(MakeLoader("Rick")[1]),
+                MakeTzxSteppedBlock(0x12), MakeTzxSteppedBlock(0x13),
+                MakeTzxTurbo(MakeTapeHeader(kTapeCode, "title", kScreenBytes, kScreenAddress)),
+                MakeTzxTurbo(MakeScreenBlock(6, 0x13)), MakeTzxTurbo(MakeScreenBlock(7))}),
+       {3, 4}},
+  };
+  // Every stepped-over block that libspectrum also reads, between a header and
+  // a screen: both readers must step over each by the same length.
+  std::vector<Bytes> stepped = {
+      MakeTzxStandard(MakeTapeHeader(kTapeCode, "Savage", kScreenBytes, kScreenAddress))};
+  for (uint8_t id : {0x12, 0x13, 0x14, 0x15, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x2A, 0x2B, 0x30,
+                     0x31, 0x33, 0x35, 0x5A})
+    stepped.push_back(MakeTzxSteppedBlock(id));
+  stepped.push_back(MakeTzxStandard(MakeScreenBlock(8)));
+  cases.push_back({"Savage (1988)(Firebird).tzx", MakeTzx(stepped), {1}});
+  for (const TapeCheck& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Bytes> ours = ListOurScreens(c.name, c.tape);
+    const std::vector<Bytes> blocks = ReadLibspectrumDataBlocks(c.name, c.tape);
+    ASSERT_EQ(ours.size(), c.screenBlocks.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      ASSERT_LT(c.screenBlocks[i], blocks.size());
+      const Bytes& block = blocks[c.screenBlocks[i]];
+      ASSERT_GE(block.size(), size_t(kScreenBytes) + 1);
+      EXPECT_TRUE(ours[i] == Bytes(block.begin() + 1, block.begin() + 1 + kScreenBytes))
+          << "screen " << i;
+    }
+  }
+}
+
+struct SnapshotCheck {
+  const char* name;
+  Bytes snapshot;
+};
+
+TEST_F(LibspectrumCheck, SnapshotScreensAreBankFiveOrSeven) {
+  const std::vector<Bytes> banks = Make128KBanks(60);
+  const std::vector<SnapshotCheck> cases = {
+      {"Manic Miner (1983)(Bug-Byte).sna", MakeSna48(40)},
+      {"Head over Heels (1987)(Ocean)[128K].sna", MakeSna128(banks, 0x00)},
+      {"Batman - The Caped Crusader (1988)(Ocean)[128K].sna", MakeSna128(banks, 0x08)},
+      {"Where Time Stood Still (1988)(Ocean)[128K].sna", MakeSna128(banks, 0x0A)},
+      {"Myth (1989)(System 3)[128K].sna", MakeSna128(banks, 0x0F)},
+      {"Jet Set Willy (1984)(Software Projects).z80", MakeZ80Version1(80, false)},
+      {"Knight Lore (1984)(Ultimate).z80", MakeZ80Version1(81, true)},
+      {"Lords of Midnight (1984)(Beyond)[v2].z80",
+       MakeZ80Paged(23, 0, 0, MakeZ80Pages48K(82), true)},
+      {"Dizzy (1987)(Codemasters)[128K][v2].z80",
+       MakeZ80Paged(23, 3, 0x08, MakeZ80Pages128K(banks), true)},
+      {"R-Type (1988)(Electric Dreams)[128K].z80",
+       MakeZ80Paged(54, 4, 0x00, MakeZ80Pages128K(banks), false)},
+      {"Chase H.Q. (1989)(Ocean)[128K].z80",
+       MakeZ80Paged(54, 4, 0x0F, MakeZ80Pages128K(banks), true)},
+      {"Robocop (1988)(Ocean)[+3].z80", MakeZ80Paged(55, 7, 0x18, MakeZ80Pages128K(banks), true)},
+  };
+  for (const SnapshotCheck& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Bytes> ours = ListOurScreens(c.name, c.snapshot);
+    ASSERT_EQ(ours.size(), 1u);
+    libspectrum_snap* snap = libspectrum_snap_alloc();
+    ASSERT_EQ(libspectrum_snap_read(snap, c.snapshot.data(), c.snapshot.size(),
+                                    LIBSPECTRUM_ID_UNKNOWN, c.name),
+              LIBSPECTRUM_ERROR_NONE);
+    const libspectrum_machine machine = libspectrum_snap_machine(snap);
+    const bool paged = machine != LIBSPECTRUM_MACHINE_48 && machine != LIBSPECTRUM_MACHINE_16;
+    const int bank = paged && (libspectrum_snap_out_128_memoryport(snap) & kShadowScreenBit)
+                         ? kShadowScreenBank
+                         : kScreenBank;
+    const libspectrum_byte* page = libspectrum_snap_pages(snap, bank);
+    ASSERT_NE(page, nullptr) << "bank " << bank;
+    EXPECT_TRUE(ours[0] == Bytes(page, page + kScreenBytes))
+        << "bank " << bank << " of machine " << int(machine);
+    libspectrum_snap_free(snap);
+  }
+}
+
+}  // namespace
