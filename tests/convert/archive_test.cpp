@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "convert/batch.h"
+#include "core/containers/container.h"
+#include "core/forms/screen_format.h"
 #include "tests/convert/run_convert.h"
 
 namespace {
@@ -135,14 +139,16 @@ TEST(ConvertArchives, DamageAndMembersThatInflateTooFarAreReportedAndTheRunGoesO
   Put(src + "/Ant Attack.scr", ref::RandomScreen(9));
   Put(src + "/Saboteur.scr", ref::RandomScreen(10));
   Put(src + "/Cobra.scr", ref::RandomScreen(11));
+  // Past the most that is read of any member: the largest container's bound.
+  const size_t limit = size_t(std::max<uint64_t>(LargestScreenFile(), LargestContainerFile()));
   std::vector<uint8_t> text;
-  for (int i = 0; text.size() < 1000000; ++i)
+  for (int i = 0; text.size() <= limit; ++i)
     for (char c : "10 PRINT \"SPECTRUM\" " + std::to_string(i) + "\n") text.push_back(uint8_t(c));
-  Put(src + "/Huge Screen (v2).scr", text);
+  Put(src + "/Huge Tape (v2).tzx", text);
   ASSERT_EQ(0, Shell(src, "zip -q ../Whole.zip \"$1\" \"$2\" && gzip -c \"$3\" > ../\"$3\".gz && "
                           "gzip -c \"$4\" > ../\"$4\".gz && zip -q ../cut.zip \"$5\" \"$6\"",
                      {"Dizzy (1987).scr", "Rex + Friends.scr", "Ant Attack.scr",
-                      "Huge Screen (v2).scr", "Saboteur.scr", "Cobra.scr"}));
+                      "Huge Tape (v2).tzx", "Saboteur.scr", "Cobra.scr"}));
   const std::vector<uint8_t> whole = ref::ReadWholeFile(root + "/cut.zip");
   fs::remove(root + "/cut.zip");
   Put(root + "/Cut Short.zip", std::vector<uint8_t>(whole.begin(), whole.begin() + 3000));
@@ -154,7 +160,7 @@ TEST(ConvertArchives, DamageAndMembersThatInflateTooFarAreReportedAndTheRunGoesO
   EXPECT_EQ(1, run.status) << Lines(run);
   ASSERT_EQ(4u, run.lines.size()) << Lines(run);
   EXPECT_TRUE(StartsWith(run.lines[0], root + "/Cut Short.zip: damaged archive: ")) << Lines(run);
-  EXPECT_EQ(root + "/Huge Screen (v2).scr.gz/Huge Screen (v2).scr: larger than any screen or container",
+  EXPECT_EQ(root + "/Huge Tape (v2).tzx.gz/Huge Tape (v2).tzx: larger than any screen or container",
             run.lines[1]);
   EXPECT_TRUE(StartsWith(run.lines[2], root + "/Not Really.7z: damaged archive: ")) << Lines(run);
   EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 3 failed", Summary(run));
