@@ -148,4 +148,42 @@ TEST(ConvertFiles, GifIsStillWithoutFlashCellsOrWhenAskedTo) {
   }
 }
 
+// A gigascreen under --giga flicker: as GIF its two screens in turn, 20 ms
+// each, looping; as PNG and BMP still the blend, whatever --giga says.
+TEST(ConvertFiles, GigascreenFlickersAsGifOnlyWhenAsked) {
+  const FormCase& giga = kForms[5];
+  const FormCase& standard = kForms[0];
+  const std::vector<uint8_t> body = ref::RandomBody(giga.kind, 9);
+  ConvertOptions options;
+  options.format = OutputFormat::kGif;
+  options.giga = GigaMode::kFlicker;
+  const std::string path = WriteConverted(body, options, "mirn_giga_flicker");
+  EXPECT_EQ("2 0|2 1|", RunCommand(std::string(MIRN_IDENTIFY) + " -format '%T %p|' '" + path + "'"));
+  EXPECT_NE(std::string::npos,
+            RunCommand(std::string(MIRN_IDENTIFY) + " -verbose '" + path + "[0]'")
+                .find("Iterations: 0"));
+  for (int frame = 0; frame <= 1; ++frame) {
+    const std::vector<ref::Rgb> pixels =
+        ReadPixels(path + "[" + std::to_string(frame) + "]", ref::kW, ref::kH);
+    EXPECT_EQ(0, CountWrong(pixels, standard, body.data() + frame * ref::kScreen, 1, 0, 1))
+        << "frame " << frame;
+  }
+
+  const struct {
+    OutputFormat format;
+    GigaMode giga;
+  } blends[] = {{OutputFormat::kGif, GigaMode::kBlend},
+                {OutputFormat::kPng, GigaMode::kFlicker},
+                {OutputFormat::kBmp, GigaMode::kFlicker}};
+  for (const auto& b : blends) {
+    ConvertOptions still;
+    still.format = b.format;
+    still.giga = b.giga;
+    const std::string blended = WriteConverted(body, still, "mirn_giga_blend");
+    EXPECT_EQ("0|", RunCommand(std::string(MIRN_IDENTIFY) + " -format '%p|' '" + blended + "'"));
+    EXPECT_EQ(0, CountWrong(ReadPixels(blended, ref::kW, ref::kH), giga, body.data(), 1, 0, 1))
+        << OutputExtension(b.format);
+  }
+}
+
 }  // namespace
