@@ -342,6 +342,47 @@ TEST(ConvertContainers, ATapeBesideAScreenOfItsNameIsAClashBetweenInputs) {
   EXPECT_EQ(ConvertedScreen(81), ref::ReadWholeFile(dir + "/Exolon.png"));
 }
 
+// ---- The terminal ---------------------------------------------------------------
+
+// Under a terminal of few columns: every drawing of the bar fits in one line,
+// which is the only way a line is rewritten in place.
+TEST(ConvertTerminal, TheProgressBarFitsTheTerminalWidth) {
+  const std::string in = Fresh("mirn_narrow");
+  for (int i = 0; i < 150; ++i)
+    Put(in + "/Screen (" + std::to_string(i) + ") [v1.0].scr", ref::RandomScreen(uint32_t(i)));
+  for (const int columns : {40, 60}) {
+    const std::string out = Fresh("mirn_narrow_out");
+    const RunResult shown = RunOther(
+        {"sh", "-c",
+         "script -qec \"stty cols $0 rows 24; exec '$1' -j 1 --scale 4 -o '$2' '$3'\" /dev/null",
+         std::to_string(columns), MIRN_CONVERT_PROGRAM, out, in});
+    EXPECT_EQ(0, shown.status) << shown.out;
+    size_t drawings = 0;
+    const std::string clear = "\r\033[K";
+    for (size_t at = shown.out.find(clear); at != std::string::npos;) {
+      const size_t from = at + clear.size();
+      const size_t next = shown.out.find_first_of("\r\n", from);
+      const std::string drawn = shown.out.substr(from, next == std::string::npos ? std::string::npos : next - from);
+      if (drawn.find("files/s") != std::string::npos) {
+        ++drawings;
+        EXPECT_LT(drawn.size(), size_t(columns)) << columns << " columns: " << drawn;
+      }
+      at = shown.out.find(clear, from);
+    }
+    EXPECT_GT(drawings, 0u) << "no progress drawn under a terminal";
+  }
+}
+
+// The default number of workers follows the cores the process may use.
+TEST(ConvertTerminal, TheDefaultJobsAreTheCoresOfTheAffinityMask) {
+  for (const char* cores : {"0", "0,1"}) {
+    const RunResult run = RunOther({"taskset", "-c", cores, MIRN_CONVERT_PROGRAM, "--help"});
+    EXPECT_EQ(0, run.status);
+    const std::string want = std::string("[1 - 256]=") + (cores[1] ? "2" : "1") + "\n";
+    EXPECT_NE(std::string::npos, run.out.find(want)) << cores << "\n" << run.out;
+  }
+}
+
 // ---- The help -----------------------------------------------------------------
 
 TEST(ConvertHelp, NamesEveryFormOfTheRegistryAndEveryContainer) {
