@@ -123,7 +123,11 @@ struct Run {
   std::condition_variable queueWake;
   std::deque<MemberTask> queue;
   size_t queueLimit = 0;
-  int producers = 0;  // archives being read, under queueLock
+  // Under queueLock: archives not yet read to their end, counted before the
+  // workers start so that none of them ends while an archive may still give
+  // members; and those being read now, which a stop lets finish.
+  size_t archivesLeft = 0;
+  int producers = 0;
 };
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -279,7 +283,28 @@ mode_t FileMode() {
   return mode;
 }
 
+// True when the file at target already holds exactly these bytes. Under force
+// such an output is left as it is: replacing it would free its blocks and
+// inode for nothing, and on ext4 that costs more than the conversion.
+bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
+                  std::vector<uint8_t>* scratch) {
+  const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size()) {
+    int descriptor = fd;
+    scratch->resize(bytes.size());
+    same = ReadFromDescriptor(&descriptor, 0, scratch->data(), bytes.size()) == bytes.size() &&
+           std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0;
+  }
+  close(fd);
+  return same;
+}
+
 int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bool force) {
+  static thread_local std::vector<uint8_t> existing;
+  if (force && HoldsAlready(target, bytes, &existing)) return 0;
   std::string folder = fs::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
   const int error = WriteAsUnnamedFile(folder, target, bytes, force);
@@ -519,14 +544,17 @@ void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
   Job& job = run->jobs[index];
   const std::string who = Display(job);
   std::string reason;
-  ArchiveReader* reader = OpenArchiveFile(job.input->path, &reason);
-  if (!reader) {
-    Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": damaged archive: " + reason);
-    return;
-  }
   {
     std::lock_guard<std::mutex> hold(run->queueLock);
     ++run->producers;
+  }
+  ArchiveReader* reader = OpenArchiveFile(job.input->path, &reason);
+  if (!reader) {
+    Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": damaged archive: " + reason);
+    std::lock_guard<std::mutex> hold(run->queueLock);
+    --run->producers;
+    --run->archivesLeft;
+    return;
   }
   bool damaged = false;
   for (size_t m = 0; m < job.members.size() && !run->stop.load(); ++m) {
@@ -572,6 +600,7 @@ void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
   {
     std::lock_guard<std::mutex> hold(run->queueLock);
     --run->producers;
+    --run->archivesLeft;
   }
   run->queueWake.notify_all();
 }
@@ -596,7 +625,9 @@ void Work(Run* run) {
     }
     // No inputs left: wait for members while archives are being read.
     std::unique_lock<std::mutex> hold(run->queueLock);
-    if (run->queue.empty() && run->producers == 0) break;
+    if (run->queue.empty() &&
+        (run->archivesLeft == 0 || (run->stop.load() && run->producers == 0)))
+      break;
     run->queueWake.wait_for(hold, std::chrono::milliseconds(20));
   }
 }
@@ -915,16 +946,19 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   }
 
   // The job count is bounded here too: each worker is a thread of this run.
-  const int workers = folderFailed ? 0
-                                   : int(std::max<size_t>(1, std::min<size_t>(
-                                             size_t(std::clamp(options.jobs, 1, kMaxWorkers)),
-                                             run.work.size())));
-  run.queueLimit = size_t(workers) * kQueuedMembersPerWorker;
+  // No more workers than inputs, unless an archive's members keep them busy.
+  for (size_t index : run.work) run.archivesLeft += run.jobs[index].plan.action == Action::kArchive;
+  const size_t asked = size_t(std::clamp(options.jobs, 1, kMaxWorkers));
+  const size_t workers =
+      folderFailed ? 0
+                   : std::max<size_t>(1, run.archivesLeft > 0 ? asked
+                                                              : std::min(asked, run.work.size()));
+  run.queueLimit = workers * kQueuedMembersPerWorker;
   std::atomic<bool> finished{false};
   std::thread waiter(WaitForSignals, &run, signals, &finished);
   std::vector<std::thread> pool;
   if (!run.work.empty())
-    for (int w = 0; w < workers; ++w) pool.emplace_back(Work, &run);
+    for (size_t w = 0; w < workers; ++w) pool.emplace_back(Work, &run);
 
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   size_t printed = 0;
