@@ -194,6 +194,30 @@ TEST(ConvertCollection, AFullDiskStopsTheRunWithOneMessageAndTheSummary) {
   EXPECT_NE(std::string::npos, run.lines[1].find(" 1 failed")) << Lines(run);
 }
 
+// --force leaves an output that already holds what it would write (its inode
+// and time unchanged), and replaces one that does not.
+TEST(ConvertCollection, ForceRewritesOnlyOutputsThatDiffer) {
+  const std::string dir = MakeScreens("mirn_force_same");
+  const std::string out = Fresh("mirn_force_same_out");
+  ASSERT_EQ(0, RunConvert({"-q", "-o", out, dir}).status);
+  const std::string png = out + "/GlugGlug.png";
+  struct stat before, after;
+  ASSERT_EQ(0, stat(png.c_str(), &before));
+  const std::vector<uint8_t> first = ref::ReadWholeFile(png);
+  const struct {
+    const char* palette;
+    bool same;
+  } cases[] = {{"1", true}, {"3", false}};
+  for (const auto& c : cases) {
+    const RunResult run = RunConvert({"-q", "--force", "--palette", c.palette, "-o", out, dir});
+    EXPECT_EQ(0, run.status) << Lines(run);
+    ASSERT_EQ(0, stat(png.c_str(), &after));
+    EXPECT_EQ(c.same, before.st_ino == after.st_ino) << "palette " << c.palette;
+    EXPECT_EQ(c.same, first == ref::ReadWholeFile(png)) << "palette " << c.palette;
+    EXPECT_EQ(std::size(kScreenNames), Tree(out).size());
+  }
+}
+
 // ---- Stopped runs -----------------------------------------------------------
 
 constexpr int kStopFiles = 300;
