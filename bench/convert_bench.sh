@@ -2,7 +2,11 @@
 # Prints mirn-convert's figures; nothing here passes or fails on a time.
 #   20,000 standard screens to PNG with every core, against `cp -r` of the folder;
 #   per file against ImageMagick's `convert X.scr X.png`, on one core and on all;
-#   peak resident size at 1,000 and at 20,000 files.
+#   peak resident size at 1,000 and at 20,000 files;
+#   20,000 screens in one zip to PNG, against `unzip -q` of that zip;
+#   a second run over a folder converted beside its screens (to GIF after PNG),
+#   against the first, and a --force run over the converted folder, against a
+#   fresh one; --force over outputs that differ (another palette) too.
 # Each time is the median of RUNS runs (default 5), all in this one run.
 # Usage: bash bench/convert_bench.sh PATH_TO_MIRN_CONVERT
 set -euo pipefail
@@ -57,6 +61,24 @@ median_ms() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
+# median_after_ms SETUP COMMAND...: runs SETUP (not timed), syncs so that its
+# writes do not land in the timing, then times COMMAND; the median of $runs runs.
+median_after_ms() {
+  local setup=$1 times=() start
+  shift
+  for _ in $(seq "$runs"); do
+    "$setup"
+    sync
+    start=$(now)
+    "$@" >/dev/null
+    times+=($((($(now) - start) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+}
+# The folder of 20,000 screens, fresh, with nothing converted beside them.
+fresh_collection() { rm -rf "$work/coll"; cp -r "$work/20000" "$work/coll"; }
+converted_collection() { fresh_collection; "$program" -q -f png "$work/coll"; }
+
 copy_folder() { cp -r "$1" "$work/out/copy"; }
 imagemagick_one_core() {
   for f in "$work/few"/*.scr; do convert "$f" "$work/out/$(basename "$f" .scr).png"; done
@@ -88,3 +110,21 @@ for n in 1000 20000; do
   kb=$(/usr/bin/time -f %M "$program" -q -o "$work/out" "$work/$n" 2>&1 >/dev/null | tail -n 1)
   echo "$n files: $kb KiB"
 done
+
+echo "== 20,000 screens in one zip to PNG, against unzip -q of it (medians of $runs)"
+(cd "$work/20000" && zip -q -r "$work/screens.zip" .)
+unzip_ms=$(median_ms unzip -q -d "$work/out" "$work/screens.zip")
+zip_ms=$(median_ms "$program" -q -o "$work/out" "$work/screens.zip")
+echo "unzip -q: $unzip_ms ms"
+echo "mirn-convert of the zip: $zip_ms ms: $(ratio "$zip_ms" "$unzip_ms")x unzip (goal at most 2x)"
+
+echo "== a second run over a converted folder of 20,000 screens (medians of $runs)"
+first_png=$(median_after_ms fresh_collection "$program" -q -f png "$work/coll")
+first_gif=$(median_after_ms fresh_collection "$program" -q -f gif "$work/coll")
+second_gif=$(median_after_ms converted_collection "$program" -q -f gif "$work/coll")
+force_png=$(median_after_ms converted_collection "$program" -q --force -f png "$work/coll")
+force_other=$(median_after_ms converted_collection "$program" -q --force --palette 3 -f png "$work/coll")
+echo "first run, PNG beside the screens: $first_png ms; GIF: $first_gif ms"
+echo "second run, GIF beside the PNG outputs: $second_gif ms: $(ratio "$second_gif" "$first_gif")x the first GIF run (goal 1x)"
+echo "--force PNG over the PNG outputs: $force_png ms: $(ratio "$force_png" "$first_png")x the first PNG run (goal at most 1.5x)"
+echo "--force PNG of another palette over them: $force_other ms: $(ratio "$force_other" "$first_png")x the first PNG run"
