@@ -348,7 +348,7 @@ void FinishPart(Run* run, size_t job) {
   run->wake.notify_one();
 }
 
-// Writes one output; records what became of it. Returns false when the run must stop.
+// Writes one output and records what became of it; a full disk stops the run.
 void WriteAndRecord(Run* run, size_t job, uint64_t key, const std::string& who,
                     const std::string& target, const std::vector<uint8_t>& bytes) {
   const ConvertOptions& options = *run->options;
@@ -421,12 +421,16 @@ void ConvertContainer(Run* run, size_t job, uint64_t keyBase, const std::string&
   ContainerWalk walk = {run, job, keyBase, who, namedAs, target, scratch, 0};
   const char* why = nullptr;
   const ContainerResult result = container->list(source, TakeContainerScreen, &walk, &why);
-  if (walk.found > 0) return;
   const std::string reason = why ? why : "";
+  if (result == ContainerResult::kLies) {
+    // After the screens it did give, with --all, the lie is told too.
+    Record(run, job, keyBase + uint64_t(walk.found) + 1, Outcome::kFailed,
+           who + ": not a whole " + container->name + " file: " + reason);
+    return;
+  }
+  if (walk.found > 0) return;
   switch (result) {
     case ContainerResult::kLies:
-      Record(run, job, keyBase, Outcome::kFailed,
-             who + ": not a whole " + container->name + " file: " + reason);
       break;
     case ContainerResult::kDone:
     case ContainerResult::kNoScreen:

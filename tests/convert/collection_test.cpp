@@ -352,6 +352,20 @@ TEST(ConvertContainers, TheFirstScreenOrEveryOneNumberedNamedAfterTheTape) {
   for (uint32_t n = 1; n <= 3; ++n)
     EXPECT_EQ(ConvertedScreen(70 + n),
               ref::ReadWholeFile(all + "/Exolon (1987)(Hewson)[a]-" + std::to_string(n) + ".png"));
+
+  // With --all a tape that lies after two screens gives both, and is reported.
+  std::vector<uint8_t> cut = Tape({76, 77, 78});
+  cut.resize(cut.size() - 10);
+  Put(dir + "/Exolon (1987)(Hewson)[b].tap", cut);
+  const std::string some = Fresh("mirn_tapes_some");
+  run = RunConvert({"-q", "--all", "-o", some, dir + "/Exolon (1987)(Hewson)[b].tap"});
+  EXPECT_EQ(1, run.status) << Lines(run);
+  ASSERT_EQ(1u, run.lines.size()) << Lines(run);
+  EXPECT_TRUE(StartsWith(run.lines[0], dir + "/Exolon (1987)(Hewson)[b].tap: not a whole TAP file: "))
+      << Lines(run);
+  EXPECT_EQ((std::vector<std::string>{"Exolon (1987)(Hewson)[b]-1.png",
+                                      "Exolon (1987)(Hewson)[b]-2.png"}),
+            Tree(some));
 }
 
 TEST(ConvertContainers, ATapeBesideAScreenOfItsNameIsAClashBetweenInputs) {
