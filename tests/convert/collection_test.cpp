@@ -218,6 +218,36 @@ TEST(ConvertCollection, ForceRewritesOnlyOutputsThatDiffer) {
   }
 }
 
+// A folder that cannot be listed is reported, and the rest goes on. Root lists
+// any folder, so as root the run is made as nobody, in a place nobody may read.
+TEST(ConvertCollection, AFolderThatCannotBeListedIsReportedAsFailed) {
+  char place[] = "/tmp/mirn-list-XXXXXX";
+  ASSERT_TRUE(mkdtemp(place));
+  const std::string root = place;
+  chmod(root.c_str(), 0777);
+  fs::create_directories(root + "/coll/Locked (disk 2)");
+  Put(root + "/coll/Locked (disk 2)/Hidden.scr", ref::RandomScreen(90));
+  Put(root + "/coll/Open & Shut.scr", ref::RandomScreen(91));
+  fs::create_directories(root + "/out");
+  for (const char* folder : {"/coll", "/coll/Locked (disk 2)", "/out"}) chmod((root + folder).c_str(), 0777);
+  chmod((root + "/coll/Locked (disk 2)").c_str(), 0);
+  std::vector<std::string> args = {"-r", "-o", root + "/out", root + "/coll"};
+  if (getuid() == 0) {
+    args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                               MIRN_CONVERT_PROGRAM});
+  } else {
+    args.insert(args.begin(), MIRN_CONVERT_PROGRAM);
+  }
+  const RunResult run = RunOther(args);
+  chmod((root + "/coll/Locked (disk 2)").c_str(), 0755);
+  EXPECT_EQ(1, run.status) << Lines(run);
+  ASSERT_EQ(2u, run.lines.size()) << Lines(run);
+  EXPECT_EQ(root + "/coll/Locked (disk 2): cannot list: Permission denied", run.lines[0]);
+  EXPECT_EQ("mirn-convert: 1 converted, 0 skipped, 1 failed", Summary(run));
+  EXPECT_EQ(std::vector<std::string>{"Open & Shut.png"}, Tree(root + "/out"));
+  fs::remove_all(root);
+}
+
 // ---- Stopped runs -----------------------------------------------------------
 
 constexpr int kStopFiles = 300;
