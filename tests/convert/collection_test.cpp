@@ -248,6 +248,37 @@ TEST(ConvertCollection, AFolderThatCannotBeListedIsReportedAsFailed) {
   fs::remove_all(root);
 }
 
+// --force on a disk that fills: every old output is still whole, or replaced whole.
+TEST(ConvertCollection, AFullDiskUnderForceLeavesEveryOldOutputWhole) {
+  if (!CanMountPrivately()) GTEST_SKIP() << "no private mount namespace for a small disk";
+  const std::string in = Fresh("mirn_fullforce_in");
+  constexpr int kFiles = 60;
+  for (int i = 0; i < kFiles; ++i)
+    Put(in + "/Screen (" + std::to_string(i) + ") [v1.0].scr", ref::RandomScreen(uint32_t(i)));
+  const std::string oldOut = Fresh("mirn_fullforce_old"), newOut = Fresh("mirn_fullforce_new");
+  ASSERT_EQ(0, RunConvert({"-q", "-o", oldOut, in}).status);
+  ASSERT_EQ(0, RunConvert({"-q", "--palette", "3", "-o", newOut, in}).status);
+  const std::string disk = Fresh("mirn_fullforce_disk"), kept = Fresh("mirn_fullforce_kept");
+  const RunResult run = RunOther(
+      {"unshare", "-Urm", "sh", "-c",
+       "mount -t tmpfs -o size=4m tmpfs \"$1\" && cp \"$4\"/* \"$1\" && "
+       "{ cat /dev/zero > \"$1/filler\" 2>/dev/null; true; } && "
+       "\"$2\" -j 4 --force --palette 3 -o \"$1\" \"$3\"; status=$?; "
+       "rm -f \"$1/filler\"; cp \"$1\"/* \"$5\"; exit $status",
+       "sh", disk, MIRN_CONVERT_PROGRAM, in, oldOut, kept});
+  EXPECT_EQ(1, run.status) << Lines(run);
+  EXPECT_NE(std::string::npos, Lines(run).find("No space left on device (the run stops)"))
+      << Lines(run);
+  const std::vector<std::string> names = Tree(kept);
+  EXPECT_EQ(size_t(kFiles), names.size());
+  for (const std::string& name : names) {
+    const std::vector<uint8_t> bytes = ref::ReadWholeFile(kept + "/" + name);
+    EXPECT_TRUE(bytes == ref::ReadWholeFile(oldOut + "/" + name) ||
+                bytes == ref::ReadWholeFile(newOut + "/" + name))
+        << name << " is neither output whole";
+  }
+}
+
 // ---- Stopped runs -----------------------------------------------------------
 
 constexpr int kStopFiles = 300;
