@@ -182,6 +182,17 @@ inline long UnixDataKb(const std::string& pid) {
 class KeptUserSettings {
  public:
   KeptUserSettings() {
+    // The settings key and those above it that are missing now are the run's
+    // to remove again afterwards.
+    for (std::string k = kSettingsKey; k.find('\\') != std::string::npos;
+         k.erase(k.rfind('\\'))) {
+      HKEY key;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, k.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        break;
+      }
+      created_.push_back(k);
+    }
     HKEY key;
     existed_ = RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
     if (!existed_) return;
@@ -198,7 +209,8 @@ class KeptUserSettings {
   }
   ~KeptUserSettings() {
     if (!existed_) {
-      RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+      // Deepest first; RegDeleteKeyA refuses a key that has gained subkeys.
+      for (const std::string& k : created_) RegDeleteKeyA(HKEY_CURRENT_USER, k.c_str());
       return;
     }
     HKEY key;
@@ -226,6 +238,7 @@ class KeptUserSettings {
     std::vector<uint8_t> bytes;
   };
   bool existed_ = false;
+  std::vector<std::string> created_;  // missing keys, from the settings key upwards
   Value values_[2] = {Value(kSettingsValue), Value(kFlashValue)};
 };
 
