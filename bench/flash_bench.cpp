@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr char kSettingsKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
-constexpr char kFlashValue[] = "Flash";
 constexpr double kClockTicksPerSecond = 100;  // USER_HZ of Linux' /proc
 
 // User plus system time of a Unix process so far, in clock ticks; -1 when unknown.
@@ -43,7 +41,7 @@ void StoreFlash(bool on) {
   HKEY key;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
   const int32_t settings[7] = {40, 40, 1, -2, 3, 768, 576};
-  RegSetValueExA(key, "Sets", 0, REG_BINARY, reinterpret_cast<const BYTE*>(settings),
+  RegSetValueExA(key, kSettingsValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(settings),
                  sizeof settings);
   const DWORD value = on ? 1 : 0;
   RegSetValueExA(key, kFlashValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
@@ -99,6 +97,7 @@ int main(int argc, char** argv) {
   const double seconds = argc > 3 ? std::max(1.0, std::atof(argv[3])) : 10;
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
   std::vector<double> on, off;
+  const wintest::KeptUserSettings kept;  // the user's values come back at the end
   std::printf("round   flash on   flash off   (share of one core)\n");
   for (int i = 1; i <= rounds; ++i) {
     const double a = MeasureShare(argv[1], argv[2], true, seconds);
@@ -108,7 +107,6 @@ int main(int argc, char** argv) {
     std::printf("%5d   %7.2f%%   %8.2f%%\n", i, a * 100, b * 100);
     std::fflush(stdout);
   }
-  RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
   std::printf("\nprocessor time of mirn showing a flashing screen, median of %d rounds of %.0f s\n",
               rounds, seconds);
   std::printf("  Flash on   %.2f%% of one core (zoom 3, a tick every 320 ms)\n", Median(on) * 100);

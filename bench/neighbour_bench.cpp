@@ -62,8 +62,8 @@ void AppendTapeBlock(std::vector<uint8_t>* tape, uint8_t flag, const std::vector
 std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
   if (!gTapes) return screen;
   constexpr size_t kGameBytes = 33000;
-  std::vector<uint8_t> header = {3, 'l', 'o', 'a', 'd', 'i', 'n', 'g', ' ', ' ', ' ',
-                                 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
+  std::vector<uint8_t> header = {3,   'l', 'o',  'a',  'd',  'i',  'n',  'g', ' ',
+                                 ' ', ' ', 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
   std::vector<uint8_t> tape;
   AppendTapeBlock(&tape, 0x00, header);
   AppendTapeBlock(&tape, 0xFF, screen);
@@ -283,8 +283,8 @@ int main(int argc, char** argv) {
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-                          std::to_string(files);
+  const std::string dir =
+      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -421,8 +421,9 @@ int main(int argc, char** argv) {
 
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
-  for (const Measure* m : {&a, &before, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued,
-                           &queuedToday, &bare30, &viewer, &small, &smallToday, &smallKept}) {
+  for (const Measure* m :
+       {&a, &before, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued, &queuedToday,
+        &bare30, &viewer, &small, &smallToday, &smallKept}) {
     if (m->ms.empty()) continue;
     std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
                 *std::min_element(m->ms.begin(), m->ms.end()),

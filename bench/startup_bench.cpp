@@ -7,7 +7,7 @@
 // Usage: startup_bench MIRN.EXE SCREEN.SCR BARE_WINDOW.EXE [ROUNDS]
 //
 // The viewer runs with its default settings (palette 1, zoom 1): its registry
-// value is removed before every round and put back as it was at the end.
+// values are removed before every round and put back as they were at the end.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char kSettingsKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
-constexpr char kSettingsValue[] = "Sets";
 constexpr int kClientWidth = 256, kClientHeight = 192;
 constexpr double kGiveUpMs = 10000;
 
@@ -185,32 +183,6 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The viewer's stored value, to be put back after the benchmark.
-struct SavedSettings {
-  bool present = false;
-  DWORD type = 0;
-  std::vector<uint8_t> bytes;
-
-  void Read() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    bytes.resize(256);
-    DWORD size = DWORD(bytes.size());
-    present =
-        RegQueryValueExA(key, kSettingsValue, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS;
-    bytes.resize(present ? size : 0);
-    RegCloseKey(key);
-  }
-  void Restore() const {
-    DeleteSettings();
-    if (!present) return;
-    HKEY key;
-    if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) return;
-    RegSetValueExA(key, kSettingsValue, 0, type, bytes.data(), DWORD(bytes.size()));
-    RegCloseKey(key);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,9 +199,8 @@ int main(int argc, char** argv) {
   }
   const Expectation viewerPicture = ViewerExpectation(screen);
   const Expectation bareFill = SolidExpectation(0xFF0000);
-
-  SavedSettings saved;
-  saved.Read();
+  // The rounds delete the viewer's settings; the user's come back at the end.
+  const wintest::KeptUserSettings kept;
   ScreenReader reader;
 
   // One start of each first, not counted: the first start of a program pays
@@ -249,7 +220,6 @@ int main(int argc, char** argv) {
     std::printf("%5d  %8.1f  %8.1f\n", i, b, v);
     std::fflush(stdout);
   }
-  saved.Restore();
 
   const double bareMedian = Median(bareTimes), viewerMedian = Median(viewerTimes);
   std::printf("\nprocess start to first painted picture, median of %d rounds\n", rounds);

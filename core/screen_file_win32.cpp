@@ -24,8 +24,7 @@ size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
 
 // Unshared: a file that another program has open in any way is not taken.
 HANDLE OpenUnshared(const char* path) {
-  return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ void OnMouseWheel(WPARAM wParam) {
     RunCommand(IDM_ZOOM_1 + ZoomAfterWheel(gViewer.settings.Zoom, steps) - 1);
     return;
   }
-  for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) RunCommand(steps < 0 ? IDM_NEXT : IDM_PREV);
+  for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
+    RunCommand(steps < 0 ? IDM_NEXT : IDM_PREV);
 }
 
 LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {

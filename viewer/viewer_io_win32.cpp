@@ -10,7 +10,8 @@ namespace {
 
 // A picture larger than the viewer's image block is not shown.
 bool FitsTheImage(const ScreenFormat& form) {
-  return form.width <= kLargestPictureWidth && form.height * form.lineRepeat <= kLargestPictureHeight;
+  return form.width <= kLargestPictureWidth &&
+         form.height * form.lineRepeat <= kLargestPictureHeight;
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ void DecodeScreen() {
   Picture scratch, shown;
   RenderShown(gViewer.settings.Palette, 0, &scratch, &shown);
   WriteImage(shown, &gViewer.image);
-  gViewer.hasFlashCells =
-      form.findFlash && form.findFlash(gViewer.body, gViewer.screen.bodyBytes, &gViewer.flashBounds);
+  gViewer.hasFlashCells = form.findFlash && form.findFlash(gViewer.body, gViewer.screen.bodyBytes,
+                                                           &gViewer.flashBounds);
   if (gViewer.hasFlashCells) {
     RenderShown(gViewer.settings.Palette, 1, &scratch, &shown);
     WriteImage(shown, &gViewer.flashImage);

@@ -58,3 +58,8 @@ void CopyTrimmedName(const uint8_t* name, size_t width, char* out, size_t capaci
   std::memcpy(out, name, length);
   out[length] = '\0';
 }
+
+ContainerResult Lie(const char** reason, const char* text) {
+  if (reason) *reason = text;
+  return ContainerResult::kLies;
+}

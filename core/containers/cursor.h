@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
+#include "core/containers/container.h"
 
 struct Cursor {
   const ByteSource* source;
@@ -37,5 +38,8 @@ uint32_t ReadLittleEndian(const uint8_t* bytes, int width);
 // Copies a fixed-width name into a NUL-terminated field of capacity bytes,
 // dropping the trailing spaces that tapes and catalogues pad names with.
 void CopyTrimmedName(const uint8_t* name, size_t width, char* out, size_t capacity);
+
+// The answer of a container whose lengths do not fit the file, with the reason.
+ContainerResult Lie(const char** reason, const char* text);
 
 #endif

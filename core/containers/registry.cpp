@@ -6,8 +6,9 @@
 #include "core/spectrum_screen.h"
 
 // One row per format; each format's descriptor lives in its own file.
-#define MIRN_CONTAINERS(X) X(kTapContainer) X(kTzxContainer) X(kTrdContainer) X(kSclContainer) \
-  X(kSnaContainer) X(kZ80Container)
+#define MIRN_CONTAINERS(X) \
+  X(kTapContainer)         \
+  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container)
 
 #define MIRN_DECLARE(format) extern const ContainerFormat format;
 MIRN_CONTAINERS(MIRN_DECLARE)

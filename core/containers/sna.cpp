@@ -10,6 +10,7 @@
 // five, which is what the two lengths tell apart. The screen the ULA shows is
 // bank 5, or bank 7 when bit 3 of the port value is set.
 #include "core/containers/container.h"
+#include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 
 namespace {
@@ -35,11 +36,6 @@ constexpr unsigned kScreenBank = 5;
 constexpr unsigned kShadowScreenBank = 7;
 constexpr unsigned kSecondBank = 2;  // always the second 16K after the header
 constexpr uint64_t kPagedBankAt = kHeaderBytes + (kBanksAfterHeader - 1) * kBankBytes;
-
-ContainerResult Lie(const char** reason, const char* text) {
-  if (reason) *reason = text;
-  return ContainerResult::kLies;
-}
 
 // Where bank 7 lies: the paged bank, or its place among the remaining banks.
 uint64_t LocateShadowScreen(unsigned paged) {

@@ -12,11 +12,6 @@ constexpr int kBlockLengthWidth = 2;
 // holds in memory.
 constexpr uint64_t kLargestTap = uint64_t(16) << 20;
 
-ContainerResult Lie(const char** reason, const char* text) {
-  if (reason) *reason = text;
-  return ContainerResult::kLies;
-}
-
 ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
   Cursor cursor = CursorAt(file, 0);
@@ -24,16 +19,8 @@ ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context
   while (BytesLeft(cursor) > 0) {
     const uint64_t length = TakeLittleEndian(cursor, kBlockLengthWidth);
     if (cursor.lied) return Lie(reason, "block length runs past the end");
-    const uint64_t offset = cursor.offset;
-    if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
-    switch (TakeTapeBlock(walk, file, offset, length, found, context)) {
-      case TapeStep::kGoOn:
-        break;
-      case TapeStep::kStop:
-        return ContainerResult::kDone;
-      case TapeStep::kUnreadable:
-        return Lie(reason, "block could not be read");
-    }
+    ContainerResult result;
+    if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result)) return result;
   }
   return ContainerResult::kDone;
 }

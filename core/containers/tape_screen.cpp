@@ -59,6 +59,26 @@ TapeStep TakeTapeBlock(TapeWalk& walk, const ByteSource& file, uint64_t offset, 
   return found(context, screen) ? TapeStep::kGoOn : TapeStep::kStop;
 }
 
+bool TakeTapeDataBlock(Cursor& cursor, TapeWalk& walk, uint64_t length, ScreenFound found,
+                       void* context, const char** reason, ContainerResult* result) {
+  const uint64_t offset = cursor.offset;
+  if (!SkipBytes(cursor, length)) {
+    *result = Lie(reason, "block runs past the end");
+    return false;
+  }
+  switch (TakeTapeBlock(walk, *cursor.source, offset, length, found, context)) {
+    case TapeStep::kGoOn:
+      return true;
+    case TapeStep::kStop:
+      *result = ContainerResult::kDone;
+      return false;
+    case TapeStep::kUnreadable:
+      *result = Lie(reason, "block could not be read");
+      return false;
+  }
+  return true;
+}
+
 void BreakTapeAnnouncement(TapeWalk& walk) {
   walk.screenAnnounced = false;
 }

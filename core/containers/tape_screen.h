@@ -14,6 +14,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/containers/cursor.h"
 
 // The tape walked so far: whether the last data block was a header announcing
 // a screen, and that header's file name.
@@ -34,6 +35,11 @@ TapeWalk StartTapeWalk();
 // length bytes; the caller has checked that they lie inside the file.
 TapeStep TakeTapeBlock(TapeWalk& walk, const ByteSource& file, uint64_t offset, uint64_t length,
                        ScreenFound found, void* context);
+
+// Steps the cursor over a data block of length bytes and considers it. True to
+// walk on; otherwise the walk ends with *result.
+bool TakeTapeDataBlock(Cursor& cursor, TapeWalk& walk, uint64_t length, ScreenFound found,
+                       void* context, const char** reason, ContainerResult* result);
 
 // A block that carries data in a form the rule does not read (pure data, direct
 // or CSW recordings): whatever it holds, it is what came after the header.

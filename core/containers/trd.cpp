@@ -69,11 +69,6 @@ struct DiskCatalogue {
   size_t count;
 };
 
-ContainerResult Lie(const char** reason, const char* text) {
-  if (reason) *reason = text;
-  return ContainerResult::kLies;
-}
-
 // The screen file's 6912 bytes must lie inside its sectors and the image.
 bool FitsScreen(const ByteSource& file, uint64_t offset, uint8_t sectors) {
   return uint64_t(sectors) * kSectorBytes >= kScreenBytes && offset <= file.size &&

@@ -81,11 +81,6 @@ constexpr uint64_t kLoopStartBytes = 2;
 constexpr uint64_t kEmulationInfoBytes = 8;
 constexpr uint64_t kGlueBytes = 9;
 
-ContainerResult Lie(const char** reason, const char* text) {
-  if (reason) *reason = text;
-  return ContainerResult::kLies;
-}
-
 // The length of a block's body from a count of entries of entryBytes each.
 bool SkipCounted(Cursor& cursor, int countWidth, uint64_t entryBytes) {
   const uint64_t count = TakeLittleEndian(cursor, countWidth);
@@ -189,16 +184,8 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
       continue;
     }
     if (cursor.lied) return Lie(reason, "block header runs past the end");
-    const uint64_t offset = cursor.offset;
-    if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
-    switch (TakeTapeBlock(walk, file, offset, length, found, context)) {
-      case TapeStep::kGoOn:
-        break;
-      case TapeStep::kStop:
-        return ContainerResult::kDone;
-      case TapeStep::kUnreadable:
-        return Lie(reason, "block could not be read");
-    }
+    ContainerResult result;
+    if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result)) return result;
   }
   return ContainerResult::kDone;
 }

@@ -107,11 +107,6 @@ Machine ClassifyMachine(uint16_t extraBytes, uint8_t mode) {
   }
 }
 
-ContainerResult Lie(const char** reason, const char* text) {
-  if (reason) *reason = text;
-  return ContainerResult::kLies;
-}
-
 // Expands compressed bytes into out until it holds outSize bytes. A page must
 // use its input up exactly then and no run may overrun it; a version 1 stream
 // goes on past the screen, runs and all. False when the input lies.

@@ -43,5 +43,5 @@ void RenderGigascreen(const uint8_t* body, size_t, const RenderOptions& options,
 }  // namespace
 
 extern const ScreenFormat kGigascreenScreen = {
-    "gigascreen", "img", kGigascreenBytes, nullptr, false, kScreenWidth, kScreenHeight, 1,
-    kGigascreenColours, 2, nullptr, RenderGigascreen};
+    "gigascreen",  "img", kGigascreenBytes,   nullptr, false,   kScreenWidth,
+    kScreenHeight, 1,     kGigascreenColours, 2,       nullptr, RenderGigascreen};

@@ -25,8 +25,7 @@ uint8_t ByteAt(const uint8_t* body, size_t bodyBytes, uint32_t offset) {
   return offset < bodyBytes ? body[offset] : 0;
 }
 
-void RenderMlt(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
-               Picture* out) {
+void RenderMlt(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
   StartPicture(kScreenWidth, kScreenHeight, kBitsPerPixel, out);
   for (int y = 0; y < kScreenHeight; ++y) {
     uint8_t* row = out->Row(y);

@@ -8,13 +8,13 @@
 
 // One row per form; each form's descriptor lives in its file under core/forms/.
 // Rows sharing a size: the forms chosen by extension first, the default last.
-#define MIRN_FORMS(X) \
-  X(kStandardScreen)    \
-  X(kBitmapOnlyScreen)  \
-  X(kUlaPlusScreen)     \
-  X(kMulticolourMlt)    \
+#define MIRN_FORMS(X)     \
+  X(kStandardScreen)      \
+  X(kBitmapOnlyScreen)    \
+  X(kUlaPlusScreen)       \
+  X(kMulticolourMlt)      \
   X(kTimexHiColourScreen) \
-  X(kTimexHiResScreen)  \
+  X(kTimexHiResScreen)    \
   X(kGigascreenScreen)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
@@ -177,9 +177,12 @@ uint32_t LargestScreenFile() {
 
 const char* ScreenWrapperName(ScreenWrapper wrapper) {
   switch (wrapper) {
-    case ScreenWrapper::kBare: return "bare";
-    case ScreenWrapper::kHobeta: return "Hobeta";
-    case ScreenWrapper::kPlus3Dos: return "+3DOS";
+    case ScreenWrapper::kBare:
+      return "bare";
+    case ScreenWrapper::kHobeta:
+      return "Hobeta";
+    case ScreenWrapper::kPlus3Dos:
+      return "+3DOS";
   }
   return "";
 }

@@ -44,8 +44,7 @@ struct ScreenFormat {
   // True, with the smallest rectangle around them, when the body has cells that
   // flash (bounds may be null); null for a form without a flash bit.
   bool (*findFlash)(const uint8_t* body, size_t bodyBytes, PixelBounds* bounds);
-  void (*render)(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
-                 Picture* out);
+  void (*render)(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out);
 };
 
 enum class ScreenWrapper { kBare, kHobeta, kPlus3Dos };
@@ -76,8 +75,7 @@ const ScreenFormat* const* ScreenFormats(size_t* count);
 bool IdentifyScreen(const ByteSource& file, const char* name, IdentifiedScreen* out);
 
 // The same over a file in memory.
-bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
-                         IdentifiedScreen* out);
+bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name, IdentifiedScreen* out);
 
 // True when a file of this size could be a screen of some form, so that a
 // listing can turn every other file away before opening it. Forms known by
@@ -91,7 +89,6 @@ bool MayBeScreenFile(const char* name, uint64_t size);
 // The largest body any form has, and the largest screen file with its wrapper.
 uint32_t LargestScreenBody();
 uint32_t LargestScreenFile();
-
 
 // Short names for messages: "bare", "Hobeta", "+3DOS".
 const char* ScreenWrapperName(ScreenWrapper wrapper);

@@ -37,8 +37,7 @@ constexpr ExpandTable kExpand = MakeExpandTable();
 
 // One pass over the bitmap with one attribute look-up per byte. attributes is
 // null for the bitmap alone.
-void RenderCells(const uint8_t* bitmap, const uint8_t* attributes, int flashPhase,
-                 Picture* out) {
+void RenderCells(const uint8_t* bitmap, const uint8_t* attributes, int flashPhase, Picture* out) {
   SizePicture(kScreenWidth, kScreenHeight, 4, out);
   const uint32_t swapMask = flashPhase ? kFlashBit : 0;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -113,14 +112,23 @@ void RenderUlaPlus(const uint8_t* body, size_t, const RenderOptions&, Picture* o
 
 }  // namespace
 
-extern const ScreenFormat kStandardScreen = {
-    "standard", "scr", kScreenBytes, nullptr, false, kScreenWidth, kScreenHeight, 1,
-    kSpectrumColours, 1, FindStandardFlash, RenderStandard};
+extern const ScreenFormat kStandardScreen = {"standard",
+                                             "scr",
+                                             kScreenBytes,
+                                             nullptr,
+                                             false,
+                                             kScreenWidth,
+                                             kScreenHeight,
+                                             1,
+                                             kSpectrumColours,
+                                             1,
+                                             FindStandardFlash,
+                                             RenderStandard};
 
 extern const ScreenFormat kBitmapOnlyScreen = {
-    "bitmap only", "scr", kBitmapBytes, nullptr, false, kScreenWidth, kScreenHeight, 1,
-    kSpectrumColours, 1, nullptr, RenderBitmapOnly};
+    "bitmap only", "scr", kBitmapBytes,     nullptr, false,   kScreenWidth,
+    kScreenHeight, 1,     kSpectrumColours, 1,       nullptr, RenderBitmapOnly};
 
 extern const ScreenFormat kUlaPlusScreen = {
-    "ULAplus", "scr", kUlaPlusScreenBytes, nullptr, false, kScreenWidth, kScreenHeight, 1,
-    kUlaPlusColours, 1, nullptr, RenderUlaPlus};
+    "ULAplus",     "scr", kUlaPlusScreenBytes, nullptr, false,   kScreenWidth,
+    kScreenHeight, 1,     kUlaPlusColours,     1,       nullptr, RenderUlaPlus};

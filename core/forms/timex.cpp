@@ -61,10 +61,19 @@ void RenderHiRes(const uint8_t* body, size_t, const RenderOptions& options, Pict
 
 }  // namespace
 
-extern const ScreenFormat kTimexHiColourScreen = {
-    "Timex hi-colour", "scr", kTimexHiColourBytes, nullptr, false, kScreenWidth, kScreenHeight,
-    1, kSpectrumColours, 1, FindHiColourFlash, RenderHiColour};
+extern const ScreenFormat kTimexHiColourScreen = {"Timex hi-colour",
+                                                  "scr",
+                                                  kTimexHiColourBytes,
+                                                  nullptr,
+                                                  false,
+                                                  kScreenWidth,
+                                                  kScreenHeight,
+                                                  1,
+                                                  kSpectrumColours,
+                                                  1,
+                                                  FindHiColourFlash,
+                                                  RenderHiColour};
 
 extern const ScreenFormat kTimexHiResScreen = {
-    "Timex hi-res", "scr", kTimexHiResBytes, nullptr, false, kHiResWidth, kScreenHeight, 2,
-    kSpectrumColours, 1, nullptr, RenderHiRes};
+    "Timex hi-res", "scr", kTimexHiResBytes, nullptr, false,   kHiResWidth,
+    kScreenHeight,  2,     kSpectrumColours, 1,       nullptr, RenderHiRes};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
@@ -64,8 +65,11 @@ constexpr char kEmptyTitle[] = " Mirn - (none)";
 
 // ------------------------------------------------------------------- settings
 
-constexpr char kSettingsKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
-constexpr char kSettingsValue[] = "Sets";
+// The program under test reads and writes the real key of the current user (the
+// names come from core/settings.h, through win_test_support.h); every test keeps
+// the user's values and puts them back (wintest::KeptUserSettings).
+using wintest::KeptUserSettings;
+
 constexpr int32_t kOnTop = -1, kNormal = -2;
 
 // The stored record: seven little-endian 32-bit integers.
@@ -261,7 +265,8 @@ class Viewer {
   HWND window_ = nullptr;
 };
 
-// Every viewer test starts from a registry without the value, and leaves none.
+// Every viewer test starts from a registry without the value, and leaves the
+// user's values as they were before it.
 class ViewerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -274,6 +279,7 @@ class ViewerTest : public testing::Test {
   }
   void TearDown() override { DeleteSettings(); }
 
+  KeptUserSettings kept_;  // made before SetUp, put back after TearDown
   std::vector<uint8_t> card_;
 };
 

@@ -5,8 +5,6 @@
 namespace e2e {
 namespace {
 
-constexpr char kFlashValue[] = "Flash";
-
 void StoreFlash(DWORD type, const std::vector<uint8_t>& bytes) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key));

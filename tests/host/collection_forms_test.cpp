@@ -55,13 +55,14 @@ std::vector<MltCase> MltCases() {
   return {
       {"every byte its own value",
        PatternedBody(ref::kMlt, [](int i) { return uint8_t(i * 37 + (i >> 8) * 11); })},
-      {"attributes change every line",
-       PatternedBody(ref::kMlt,
-                     [](int i) {
-                       if (i < 6144) return uint8_t((i / 32) % 2 ? 0xAA : 0x55);
-                       const int line = (i - 6144) / 32, column = (i - 6144) % 32;
-                       return uint8_t(line * 7 + column * 3);
-                     })},
+      {"attributes change every line", PatternedBody(ref::kMlt,
+                                                     [](int i) {
+                                                       if (i < 6144)
+                                                         return uint8_t((i / 32) % 2 ? 0xAA : 0x55);
+                                                       const int line = (i - 6144) / 32,
+                                                                 column = (i - 6144) % 32;
+                                                       return uint8_t(line * 7 + column * 3);
+                                                     })},
       {"random bytes, every attribute", RandomMlt(7)},
       {"random bytes, another seed", RandomMlt(2024)},
       {"one coloured line near the top", OneColouredLine(3)},

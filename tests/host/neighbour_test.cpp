@@ -42,8 +42,7 @@ std::string Choose(int direction, const std::string& current, const std::vector<
                    const std::set<std::string>& refused) {
   NeighbourSearch search;
   BeginNeighbourSearch(&search, direction, current.c_str(), CompareNoCase);
-  for (const Entry& e : listing)
-    OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
+  for (const Entry& e : listing) OfferNeighbourEntry(&search, e.name.c_str(), e.size, e.attributes);
   std::string chosen;
   char name[kPathBytes];
   while (chosen.empty() && TakeNearestCandidate(&search, name)) {

@@ -43,7 +43,9 @@ TEST(OpenTypes, ScreenFilesFirstAllFilesLastAndEveryExtensionOfTheTablesBetween)
   EXPECT_EQ(0u, parts[4].find("Tapes, disks and snapshots (")) << parts[4];
   EXPECT_EQ("All Files", parts[6]);
   EXPECT_EQ("*.*", parts[7]);
-  for (size_t i = 2; i < 6; i += 2) EXPECT_EQ(parts[i], std::string(i == 2 ? "Other screen forms" : "Tapes, disks and snapshots") + " (" + parts[i + 1] + ")");
+  for (size_t i = 2; i < 6; i += 2)
+    EXPECT_EQ(parts[i], std::string(i == 2 ? "Other screen forms" : "Tapes, disks and snapshots") +
+                            " (" + parts[i + 1] + ")");
 
   size_t count = 0;
   const ScreenFormat* const* forms = ScreenFormats(&count);

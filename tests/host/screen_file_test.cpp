@@ -25,7 +25,7 @@ TEST(ScreenFile, FormIsDecidedBySizeAlone) {
     uint32_t size;
     bool standard;
     uint32_t offset;
-  } cases[] = {{0, false, 0},    {6911, false, 0}, {6912, true, 0},   {6913, false, 0},
+  } cases[] = {{0, false, 0},    {6911, false, 0}, {6912, true, 0},  {6913, false, 0},
                {6930, false, 0}, {6928, false, 0}, {24694, false, 0}};
   std::vector<uint8_t> zeros(kHobetaFileBytes + 20000, 0);
   for (const Case& c : cases) {

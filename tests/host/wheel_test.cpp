@@ -36,9 +36,10 @@ TEST(Wheel, DeltasAddUpToOneStepPerNotch) {
 TEST(Wheel, ZoomStaysBetweenOneAndThree) {
   struct Case {
     int zoom, steps, want;
-  } cases[] = {{1, 1, 2}, {2, 1, 3}, {3, 1, 3}, {3, -1, 2}, {1, -1, 1},
+  } cases[] = {{1, 1, 2}, {2, 1, 3},  {3, 1, 3},  {3, -1, 2}, {1, -1, 1},
                {1, 5, 3}, {3, -5, 1}, {7, -1, 2}, {0, 1, 3}};
-  for (const Case& c : cases) EXPECT_EQ(c.want, ZoomAfterWheel(c.zoom, c.steps)) << c.zoom << c.steps;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.want, ZoomAfterWheel(c.zoom, c.steps)) << c.zoom << c.steps;
 }
 
 }  // namespace

@@ -8,17 +8,17 @@ namespace {
 
 using shelltest::ViewerTest;
 
-// Pumps the viewer's loop for a while; counts the flash timer's ticks and the
-// pictures shown at them.
+// Pumps the viewer's loop; counts the flash timer's ticks and the pictures shown
+// at them. Stops once `enough` ticks came (never, when 0) or the time is up.
 struct Ticks {
   int count = 0;
   int swapped = 0;
 };
 
-Ticks PumpFor(DWORD milliseconds) {
+Ticks PumpTicks(DWORD milliseconds, int enough) {
   Ticks ticks;
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
+  while (GetTickCount() - start < milliseconds && (enough == 0 || ticks.count < enough)) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       const bool tick =
@@ -33,6 +33,15 @@ Ticks PumpFor(DWORD milliseconds) {
   }
   return ticks;
 }
+
+// Where no tick may come, the loop runs for a fixed time; callers give it more
+// than two flash periods.
+Ticks PumpFor(DWORD milliseconds) { return PumpTicks(milliseconds, 0); }
+
+// A tick must come: it is waited for, with a cap of seconds for a slow machine,
+// rather than expected within a short window.
+constexpr DWORD kTickCap = 10000;
+Ticks PumpUntilTicks(int enough) { return PumpTicks(kTickCap, enough); }
 
 std::string ScreenFile(const wintest::TempFolder& dir, const char* name,
                        std::vector<uint8_t> screen) {
@@ -78,7 +87,7 @@ TEST_F(FlashTest, NoTimerRunsUnlessFlashIsOnAndTheScreenFlashes) {
     if (c.flash) Command(IDM_FLASH);
     EXPECT_EQ(c.flash, (GetMenuState(gShell.menu, IDM_FLASH, MF_BYCOMMAND) & MF_CHECKED) != 0)
         << c.what;
-    const Ticks ticks = PumpFor(800);
+    const Ticks ticks = c.ticks ? PumpUntilTicks(2) : PumpFor(800);
     if (c.ticks) {
       EXPECT_GE(ticks.count, 1) << c.what;
       EXPECT_GE(ticks.swapped, 1) << c.what << ": the swapped picture came on";
@@ -93,21 +102,21 @@ TEST_F(FlashTest, NoTimerRunsUnlessFlashIsOnAndTheScreenFlashes) {
 TEST_F(FlashTest, TimerStopsWhenFlashGoesOffOrAStillScreenLoads) {
   Start(flashingPath);
   Command(IDM_FLASH);
-  ASSERT_GE(PumpFor(700).count, 1);
+  ASSERT_GE(PumpUntilTicks(1).count, 1);
   Command(IDM_FLASH);
   EXPECT_FALSE(gShell.flashSwapped);
   EXPECT_EQ(nullptr, gShell.flashDisplay);
   EXPECT_EQ(0, PumpFor(700).count) << "after Flash went off";
 
   Command(IDM_FLASH);
-  ASSERT_GE(PumpFor(700).count, 1);
+  ASSERT_GE(PumpUntilTicks(1).count, 1);
   OpenScreenPath(stillPath.c_str(), true);
   shelltest::Pump();
   if (gShell.refreshRequested) RefreshStep();
   EXPECT_EQ(0, PumpFor(700).count) << "after a screen without flash loaded";
   OpenScreenPath(flashingPath.c_str(), true);
   if (gShell.refreshRequested) RefreshStep();
-  EXPECT_GE(PumpFor(700).count, 1) << "a flashing screen again";
+  EXPECT_GE(PumpUntilTicks(1).count, 1) << "a flashing screen again";
 }
 
 TEST_F(FlashTest, BothPicturesInEachPaletteAndCopyAndSaveKeepTheStillOne) {
@@ -135,7 +144,7 @@ TEST_F(FlashTest, BothPicturesInEachPaletteAndCopyAndSaveKeepTheStillOne) {
   }
   // While the swapped picture is on screen, Copy and Save take the still one.
   ASSERT_TRUE([&] {
-    for (int i = 0; i < 20 && !gShell.flashSwapped; ++i) PumpFor(50);
+    for (int i = 0; i < 4 && !gShell.flashSwapped; ++i) PumpUntilTicks(1);
     return gShell.flashSwapped;
   }());
   Command(IDM_COPY);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+#include "shell/menu_ids.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
@@ -91,7 +93,8 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   wintest::TempFolder dir;
   for (int i = 0; i < kFiles; ++i)
     ASSERT_TRUE(wintest::WriteBytes(dir / FileName(i), ref::RandomScreen(uint32_t(i + 1))));
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tolvane\\Kavrillo\\1.0");
+  const wintest::KeptUserSettings kept;  // the run starts from none, the user's come back
+  RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
 
   std::string line = "\"" + program + "\" \"" + (dir / FileName(0)) + "\"";
   STARTUPINFOA si{};
@@ -128,11 +131,11 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
       // Now and then a zoom or palette change, as a user browsing would.
       if (loads % 97 == 0) {
         zoom = zoom % 3 + 1;
-        PostMessageA(w, WM_COMMAND, 40009 + zoom - 1, 0);
+        PostMessageA(w, WM_COMMAND, IDM_ZOOM_1 + zoom - 1, 0);
       }
       if (loads % 61 == 0) {
         palette = palette % 3 + 1;
-        PostMessageA(w, WM_COMMAND, 40012 + palette - 1, 0);
+        PostMessageA(w, WM_COMMAND, IDM_PALETTE_1 + palette - 1, 0);
       }
     }
     return WaitForTitle(w, " Mirn - " + FileName(position));
@@ -164,7 +167,7 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   const std::vector<uint8_t> expected = ref::RandomScreen(uint32_t(position + 1));
   EXPECT_TRUE(e2e::ShowsPicture(w, e2e::ExpectedPicture(expected, palette, zoom)));
 
-  PostMessageA(w, WM_COMMAND, 40006, 0);  // Exit
+  PostMessageA(w, WM_COMMAND, IDM_EXIT, 0);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000));
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);

@@ -12,13 +12,12 @@
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "viewer/viewer_io.h"
+#include "tests/win/win_test_support.h"
 
 namespace {
 
-// Written out here rather than taken from the program, so that a moved key or a
-// renamed value shows up as a failure.
-const char kKey[] = "Software\\Tolvane\\Kavrillo\\1.0";
-const char kValue[] = "Sets";
+const char* const kKey = kSettingsKey;
+const char* const kValue = kSettingsValue;
 
 const uint8_t kFirstRunRecord[28] = {0xF4, 0x01, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x01, 0x00,
                                      0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00,
@@ -77,6 +76,15 @@ class SettingsWin : public ::testing::Test {
     return std::vector<uint8_t>(p, p + sizeof s);
   }
 };
+
+// Stored settings and older copies of the program rely on where the record lives:
+// the names are written out once here, so that a moved key or a renamed value
+// shows up as a failure.
+TEST(SettingsNames, KeyAndValuesAreWhereStoredSettingsLive) {
+  EXPECT_STREQ("Software\\Tolvane\\Kavrillo\\1.0", kSettingsKey);
+  EXPECT_STREQ("Sets", kSettingsValue);
+  EXPECT_STREQ("Flash", kFlashValue);
+}
 
 TEST_F(SettingsWin, FirstRunKeepsTheDefaultsAndCreatesTheKey) {
   ASSERT_FALSE(KeyExists());

@@ -1,4 +1,5 @@
-// Helpers of the Windows tests: a private temporary folder and real files in it.
+// Helpers of the Windows tests: a private temporary folder and real files in it,
+// and the user's own settings kept out of the tests' way.
 #ifndef MIRN_TESTS_WIN_TEST_SUPPORT_H
 #define MIRN_TESTS_WIN_TEST_SUPPORT_H
 
@@ -9,6 +10,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Relative, for the benchmarks, whose include path does not hold the sources.
+#include "../../core/settings.h"
+
+#if defined(MIRN_PRIVATE_CURRENT_USER)
+#include <gtest/gtest.h>
+#endif
 
 namespace wintest {
 
@@ -165,6 +173,113 @@ inline long StatusField(const std::string& status, const char* field) {
 inline long UnixDataKb(const std::string& pid) {
   return pid.empty() ? -1 : StatusField(ReadProcFile("Z:\\proc\\" + pid + "\\status"), "VmData:");
 }
+
+// ------------------------------------------------------------------ settings
+
+// The viewer's values under HKEY_CURRENT_USER as they were when the object was
+// made, put back when it goes: a test or benchmark that starts the real program
+// has to use the real key, and must leave a user's own settings as it found them.
+class KeptUserSettings {
+ public:
+  KeptUserSettings() {
+    // The settings key and those above it that are missing now are the run's
+    // to remove again afterwards.
+    for (std::string k = kSettingsKey; k.find('\\') != std::string::npos;
+         k.erase(k.rfind('\\'))) {
+      HKEY key;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, k.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        break;
+      }
+      created_.push_back(k);
+    }
+    HKEY key;
+    existed_ = RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (!existed_) return;
+    for (Value& v : values_) {
+      DWORD size = 0;
+      v.present = RegQueryValueExA(key, v.name, nullptr, &v.type, nullptr, &size) == ERROR_SUCCESS;
+      v.bytes.resize(size);
+      if (v.present && size > 0)
+        v.present = RegQueryValueExA(key, v.name, nullptr, &v.type, v.bytes.data(), &size) ==
+                    ERROR_SUCCESS;
+      v.bytes.resize(v.present ? size : 0);
+    }
+    RegCloseKey(key);
+  }
+  ~KeptUserSettings() {
+    if (!existed_) {
+      // Deepest first; RegDeleteKeyA refuses a key that has gained subkeys.
+      for (const std::string& k : created_) RegDeleteKeyA(HKEY_CURRENT_USER, k.c_str());
+      return;
+    }
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return;
+    for (const Value& v : values_) {
+      if (v.present) {
+        RegSetValueExA(key, v.name, 0, v.type, v.bytes.data(), DWORD(v.bytes.size()));
+      } else {
+        RegDeleteValueA(key, v.name);
+      }
+    }
+    RegCloseKey(key);
+  }
+  KeptUserSettings(const KeptUserSettings&) = delete;
+  KeptUserSettings& operator=(const KeptUserSettings&) = delete;
+
+ private:
+  struct Value {
+    explicit Value(const char* n) : name(n) {}
+    const char* name;
+    bool present = false;
+    DWORD type = 0;
+    std::vector<uint8_t> bytes;
+  };
+  bool existed_ = false;
+  std::vector<std::string> created_;  // missing keys, from the settings key upwards
+  Value values_[2] = {Value(kSettingsValue), Value(kFlashValue)};
+};
+
+#if defined(MIRN_PRIVATE_CURRENT_USER)
+// A test program that runs the viewer's code in its own process has all of
+// HKEY_CURRENT_USER pointed at a key of its own for the run, so that it can
+// delete and write the settings freely without touching a user's, and runs next
+// to other such programs without sharing their keys.
+class PrivateCurrentUser : public testing::Environment {
+ public:
+  void SetUp() override {
+    path_ = std::string(kParent) + "\\" + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());  // left by a run that crashed
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key_, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CURRENT_USER, key_));
+    // A value written through HKEY_CURRENT_USER must land in the private key.
+    const DWORD probe = 1;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(HKEY_CURRENT_USER, kProbe, 0, REG_DWORD,
+                                            reinterpret_cast<const BYTE*>(&probe), sizeof probe));
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key_, kProbe, nullptr, nullptr, nullptr, nullptr))
+        << "HKEY_CURRENT_USER is not the private key";
+    RegDeleteValueA(key_, kProbe);
+  }
+  void TearDown() override {
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    if (key_) RegCloseKey(key_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, kParent);  // refused while another run's key is there
+  }
+
+ private:
+  static constexpr const char* kParent = "Software\\MirnTests";
+  static constexpr const char* kProbe = "MirnTestsProbe";
+  std::string path_;
+  HKEY key_ = nullptr;
+};
+
+inline testing::Environment* const gPrivateCurrentUser =
+    testing::AddGlobalTestEnvironment(new PrivateCurrentUser);
+#endif
 
 }  // namespace wintest
 
