@@ -78,6 +78,8 @@ median_after_ms() {
 # The folder of 20,000 screens, fresh, with nothing converted beside them.
 fresh_collection() { rm -rf "$work/coll"; cp -r "$work/20000" "$work/coll"; }
 converted_collection() { fresh_collection; "$program" -q -f png "$work/coll"; }
+# The same run again exits 1 (every output exists); that is its figure, not a failure.
+again() { "$@" || [ $? = 1 ]; }
 
 copy_folder() { cp -r "$1" "$work/out/copy"; }
 imagemagick_one_core() {
@@ -122,9 +124,11 @@ echo "== a second run over a converted folder of 20,000 screens (medians of $run
 first_png=$(median_after_ms fresh_collection "$program" -q -f png "$work/coll")
 first_gif=$(median_after_ms fresh_collection "$program" -q -f gif "$work/coll")
 second_gif=$(median_after_ms converted_collection "$program" -q -f gif "$work/coll")
+second_png=$(median_after_ms converted_collection again "$program" -q -f png "$work/coll")
 force_png=$(median_after_ms converted_collection "$program" -q --force -f png "$work/coll")
 force_other=$(median_after_ms converted_collection "$program" -q --force --palette 3 -f png "$work/coll")
 echo "first run, PNG beside the screens: $first_png ms; GIF: $first_gif ms"
 echo "second run, GIF beside the PNG outputs: $second_gif ms: $(ratio "$second_gif" "$first_gif")x the first GIF run (goal 1x)"
+echo "second run, PNG again (every output exists, each reported): $second_png ms: $(ratio "$second_png" "$first_png")x the first PNG run"
 echo "--force PNG over the PNG outputs: $force_png ms: $(ratio "$force_png" "$first_png")x the first PNG run (goal at most 1.5x)"
 echo "--force PNG of another palette over them: $force_other ms: $(ratio "$force_other" "$first_png")x the first PNG run"
