@@ -79,7 +79,7 @@ median_after_ms() {
 fresh_collection() { rm -rf "$work/coll"; cp -r "$work/20000" "$work/coll"; }
 converted_collection() { fresh_collection; "$program" -q -f png "$work/coll"; }
 # The same run again exits 1 (every output exists); that is its figure, not a failure.
-again() { "$@" || [ $? = 1 ]; }
+again() { "$@" 2>/dev/null || [ $? = 1 ]; }
 
 copy_folder() { cp -r "$1" "$work/out/copy"; }
 imagemagick_one_core() {
