@@ -30,6 +30,7 @@
 
 #include "convert/archive.h"
 #include "convert/encoders.h"
+#include "core/bmp_image.h"
 #include "core/screen_file.h"
 #include "core/spectrum_screen.h"
 
@@ -872,7 +873,8 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
       ok = EncodePng(pictures[0], &scratch->output, reason);
       break;
     case OutputFormat::kBmp:
-      EncodeBmp(pictures[0], &form == &kStandardScreen ? 4 : 8, &scratch->output);
+      // The same depth as the viewer's Save: 4 bits while 16 colours suffice.
+      EncodeBmp(pictures[0], BmpBitsFor(pictures[0]), &scratch->output);
       break;
     case OutputFormat::kGif:
       ok = EncodeGif(pictures, frameCount,

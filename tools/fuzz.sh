@@ -38,7 +38,8 @@ for run in \
   "fuzz_save_name 4096" \
   "fuzz_neighbour 4096" \
   "fuzz_forms 16384" \
-  "fuzz_containers 150000"; do
+  "fuzz_containers 150000" \
+  "fuzz_archive_members 65536"; do
   set -- $run
   target=$1
   max_len=$2
