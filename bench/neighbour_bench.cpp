@@ -8,7 +8,7 @@
 // program, 30 Spaces posted to the real viewer's window.
 //
 // Usage: neighbour_bench [files [rounds [mirn.exe [tap]]]]   (20000 files, 9 rounds;
-// tap: a folder of tape images instead of screens)
+// tap: a folder of tape images instead of screens; mixed: screens of every form)
 // The folders are made once under the temporary folder and kept for later runs.
 #include <windows.h>
 
@@ -36,13 +36,29 @@ double NowMs() {
   return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-// The kind of file the folder holds: screen files, or tape images of about
-// 40 KB as real ones are, each with its loading screen after a CODE header.
+// The kind of file the folder holds: screen files; tape images of about 40 KB
+// as real ones are, each with its loading screen after a CODE header; or screens
+// of every form in turn, wrapped and bare.
+enum class FolderKind { kScreens, kTapes, kMixed };
+FolderKind gKind = FolderKind::kScreens;
 bool gTapes = false;
+
+// The mixed folder's forms in turn: extension and length.
+struct MixedForm {
+  const char* extension;
+  size_t bytes;
+};
+const MixedForm kMixedForms[] = {{"scr", 6912},  {"$c", 6929},   {"scr", 6144}, {"scr", 6976},
+                                 {"mlt", 12288}, {"scr", 12288}, {"scr", 12289}, {"img", 13824}};
+constexpr int kMixedFormCount = int(sizeof kMixedForms / sizeof kMixedForms[0]);
 
 std::string FileName(int i) {
   char name[32];
-  std::snprintf(name, sizeof name, gTapes ? "tap%05d.tap" : "scr%05d.scr", i);
+  if (gKind == FolderKind::kMixed) {
+    std::snprintf(name, sizeof name, "mix%05d.%s", i, kMixedForms[i % kMixedFormCount].extension);
+  } else {
+    std::snprintf(name, sizeof name, gTapes ? "tap%05d.tap" : "scr%05d.scr", i);
+  }
   return name;
 }
 
@@ -71,15 +87,29 @@ std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
   return tape;
 }
 
+// A file of the mixed folder: patterned bytes of its form's length; the Hobeta
+// file's header gives its body's length twice.
+std::vector<uint8_t> MixedContent(int i) {
+  const MixedForm& form = kMixedForms[i % kMixedFormCount];
+  std::vector<uint8_t> bytes(form.bytes);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 7 + 3);
+  if (form.bytes == 6929) {
+    const uint8_t lengths[4] = {0x00, 0x1B, 0x00, 0x1B};
+    std::memcpy(bytes.data() + 11, lengths, sizeof lengths);
+  }
+  return bytes;
+}
+
 // Makes what is missing: a run that was cut short leaves a folder to finish.
 bool MakeFolder(const std::string& dir, int files) {
   CreateDirectoryA(dir.c_str(), nullptr);
   std::vector<uint8_t> picture(6912);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 7 + 3);
-  const std::vector<uint8_t> screen = FileContent(picture);
+  const std::vector<uint8_t> same = FileContent(picture);
   int made = 0;
   const double start = NowMs();
   for (int i = 0; i < files; ++i) {
+    const std::vector<uint8_t> screen = gKind == FolderKind::kMixed ? MixedContent(i) : same;
     const std::string path = dir + "\\" + FileName(i);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
@@ -280,11 +310,14 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   const std::string program = argc > 3 ? argv[3] : "";
   gTapes = argc > 4 && std::strcmp(argv[4], "tap") == 0;
+  if (gTapes) gKind = FolderKind::kTapes;
+  if (argc > 4 && std::strcmp(argv[4], "mixed") == 0) gKind = FolderKind::kMixed;
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   const std::string dir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") + std::to_string(files);
+      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
+      (gKind == FolderKind::kMixed ? "mixed-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -366,7 +399,8 @@ int main(int argc, char** argv) {
 
   // A small folder, where the kept listing has little to save.
   const std::string smallDir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") + "50";
+      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
+      (gKind == FolderKind::kMixed ? "mixed-" : "") + "50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
   Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
