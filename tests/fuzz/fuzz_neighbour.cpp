@@ -72,11 +72,27 @@ std::string LastComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Could the entry be the neighbour at all, before any file is opened?
+// A tape, disk or snapshot by its name: one of six extensions, in any case.
+bool NamedAsContainer(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find_first_of("\\/:", dot) != std::string::npos)
+    return false;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {"tap", "tzx", "trd", "scl", "sna", "z80"})
+    if (extension == known) return true;
+  return false;
+}
+
+// Could the entry be the neighbour at all, before any file is opened? Of the
+// listed sizes, only 6912 and 6929 are screens; any file named as a container
+// may hold one.
 bool Eligible(const Entry& e, const std::string& current, int direction, NameCompare cmp) {
   if (!e.name.empty() && e.name[0] == '.') return false;
   if (e.name.size() > 255) return false;
-  if (e.size != 6912 && e.size != 6929 && !(e.attributes & kReparsePointAttribute)) return false;
+  const bool container = e.size > 0 && NamedAsContainer(e.name);
+  if (e.size != 6912 && e.size != 6929 && !container && !(e.attributes & kReparsePointAttribute))
+    return false;
   return Sign(cmp(current.c_str(), e.name.c_str())) == -direction;
 }
 
@@ -186,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> tried;
     ListingTrials trials;
     BeginListingTrials(&trials, &kept, cmp, towards, from);
-    while (TakeListingTrial(&trials, name) && tried.size() <= kept.entries.count) tried.push_back(name);
+    while (TakeListingTrial(&trials, name) && tried.size() <= kept.entries.count)
+      tried.push_back(name);
     return tried;
   };
   MIRN_FUZZ_CHECK(trialOrder(current.c_str(), direction) == order);
