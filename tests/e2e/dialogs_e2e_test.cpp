@@ -165,7 +165,11 @@ TEST_P(SaveTest, CtrlSSavesThePictureAsABitmapInTheCurrentPaletteWhateverTheZoom
 
   const std::string saved = folder / c.saved;
   std::vector<uint8_t> bytes;
-  WaitFor([&] { return (bytes = wintest::ReadBytes(saved)).size() == size_t(ref::kImage); });
+  // The Save flushes its file to the disk before giving it its name; on a busy
+  // disk that alone can take seconds.
+  constexpr DWORD kSaveCap = 15000;
+  WaitFor([&] { return (bytes = wintest::ReadBytes(saved)).size() == size_t(ref::kImage); },
+          kSaveCap);
   ASSERT_EQ(size_t(ref::kImage), bytes.size()) << saved;
   EXPECT_EQ('B', bytes[0]);
   EXPECT_EQ('M', bytes[1]);
