@@ -177,15 +177,22 @@ TEST_P(SaveTest, CtrlSSavesThePictureAsABitmapInTheCurrentPaletteWhateverTheZoom
   EXPECT_EQ(uint32_t(ref::kPixelOffset), LittleEndian32(bytes, 10)) << "where the pixels begin";
   EXPECT_EQ("", Difference(DecodeBmp(bytes), ExpectedPicture(card_, 3, 1)));
 
-  // Nothing else is left in the folder: no half-written or temporary file.
+  // Nothing else is left in the folder once the Save is over: no half-written or
+  // temporary file. The file takes its name before the Save returns: Wine's
+  // ReplaceFile moves the old file aside and deletes it only after that.
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((folder / "*").c_str(), &entry);
-  ASSERT_NE(INVALID_HANDLE_VALUE, find);
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  auto listNames = [&] {
+    names.clear();
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder / "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return names == std::vector<std::string>{c.saved};
+  };
+  WaitFor(listNames, kSaveCap);
   EXPECT_EQ(std::vector<std::string>{c.saved}, names);
 
   // The viewer carries on with its picture.
