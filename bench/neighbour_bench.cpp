@@ -22,6 +22,7 @@
 
 #include "core/neighbour.h"
 #include "core/win32_io.h"
+#include "tests/support/container_fixtures.h"
 
 namespace {
 
@@ -62,29 +63,13 @@ std::string FileName(int i) {
   return name;
 }
 
-void AppendTapeBlock(std::vector<uint8_t>* tape, uint8_t flag, const std::vector<uint8_t>& data) {
-  const size_t length = data.size() + 2;
-  tape->push_back(uint8_t(length));
-  tape->push_back(uint8_t(length >> 8));
-  uint8_t sum = flag;
-  tape->push_back(flag);
-  for (uint8_t b : data) {
-    tape->push_back(b);
-    sum ^= b;
-  }
-  tape->push_back(sum);
-}
-
 std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
   if (!gTapes) return screen;
   constexpr size_t kGameBytes = 33000;
-  std::vector<uint8_t> header = {3,   'l', 'o',  'a',  'd',  'i',  'n',  'g', ' ',
-                                 ' ', ' ', 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
-  std::vector<uint8_t> tape;
-  AppendTapeBlock(&tape, 0x00, header);
-  AppendTapeBlock(&tape, 0xFF, screen);
-  AppendTapeBlock(&tape, 0xFF, std::vector<uint8_t>(kGameBytes, 0x5A));
-  return tape;
+  return MakeTap({MakeTapeHeader(kTapeCode, "loading", uint16_t(screen.size()),
+                                 uint16_t(kScreenAddress)),
+                  MakeTapeBlock(kDataFlag, screen),
+                  MakeTapeBlock(kDataFlag, Bytes(kGameBytes, 0x5A))});
 }
 
 // A file of the mixed folder: patterned bytes of its form's length; the Hobeta

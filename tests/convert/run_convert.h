@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"
 #include "tests/support/reference_forms.h"
 
@@ -142,27 +143,15 @@ inline std::string Summary(const RunResult& run) {
 // A tape (.tap) image: each block is its 2-byte little-endian length, then a
 // flag byte, the data and an XOR checksum of flag and data.
 inline void AddTapBlock(std::vector<uint8_t>* tape, uint8_t flag, const std::vector<uint8_t>& data) {
-  const size_t length = data.size() + 2;
-  tape->push_back(uint8_t(length));
-  tape->push_back(uint8_t(length >> 8));
-  uint8_t sum = flag;
-  tape->push_back(flag);
-  for (uint8_t b : data) {
-    tape->push_back(b);
-    sum ^= b;
-  }
-  tape->push_back(sum);
+  AppendBytes(*tape, MakeTap({MakeTapeBlock(flag, data)}));
 }
 
 // A CODE file of the screen's bytes, header then data, as SAVE "name" SCREEN$ writes it.
 inline void AddTapScreen(std::vector<uint8_t>* tape, const std::string& name,
                          const std::vector<uint8_t>& screen) {
-  std::vector<uint8_t> header = {3};  // CODE
-  for (size_t i = 0; i < 10; ++i) header.push_back(uint8_t(i < name.size() ? name[i] : ' '));
-  const size_t length = screen.size();
-  header.insert(header.end(), {uint8_t(length), uint8_t(length >> 8), 0x00, 0x40, 0x00, 0x80});
-  AddTapBlock(tape, 0x00, header);
-  AddTapBlock(tape, 0xFF, screen);
+  AppendBytes(*tape, MakeTap({MakeTapeHeader(kTapeCode, name.c_str(), uint16_t(screen.size()),
+                                             uint16_t(kScreenAddress)),
+                              MakeTapeBlock(kDataFlag, screen)}));
 }
 
 // A BASIC loader's header and a short program block, as tapes begin.
