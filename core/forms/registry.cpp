@@ -134,31 +134,29 @@ bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
   return IdentifyScreen(MemorySource(&memory), name, out);
 }
 
+namespace {
+
+// A file of this size could be the form, bare or behind either wrapper; a form
+// its header proves may have any size up to its bound.
+bool FitsForm(const ScreenFormat& form, uint64_t size) {
+  if (form.probe) return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
+  return size == form.bytes || size == uint64_t(form.bytes) + kHobetaHeaderBytes ||
+         size == uint64_t(form.bytes) + kPlus3DosHeaderBytes;
+}
+
+}  // namespace
+
 bool MayBeScreenSize(uint64_t size) {
-  for (const ScreenFormat* form : kForms) {
-    if (form->probe) {
-      if (size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes) return true;
-      continue;
-    }
-    if (size == form->bytes || size == uint64_t(form->bytes) + kHobetaHeaderBytes ||
-        size == uint64_t(form->bytes) + kPlus3DosHeaderBytes)
-      return true;
-  }
+  for (const ScreenFormat* form : kForms)
+    if (FitsForm(*form, size)) return true;
   return false;
 }
 
 bool MayBeScreenFile(const char* name, uint64_t size) {
   if (size == 0) return false;
-  for (const ScreenFormat* form : kForms) {
-    if (!form->probe) {
-      if (size == form->bytes || size == uint64_t(form->bytes) + kHobetaHeaderBytes ||
-          size == uint64_t(form->bytes) + kPlus3DosHeaderBytes)
-        return true;
-    } else if (size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes &&
-               HasExtensionIn(name, form->extensions)) {
+  for (const ScreenFormat* form : kForms)
+    if (FitsForm(*form, size) && (!form->probe || HasExtensionIn(name, form->extensions)))
       return true;
-    }
-  }
   return false;
 }
 
