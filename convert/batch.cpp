@@ -391,7 +391,8 @@ bool TakeContainerScreen(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<ContainerWalk*>(context);
   Run* run = walk->run;
   const ConvertOptions& options = *run->options;
-  if (screen.size != kScreenBytes) return true;
+  IdentifiedScreen identified;
+  if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
   ++walk->found;
   const std::string target =
       options.allScreens
@@ -399,7 +400,8 @@ bool TakeContainerScreen(void* context, const ContainerScreen& screen) {
           : walk->target;
   std::string reason;
   const uint64_t key = walk->keyBase + uint64_t(walk->found);
-  if (!ConvertScreenBytes(screen.bytes, screen.size, options, walk->scratch, &reason))
+  if (!ConvertScreenBytes(screen.bytes, screen.size, options, walk->scratch, &reason,
+                          screen.name))
     Record(run, walk->job, key, Outcome::kFailed, walk->who + ": " + reason);
   else
     WriteAndRecord(run, walk->job, key, walk->who, target, walk->scratch->output);

@@ -1,8 +1,6 @@
 // One answer for what a file holds, shared by the viewer and mirn-convert.
 #include "core/screen_file.h"
 
-#include "core/spectrum_screen.h"
-
 bool MayHoldScreen(const char* name, uint64_t size) {
   return MayBeScreenFile(name, size) || (size > 0 && ContainerForName(name));
 }
@@ -24,11 +22,11 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
     return false;
   }
   const char* why = nullptr;
-  const ContainerResult result = FindFirstContainerScreen(*container, file, body, &why);
+  const ContainerResult result = FindFirstContainerScreen(*container, file, body, &screen, &why);
   if (result != ContainerResult::kDone) {
     if (reason) *reason = why ? why : "holds no screen";
     return false;
   }
-  *out = FileScreen{&kStandardScreen, kScreenBytes, container};
+  *out = FileScreen{screen.format, screen.bodyBytes, container};
   return true;
 }

@@ -8,11 +8,14 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
+#include "core/forms/screen_format.h"
 
 constexpr size_t kContainerScreenNameBytes = 32;
 
-// One screen found in a container: the display file's bytes, and the name the
-// container gives it (a tape header's or catalogue's file name; may be empty).
+// One screen found in a container: a screen file's bytes as the container holds
+// them (a form's body, bare or behind a Hobeta or +3DOS header), and the name the
+// container gives it (a tape header's, catalogue's or member's name; may be
+// empty). Where forms share a size, the name's extension chooses.
 struct ContainerScreen {
   char name[kContainerScreenNameBytes];
   const uint8_t* bytes;  // valid during the call only
@@ -51,9 +54,12 @@ const ContainerFormat* ContainerForName(const char* name);
 // The largest largestFile of every format.
 uint64_t LargestContainerFile();
 
-// The first screen of a container into out (kScreenBytes, a standard screen);
-// the result of the walk. kDone means one was found.
+// The first screen of a container: the first bytes it hands out that are a
+// screen of some form. Its body goes into out (kLargestScreenBody bytes) and its
+// form into screen, whose bodyOffset is then 0. The result of the walk: kDone
+// means one was found.
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
-                                         uint8_t* out, const char** reason);
+                                         uint8_t* out, IdentifiedScreen* screen,
+                                         const char** reason);
 
 #endif

@@ -3,7 +3,6 @@
 
 #include "core/containers/container.h"
 #include "core/extension.h"
-#include "core/spectrum_screen.h"
 
 // One row per format; each format's descriptor lives in its own file.
 #define MIRN_CONTAINERS(X) \
@@ -22,13 +21,17 @@ const ContainerFormat* const kContainers[] = {MIRN_CONTAINERS(MIRN_ROW)};
 
 struct FirstScreen {
   uint8_t* out;
+  IdentifiedScreen* screen;
   bool found;
 };
 
 bool TakeFirst(void* context, const ContainerScreen& screen) {
   auto* first = static_cast<FirstScreen*>(context);
-  if (screen.size != kScreenBytes) return true;
-  std::memcpy(first->out, screen.bytes, screen.size);
+  IdentifiedScreen identified;
+  if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
+  std::memcpy(first->out, screen.bytes + identified.bodyOffset, identified.bodyBytes);
+  identified.bodyOffset = 0;
+  *first->screen = identified;
   first->found = true;
   return false;
 }
@@ -55,8 +58,9 @@ uint64_t LargestContainerFile() {
 }
 
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
-                                         uint8_t* out, const char** reason) {
-  FirstScreen first = {out, false};
+                                         uint8_t* out, IdentifiedScreen* screen,
+                                         const char** reason) {
+  FirstScreen first = {out, screen, false};
   const ContainerResult result = format.list(file, TakeFirst, &first, reason);
   if (first.found) return ContainerResult::kDone;
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;

@@ -149,10 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!all.screens.empty()) MIRN_FUZZ_CHECK(first.screens[0] == all.screens[0]);
 
     MemoryBytes memory = {data, size};
-    uint8_t out[kScreenBytes];
+    static uint8_t out[kLargestScreenBody];
+    IdentifiedScreen screen;
     const char* reason = nullptr;
     const ContainerResult firstResult =
-        FindFirstContainerScreen(format, MemorySource(&memory), out, &reason);
+        FindFirstContainerScreen(format, MemorySource(&memory), out, &screen, &reason);
     MIRN_FUZZ_CHECK((firstResult == ContainerResult::kDone) == !all.screens.empty());
     if (!all.screens.empty())
       MIRN_FUZZ_CHECK(std::memcmp(out, all.screens[0].data(), kScreenBytes) == 0);

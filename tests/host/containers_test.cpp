@@ -205,11 +205,14 @@ TEST(TapContainer, ATapeCutShortAfterItsScreenStillYieldsIt) {
   ExpectListing(ListScreens(FindTap(), tape), {ContainerResult::kLies, {11}, {"screen"}},
                 "walked on to the cut");
   MemoryBytes memory = {tape.data(), tape.size()};
-  uint8_t out[kScreenBytes];
+  std::vector<uint8_t> out(kLargestScreenBody);
+  IdentifiedScreen screen;
   const char* reason = nullptr;
-  EXPECT_EQ(FindFirstContainerScreen(FindTap(), MemorySource(&memory), out, &reason),
-            ContainerResult::kDone);
-  EXPECT_EQ(Bytes(out, out + kScreenBytes), MakeScreen(11));
+  EXPECT_EQ(
+      FindFirstContainerScreen(FindTap(), MemorySource(&memory), out.data(), &screen, &reason),
+      ContainerResult::kDone);
+  EXPECT_EQ(screen.format, &kStandardScreen);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + kScreenBytes), MakeScreen(11));
 }
 
 // ---- TZX --------------------------------------------------------------------
