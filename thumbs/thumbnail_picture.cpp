@@ -49,50 +49,87 @@ Span SpanOf(int t, int from, int to) {
   return Span{int(start / to), int((end - 1) / to)};
 }
 
-int64_t WeightOf(int p, int t, int from, int to) {
+uint32_t WeightOf(int p, int t, int from, int to) {
   const int64_t start = int64_t(t) * from, end = int64_t(t + 1) * from;
   const int64_t left = int64_t(p) * to, right = int64_t(p + 1) * to;
-  return (right < end ? right : end) - (left > start ? left : start);
+  return uint32_t((right < end ? right : end) - (left > start ? left : start));
 }
 
-void AddRow(const uint32_t* row, int64_t weightY, int from, int to, uint64_t* sums) {
+// The sums of a thumbnail pixel, weighted by area, stay within 32 bits up to
+// this many picture pixels: far beyond any form's picture.
+constexpr uint64_t kLargestAveragedPixels = UINT32_MAX / 255;
+
+// Room for one reduction: each thumbnail column's span and weights, the
+// running sums of a thumbnail row and one picture row's colours.
+struct Averaging {
+  int* first;         // per thumbnail column
+  int* count;         // per thumbnail column
+  uint32_t* weights;  // each column's in turn
+  uint32_t* sums;     // red, green, blue per thumbnail column
+  uint32_t* row;      // the picture row's colours
+};
+
+void* StartAveraging(int from, int to, Averaging* out) {
+  // A column covers at most from / to + 2 pixels, so from + 2 * to weights in all.
+  const size_t weights = size_t(from) + 2 * size_t(to);
+  const size_t words = 2 * size_t(to) + weights + 3 * size_t(to) + size_t(from);
+  void* room = std::malloc(words * sizeof(uint32_t));
+  if (!room) return nullptr;
+  auto* words32 = static_cast<uint32_t*>(room);
+  out->first = reinterpret_cast<int*>(words32);
+  out->count = out->first + to;
+  out->weights = words32 + 2 * size_t(to);
+  out->sums = out->weights + weights;
+  out->row = out->sums + 3 * size_t(to);
+  uint32_t* weight = out->weights;
   for (int t = 0; t < to; ++t) {
     const Span span = SpanOf(t, from, to);
-    uint64_t r = 0, g = 0, b = 0;
-    for (int p = span.first; p <= span.last; ++p) {
-      const uint64_t w = uint64_t(WeightOf(p, t, from, to));
-      r += w * ((row[p] >> 16) & 0xFF);
-      g += w * ((row[p] >> 8) & 0xFF);
-      b += w * (row[p] & 0xFF);
+    out->first[t] = span.first;
+    out->count[t] = span.last - span.first + 1;
+    for (int p = span.first; p <= span.last; ++p) *weight++ = WeightOf(p, t, from, to);
+  }
+  return room;
+}
+
+void AddRow(const Averaging& a, int to, uint32_t weightY) {
+  const uint32_t* weight = a.weights;
+  uint32_t* sums = a.sums;
+  for (int t = 0; t < to; ++t, sums += 3) {
+    const uint32_t* colour = a.row + a.first[t];
+    uint32_t r = 0, g = 0, b = 0;
+    for (int k = 0; k < a.count[t]; ++k) {
+      const uint32_t w = *weight++, c = colour[k];
+      r += w * ((c >> 16) & 0xFF);
+      g += w * ((c >> 8) & 0xFF);
+      b += w * (c & 0xFF);
     }
-    sums[3 * t] += r * uint64_t(weightY);
-    sums[3 * t + 1] += g * uint64_t(weightY);
-    sums[3 * t + 2] += b * uint64_t(weightY);
+    sums[0] += r * weightY;
+    sums[1] += g * weightY;
+    sums[2] += b * weightY;
   }
 }
 
 bool DrawAveraged(const Picture& shown, ThumbnailSize size, uint32_t* pixels) {
-  const size_t sumBytes = size_t(size.width) * 3 * sizeof(uint64_t);
-  const size_t rowBytes = size_t(shown.width) * sizeof(uint32_t);
-  void* room = std::malloc(sumBytes + rowBytes);
+  const uint64_t total = uint64_t(shown.width) * uint64_t(shown.height);
+  if (total > kLargestAveragedPixels) return false;
+  Averaging a;
+  void* room = StartAveraging(shown.width, size.width, &a);
   if (!room) return false;
-  auto* sums = static_cast<uint64_t*>(room);
-  auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(room) + sumBytes);
   uint32_t colours[kMaxPictureColours];
   PackPalette(shown, colours);
-  const uint64_t total = uint64_t(shown.width) * uint64_t(shown.height);
+  const uint32_t whole = uint32_t(total), half = whole / 2;
   for (int ty = 0; ty < size.height; ++ty) {
-    std::memset(sums, 0, sumBytes);
+    std::memset(a.sums, 0, 3 * size_t(size.width) * sizeof(uint32_t));
     const Span span = SpanOf(ty, shown.height, size.height);
     for (int y = span.first; y <= span.last; ++y) {
-      UnpackRow(shown, colours, y, row);
-      AddRow(row, WeightOf(y, ty, shown.height, size.height), shown.width, size.width, sums);
+      UnpackRow(shown, colours, y, a.row);
+      AddRow(a, size.width, WeightOf(y, ty, shown.height, size.height));
     }
     uint32_t* out = pixels + size_t(ty) * size_t(size.width);
-    for (int t = 0; t < size.width; ++t) {
-      const uint64_t* s = sums + 3 * t;
-      out[t] = kOpaque | uint32_t((s[0] + total / 2) / total) << 16 |
-               uint32_t((s[1] + total / 2) / total) << 8 | uint32_t((s[2] + total / 2) / total);
+    const uint32_t* s = a.sums;
+    for (int t = 0; t < size.width; ++t, s += 3) {
+      out[t] = kOpaque | (s[0] + half) / whole << 16 | (s[1] + half) / whole << 8 |
+               (s[2] + half) / whole;
     }
   }
   std::free(room);

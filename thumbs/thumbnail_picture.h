@@ -29,7 +29,8 @@ ThumbnailSize FitThumbnailSize(int width, int height, int side);
 // lowest byte, as a 32-bit DIB holds it), rows from the top, size.width
 // pixels a row. Each pixel is the area average of the picture pixels it
 // covers, rounded to nearest; a whole-factor enlargement thereby repeats each
-// pixel. False when no memory can be had for the sums.
+// pixel. False when no memory can be had for the sums, and for a reduction of
+// a picture of more than 16 million pixels, whose sums would not fit.
 bool DrawThumbnail(const Picture& shown, ThumbnailSize size, uint32_t* pixels);
 
 #endif
