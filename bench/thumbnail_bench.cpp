@@ -145,7 +145,11 @@ int main(int argc, char** argv) {
     stats.push_back(NowMs() - start);
     file->Release();
   }
-  if (!stats.empty()) PrintMedian("of which Stat", "file", 0, &stats);
+  if (!stats.empty()) {
+    std::sort(stats.begin(), stats.end());
+    std::printf("  of which the file stream's Stat: %.3f (%.3f, %.3f)\n", stats[stats.size() / 2],
+                stats.front(), stats.back());
+  }
   factory->Release();
   CoUninitialize();
   return 0;

@@ -26,7 +26,6 @@ HRESULT UnregisterThumbnailHandler();
 // A stream read at offsets, with the name and size it reports.
 constexpr size_t kStreamNameBytes = 3 * MAX_PATH;
 struct StreamFile {
-  IStream* stream;
   char name[kStreamNameBytes];  // UTF-8; empty for a stream with no name
   ByteSource source;
 };

@@ -38,7 +38,6 @@ bool StreamSize(IStream* stream, uint64_t* size) {
 }  // namespace
 
 bool OpenStreamFile(IStream* stream, StreamFile* out) {
-  out->stream = stream;
   out->name[0] = '\0';
   out->source = ByteSource{0, ReadStreamAt, stream};
   STATSTG stat = {};
