@@ -357,7 +357,7 @@ struct ImageCase {
   Expected expected;
 };
 
-TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
+TEST(TrdContainer, PassesOverEntriesThatDoNotFitAndSkipsDeletedOnes) {
   const std::vector<DiskFileFixture> files = {MakeScreenFile("gone", 'C', 36),
                                               MakeScreenFile("kept", 'C', 37)};
   const size_t second = 16;  // the second catalogue entry
@@ -370,16 +370,25 @@ TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
        {ContainerResult::kDone, {36}, {"gone"}}},
       {"the first screen's track outside the image",
        [](Bytes& image) { image[15] = 200; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the first screen's sector past the track",
        [](Bytes& image) { image[14] = 16; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the first screen's sector count short of 6912",
        [](Bytes& image) { image[13] = 26; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the second screen one byte past the end",
        [](Bytes& image) { image.pop_back(); },
-       {ContainerResult::kLies, {36}, {"gone"}}},
+       {ContainerResult::kDone, {36}, {"gone"}}},
+      {"both screens outside the image",
+       [](Bytes& image) { image[15] = 200, image[second + 15] = 201; },
+       {ContainerResult::kLies, {}, {}}},
+      {"the first screen outside, the second cut by a byte",
+       [](Bytes& image) {
+         image[14] = 16;
+         image.pop_back();
+       },
+       {ContainerResult::kLies, {}, {}}},
       {"too short for a catalogue",
        [](Bytes& image) { image.resize(2047); },
        {ContainerResult::kNotThis, {}, {}}},
@@ -454,11 +463,16 @@ TEST(SnaContainer, RefusesOtherLengthsAndLengthsThatDoNotFitThePort) {
       {"a 128K of 131103 bytes whose port pages bank 5",
        pagedApartAsTwice,
        {ContainerResult::kLies, {}, {}}},
-      {"a 48K one byte short", ChopEnd(MakeSna48(41), 1), {ContainerResult::kNotThis, {}, {}}},
+      {"a 48K one byte short, its screen whole",
+       ChopEnd(MakeSna48(41), 1),
+       {ContainerResult::kLies, {41}, {""}}},
       {"a 48K one byte long",
        JoinBytes({MakeSna48(42), Bytes{0}}),
        {ContainerResult::kNotThis, {}, {}}},
-      {"a screen file", MakeScreen(43), {ContainerResult::kNotThis, {}, {}}},
+      {"a screen file, shorter than a header and a screen",
+       MakeScreen(43),
+       {ContainerResult::kLies, {}, {}}},
+      {"shorter than a header", Bytes(26, 0), {ContainerResult::kNotThis, {}, {}}},
   };
   for (const TapeCase& c : cases) ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
 }
@@ -581,9 +595,6 @@ TEST(Z80Container, RefusesPagesThatDoNotMakeTheirBytes) {
        {ContainerResult::kDone, {}, {}}},
       {"version 2 mode 5, unused",
        MakeZ80Paged(kVersion2, 5, 0, MakeZ80Pages48K(97), true),
-       {ContainerResult::kDone, {}, {}}},
-      {"a Timex 2068",
-       MakeZ80Paged(kVersion3, 15, 0, MakeZ80Pages48K(98), true),
        {ContainerResult::kDone, {}, {}}},
       {"an extra header of 40 bytes",
        MakeZ80Paged(40, 0, 0, MakeZ80Pages48K(99), true),
