@@ -8,15 +8,22 @@ namespace {
 constexpr int kLargestNumberWidth = 4;
 constexpr char kNamePadding = ' ';
 
+// Reads this close after the read-ahead's end are a walk over short records;
+// after this many such reads in a row the walk is taken as one over a stretch
+// of short records, and the read-ahead grows.
+constexpr uint64_t kCloseStep = 64;
+constexpr unsigned kCloseFillsBeforeAhead = 4;
+
 // Fills the read-ahead from offset with at least count bytes (count is less
-// than a block). A read that starts within one window of where the last one
-// ended is taken as a walk over close bytes, and the window doubles; a step far
-// away starts it again from what is asked.
+// than a block). While reads come close together the window doubles, up to a
+// block; a step far away starts it again from what is asked, so that a walk
+// stepping over long data reads only its fields.
 bool FillAhead(Cursor& cursor, uint64_t offset, size_t count) {
   const uint64_t aheadEnd = cursor.aheadAt + cursor.aheadBytes;
-  const bool close = offset >= aheadEnd && offset - aheadEnd <= cursor.window;
+  const bool close = offset >= aheadEnd && offset - aheadEnd <= kCloseStep;
+  cursor.closeFills = close ? cursor.closeFills + 1 : 0;
   size_t window = count;
-  if (close) {
+  if (cursor.closeFills > kCloseFillsBeforeAhead) {
     window = 2 * (cursor.window > count ? cursor.window : count);
     if (window > kCursorBlockBytes) window = kCursorBlockBytes;
   }
@@ -40,6 +47,7 @@ Cursor CursorAt(const ByteSource& source, uint64_t offset) {
   cursor.aheadAt = 0;
   cursor.aheadBytes = 0;
   cursor.window = 0;
+  cursor.closeFills = 0;
   return cursor;
 }
 

@@ -24,7 +24,8 @@ struct Cursor {
   // The bytes read ahead: the file's bytes from aheadAt, aheadBytes of them.
   uint64_t aheadAt;
   size_t aheadBytes;
-  size_t window;  // how much the next read from the source takes at least
+  size_t window;        // how much the last read from the source took
+  unsigned closeFills;  // reads from the source in a row that came close together
   uint8_t ahead[kCursorBlockBytes];
 };
 
