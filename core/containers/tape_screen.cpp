@@ -46,11 +46,11 @@ TapeStep ConsiderBlock(TapeWalk& walk, Cursor& cursor, uint64_t offset, uint64_t
   const bool bare = kind == TapeBlockKind::kCustom && length == kScreenBytes;
   const bool announced = walk.screenAnnounced && (length >= kScreenBlockBytes || bare);
   const bool headerless = length == kScreenBlockBytes || bare;
+  walk.screenAnnounced = false;
+  if (!announced && !headerless) return TapeStep::kGoOn;
   ContainerScreen screen = {};
   static_assert(sizeof screen.name == sizeof walk.name, "a header's name is the screen's");
   if (announced) std::memcpy(screen.name, walk.name, sizeof screen.name);
-  walk.screenAnnounced = false;
-  if (!announced && !headerless) return TapeStep::kGoOn;
   uint8_t bytes[kScreenBytes];
   // The caller checked the block against the file, so a failed read is a file
   // that could not be read.
