@@ -117,7 +117,7 @@ double MedianMilliseconds(const std::string& path, const char* name, Probe* last
   return times[times.size() / 2];
 }
 
-void PrintStallTable(const char* folder) {
+void PrintStallTable(const char* folder, bool sparse) {
   const struct {
     const char* name;
     uint64_t size;
@@ -130,6 +130,7 @@ void PrintStallTable(const char* folder) {
   };
   std::printf("\n%-42s %12s %10s %10s %10s\n", "file", "bytes", "ms", "read", "reads");
   for (const auto& f : files) {
+    if (f.sparse && !sparse) continue;
     const std::string path = std::string(folder) + "/" + f.name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) continue;
@@ -151,8 +152,11 @@ void PrintStallTable(const char* folder) {
 
 }  // namespace
 
+// Usage: probe_bench [folder for the files made] [--no-sparse]
+// (--no-sparse leaves out the 2 GB file, for builds that walk it for minutes).
 int main(int argc, char** argv) {
   PrintBytesTable();
-  PrintStallTable(argc > 1 ? argv[1] : "/tmp");
+  const bool sparse = !(argc > 2 && std::string(argv[2]) == "--no-sparse");
+  PrintStallTable(argc > 1 ? argv[1] : "/tmp", sparse);
   return 0;
 }
