@@ -490,8 +490,8 @@ void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
       return;
     }
     IdentifiedScreen screen;
-    if (IdentifyScreenBytes(scratch->input.data(), scratch->input.size(), input.path.c_str(),
-                            &screen)) {
+    MemoryBytes memory = {scratch->input.data(), scratch->input.size()};
+    if (IdentifyScreenFile(MemorySource(&memory), input.path.c_str(), &screen)) {
       close(fd);
       std::string reason;
       if (!ConvertScreenBytes(scratch->input.data(), scratch->input.size(), *run->options,
@@ -515,7 +515,8 @@ void ConvertMember(Run* run, const MemberTask& task, ConvertScratch* scratch) {
   const std::string who = DisplayMember(job, member);
   const uint64_t key = uint64_t(task.member) << 32;
   IdentifiedScreen screen;
-  if (IdentifyScreenBytes(task.bytes.data(), task.bytes.size(), member.base.c_str(), &screen)) {
+  MemoryBytes bytes = {task.bytes.data(), task.bytes.size()};
+  if (IdentifyScreenFile(MemorySource(&bytes), member.base.c_str(), &screen)) {
     std::string reason;
     if (!ConvertScreenBytes(task.bytes.data(), task.bytes.size(), *run->options, scratch,
                             &reason, member.base.c_str()))

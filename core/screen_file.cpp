@@ -2,12 +2,27 @@
 #include "core/screen_file.h"
 
 bool MayHoldScreen(const char* name, uint64_t size) {
-  return MayBeScreenFile(name, size) || (size > 0 && ContainerForName(name));
+  if (MayBeScreenFile(name, size)) return true;
+  const ContainerFormat* container = ContainerForName(name);
+  return container && size > 0 && size <= container->largestFile;
+}
+
+bool IdentifyScreenFile(const ByteSource& file, const char* name, IdentifiedScreen* out) {
+  const ContainerFormat* container = ContainerForName(name);
+  if (container && ContainerGivesScreen(*container, file)) return false;
+  return IdentifyScreen(file, name, out);
 }
 
 bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, FileScreen* out,
                      const char** reason) {
   IdentifiedScreen screen;
+  const ContainerFormat* container = ContainerForName(name);
+  const char* why = nullptr;
+  if (container &&
+      FindFirstContainerScreen(*container, file, body, &screen, &why) == ContainerResult::kDone) {
+    *out = FileScreen{screen.format, screen.bodyBytes, container};
+    return true;
+  }
   if (IdentifyScreen(file, name, &screen)) {
     if (!ReadBytesAt(file, screen.bodyOffset, body, screen.bodyBytes)) {
       if (reason) *reason = "cannot be read";
@@ -16,17 +31,6 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
     *out = FileScreen{screen.format, screen.bodyBytes, nullptr};
     return true;
   }
-  const ContainerFormat* container = ContainerForName(name);
-  if (!container) {
-    if (reason) *reason = "not a screen";
-    return false;
-  }
-  const char* why = nullptr;
-  const ContainerResult result = FindFirstContainerScreen(*container, file, body, &screen, &why);
-  if (result != ContainerResult::kDone) {
-    if (reason) *reason = why ? why : "holds no screen";
-    return false;
-  }
-  *out = FileScreen{screen.format, screen.bodyBytes, container};
-  return true;
+  if (reason) *reason = !container ? "not a screen" : why ? why : "holds no screen";
+  return false;
 }

@@ -22,10 +22,15 @@ struct FileScreen {
 // that a listing can pass every other file by before opening it.
 bool MayHoldScreen(const char* name, uint64_t size);
 
-// Reads the first screen of a file into body (kLargestScreenBody bytes): a
-// screen file is told by its size and headers; failing that, a file named as a
-// container shows the first screen it holds. False when the file holds none;
-// reason, when given, then says why in a few words.
+// The form of a file read as a screen file, told by its size and headers; a
+// file named as a container is read so only when its container gives no screen
+// (a compressed game.z80 of 12,288 bytes is a snapshot, not a Timex screen).
+bool IdentifyScreenFile(const ByteSource& file, const char* name, IdentifiedScreen* out);
+
+// Reads the first screen of a file into body (kLargestScreenBody bytes): a file
+// named as a container shows the first screen it holds; failing that, a screen
+// file is told by its size and headers. False when the file holds none; reason,
+// when given, then says why in a few words.
 bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, FileScreen* out,
                      const char** reason = nullptr);
 

@@ -35,8 +35,9 @@ enum class ContainerResult {
 struct ContainerFormat {
   const char* name;        // "TAP", "TZX", ...
   const char* extensions;  // lower case, ';' between: "tap"
-  // The largest file of this format that the lister will be handed whole by a
-  // caller that holds files in memory (archive members); 0 for no limit.
+  // The largest real file of this format. The lister refuses a larger one
+  // (kNotThis) before reading a byte of it, so that no file can stall a probe,
+  // and a caller that holds files in memory (archive members) holds none larger.
   uint64_t largestFile;
   // Walks the file; reason, when given, gets a short text for kLies and
   // kNotThis ("block runs past the end").
@@ -61,5 +62,9 @@ uint64_t LargestContainerFile();
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
                                          uint8_t* out, IdentifiedScreen* screen,
                                          const char** reason);
+
+// True when the container gives a screen of some form, found as
+// FindFirstContainerScreen finds it but without copying it anywhere.
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file);
 
 #endif

@@ -36,6 +36,13 @@ bool TakeFirst(void* context, const ContainerScreen& screen) {
   return false;
 }
 
+bool StopAtScreen(void* context, const ContainerScreen& screen) {
+  IdentifiedScreen identified;
+  if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
+  *static_cast<bool*>(context) = true;
+  return false;
+}
+
 }  // namespace
 
 const ContainerFormat* const* ContainerFormats(size_t* count) {
@@ -64,4 +71,10 @@ ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const By
   const ContainerResult result = format.list(file, TakeFirst, &first, reason);
   if (first.found) return ContainerResult::kDone;
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
+}
+
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file) {
+  bool found = false;
+  format.list(file, StopAtScreen, &found, nullptr);
+  return found;
 }

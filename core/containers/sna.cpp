@@ -1,4 +1,5 @@
-// SNA snapshots, told apart by length alone.
+// SNA snapshots, told apart by length alone. A file shorter than a 48K one is
+// one cut short; one between the 48K and 128K lengths, a 128K one cut short.
 //
 // 48K: a 27-byte header of registers, then the 48K of RAM from 0x4000, so the
 // screen is the first 6912 bytes after the header.
@@ -46,30 +47,60 @@ uint64_t LocateShadowScreen(unsigned paged) {
   return kRestAt + before * kBankBytes;
 }
 
+// Where the screen of a 128K snapshot of this length lies; false (with the
+// answer) when the length cannot be one. A length short of the whole is a
+// snapshot cut short, told by *whole.
+bool Locate128KScreen(const ByteSource& file, uint64_t* screenAt, bool* whole, const char** reason,
+                      ContainerResult* answer) {
+  uint8_t port = 0;
+  if (!ReadBytesAt(file, kPortAt, &port, kPortBytes)) {
+    *answer = Lie(reason, "port could not be read");
+    return false;
+  }
+  const unsigned paged = port & kPagedBankMask;
+  const bool pagedTwice = paged == kScreenBank || paged == kSecondBank;
+  const uint64_t wholeBytes = pagedTwice ? k128KPagedTwiceBytes : k128KBytes;
+  // A file of the other whole length is no cut one: its port does not fit it.
+  if (file.size > wholeBytes || (file.size == k128KBytes && pagedTwice)) {
+    *answer = Lie(reason, "length does not fit the paged bank");
+    return false;
+  }
+  *whole = file.size == wholeBytes;
+  if (port & kShadowScreenBit) *screenAt = LocateShadowScreen(paged);
+  return true;
+}
+
 ContainerResult ListSna(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > k128KPagedTwiceBytes) return RefuseTooLarge(reason);
+  if (file.size < kHeaderBytes) {
+    if (reason) *reason = "too short for a header";
+    return ContainerResult::kNotThis;
+  }
   uint64_t screenAt = kHeaderBytes;  // bank 5, the first 16K after the header
-  if (file.size == k128KBytes || file.size == k128KPagedTwiceBytes) {
-    uint8_t port = 0;
-    if (!ReadBytesAt(file, kPortAt, &port, kPortBytes))
-      return Lie(reason, "port could not be read");
-    const unsigned paged = port & kPagedBankMask;
-    const bool pagedTwice = paged == kScreenBank || paged == kSecondBank;
-    if (pagedTwice != (file.size == k128KPagedTwiceBytes))
-      return Lie(reason, "length does not fit the paged bank");
-    if (port & kShadowScreenBit) screenAt = LocateShadowScreen(paged);
+  bool whole = true;
+  if (file.size < k48KBytes) {
+    whole = false;
+  } else if (file.size >= kRestAt) {
+    ContainerResult answer;
+    if (!Locate128KScreen(file, &screenAt, &whole, reason, &answer)) return answer;
   } else if (file.size != k48KBytes) {
     if (reason) *reason = "not a snapshot's length";
     return ContainerResult::kNotThis;
   }
   static_assert(kShadowScreenBank < kBankCount, "bank 7 is one of the 128K's banks");
+  // A snapshot cut short still shows its screen when it holds all of it, as a
+  // tape cut after its screen does.
+  if (screenAt > file.size || file.size - screenAt < kScreenBytes)
+    return CutShortBeforeScreen(reason);
   uint8_t bytes[kScreenBytes];
   if (!ReadBytesAt(file, screenAt, bytes, sizeof bytes))
     return Lie(reason, "screen could not be read");
   ContainerScreen screen = {};
   screen.bytes = bytes;
   screen.size = sizeof bytes;
-  found(context, screen);
+  const bool goOn = found(context, screen);
+  if (!whole && goOn) return Lie(reason, "cut short after its screen");
   return ContainerResult::kDone;
 }
 

@@ -8,12 +8,13 @@
 namespace {
 
 constexpr int kBlockLengthWidth = 2;
-// Tapes are short; 16 MiB is far beyond any real one and bounds what a caller
-// holds in memory.
-constexpr uint64_t kLargestTap = uint64_t(16) << 20;
+// A TAP holds only what the ROM loads, at its speed: a C90 cassette's worth is
+// about a megabyte. 4 MiB is beyond any real tape and bounds what a probe walks.
+constexpr uint64_t kLargestTap = uint64_t(4) << 20;
 
 ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > kLargestTap) return RefuseTooLarge(reason);
   Cursor cursor = CursorAt(file, 0);
   TapeWalk walk = StartTapeWalk();
   while (BytesLeft(cursor) > 0) {

@@ -1,12 +1,15 @@
 // The rule that finds screens among a tape's data blocks, shared by TAP and TZX.
 // A block's bytes are as the ROM saves them: a flag, the data, a checksum.
 //
-// A screen is either the block right after a standard CODE header whose length
-// field is 6912 (wherever it loads), holding at least a flag, 6912 bytes and a
-// checksum; or any block of exactly 6914 bytes, whatever its flag and whatever
-// came before it (loaders often save the screen headerless with a flag of their
-// own). Only a 19-byte header is read whole; of other blocks only the screen's
-// 6912 bytes are read.
+// A screen is the block right after a standard CODE header that announces one,
+// holding at least a flag, 6912 bytes and a checksum: a header whose length
+// field is 6912 (wherever it loads), or one that loads more than 6912 bytes at
+// 16384, whose first 6912 bytes are then the screen. Or a screen is any block of
+// exactly 6914 bytes, whatever its flag and whatever came before it (loaders
+// often save the screen headerless with a flag of their own); and in the blocks
+// that custom loaders write (turbo and pure data), a block of exactly 6912
+// bytes, saved without a flag or a checksum. Only a 19-byte header is read
+// whole; of other blocks only the screen's 6912 bytes are read.
 #ifndef MIRN_CORE_CONTAINERS_TAPE_SCREEN_H
 #define MIRN_CORE_CONTAINERS_TAPE_SCREEN_H
 
@@ -29,6 +32,10 @@ enum class TapeStep {
   kUnreadable,  // a block inside the file could not be read
 };
 
+// How a tape block carries its bytes: as the ROM saves them, or as a custom
+// loader's block that may hold the bare 6912 bytes.
+enum class TapeBlockKind { kRom, kCustom };
+
 TapeWalk StartTapeWalk();
 
 // Considers one data block whose bytes (flag first) lie at offset and run
@@ -36,13 +43,14 @@ TapeWalk StartTapeWalk();
 TapeStep TakeTapeBlock(TapeWalk& walk, const ByteSource& file, uint64_t offset, uint64_t length,
                        ScreenFound found, void* context);
 
-// Steps the cursor over a data block of length bytes and considers it. True to
-// walk on; otherwise the walk ends with *result.
+// Steps the cursor over a data block of length bytes and considers it, reading
+// through the cursor. True to walk on; otherwise the walk ends with *result.
 bool TakeTapeDataBlock(Cursor& cursor, TapeWalk& walk, uint64_t length, ScreenFound found,
-                       void* context, const char** reason, ContainerResult* result);
+                       void* context, const char** reason, ContainerResult* result,
+                       TapeBlockKind kind = TapeBlockKind::kRom);
 
-// A block that carries data in a form the rule does not read (pure data, direct
-// or CSW recordings): whatever it holds, it is what came after the header.
+// A block that carries data in a form the rule does not read (direct or CSW
+// recordings): whatever it holds, it is what came after the header.
 void BreakTapeAnnouncement(TapeWalk& walk);
 
 #endif

@@ -11,9 +11,9 @@
 // without its place on the disk), then every file's sectors in catalogue
 // order, then a 4-byte checksum (not read: it would take the whole file).
 //
-// A screen is a file of 6912 bytes. The first one delivered is the first of
-// type 'C' in catalogue order or, failing that, the first of any type; then the
-// others follow in catalogue order.
+// A screen is a file of 6912 bytes whose sectors lie inside the image. The
+// first one delivered is the first of type 'C' in catalogue order or, failing
+// that, the first of any type; then the others follow in catalogue order.
 #include <cstring>
 
 #include "core/containers/container.h"
@@ -85,7 +85,6 @@ DiskFile DescribeFile(const uint8_t* entry) {
 
 ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile, ScreenFound found,
                               void* context, const char** reason, bool* goOn) {
-  if (!screenFile.fits) return Lie(reason, "catalogue entry lies outside the image");
   uint8_t bytes[kScreenBytes];
   if (!ReadBytesAt(file, screenFile.offset, bytes, sizeof bytes))
     return Lie(reason, "file could not be read");
@@ -97,26 +96,40 @@ ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile
   return ContainerResult::kDone;
 }
 
-// The rule's choice first, then every other screen in catalogue order.
+// An entry whose sectors lie past the image's end lies only for itself: images
+// are often cut after their last used track, and the screen is chosen among the
+// entries that fit. The rule's choice first, then every other screen that fits
+// in catalogue order; the lie is told only when no entry of a screen fits.
 ContainerResult DeliverScreens(const ByteSource& file, const DiskCatalogue& catalogue,
                                ScreenFound found, void* context, const char** reason) {
-  size_t first = catalogue.count;
-  for (size_t i = 0; i < catalogue.count && first == catalogue.count; ++i)
-    if (catalogue.files[i].screenLength && catalogue.files[i].code) first = i;
-  for (size_t i = 0; i < catalogue.count && first == catalogue.count; ++i)
-    if (catalogue.files[i].screenLength) first = i;
-  if (first == catalogue.count) return ContainerResult::kDone;
+  const size_t none = catalogue.count;
+  size_t first = none;
+  bool someLie = false;
+  for (size_t i = 0; i < catalogue.count; ++i) {
+    const DiskFile& entry = catalogue.files[i];
+    if (!entry.screenLength) continue;
+    if (!entry.fits) {
+      someLie = true;
+      continue;
+    }
+    if (first == none || (entry.code && !catalogue.files[first].code)) first = i;
+  }
+  if (first == none)
+    return someLie ? Lie(reason, "catalogue entry lies outside the image") : ContainerResult::kDone;
   bool goOn = true;
   ContainerResult result =
       DeliverScreen(file, catalogue.files[first], found, context, reason, &goOn);
-  for (size_t i = 0; i < catalogue.count && goOn && result == ContainerResult::kDone; ++i)
-    if (i != first && catalogue.files[i].screenLength)
-      result = DeliverScreen(file, catalogue.files[i], found, context, reason, &goOn);
+  for (size_t i = 0; i < catalogue.count && goOn && result == ContainerResult::kDone; ++i) {
+    const DiskFile& entry = catalogue.files[i];
+    if (i != first && entry.screenLength && entry.fits)
+      result = DeliverScreen(file, entry, found, context, reason, &goOn);
+  }
   return result;
 }
 
 ContainerResult ListTrd(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > kLargestTrd) return RefuseTooLarge(reason);
   uint8_t bytes[kCatalogueBytes];
   if (!ReadBytesAt(file, 0, bytes, sizeof bytes)) {
     if (reason) *reason = "too short for a catalogue";
@@ -139,6 +152,7 @@ ContainerResult ListTrd(const ByteSource& file, ScreenFound found, void* context
 
 ContainerResult ListScl(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > kLargestScl) return RefuseTooLarge(reason);
   uint8_t signature[kSclSignatureBytes + 1];
   if (!ReadBytesAt(file, 0, signature, sizeof signature) ||
       std::memcmp(signature, kSclSignature, kSclSignatureBytes) != 0) {

@@ -1,13 +1,14 @@
 // TZX: "ZXTape!", 0x1A and a version, then blocks each led by an ID byte. The
-// standard-speed (0x10) and turbo-speed (0x11) blocks carry the ROM's blocks,
-// and the tape rule finds screens among them; every other block is stepped over
-// by the length rule of its ID, an unknown ID by the 32-bit length that every
-// later ID puts first.
+// standard-speed (0x10), turbo-speed (0x11) and pure data (0x14) blocks carry
+// tape blocks, and the tape rule finds screens among them (a turbo or pure data
+// block, as custom loaders write them, may hold a screen without a flag); every other block is
+// stepped over by the length rule of its ID, an unknown ID by the 32-bit length that every later ID
+// puts first.
 //
 // A header's data block is the next block that carries data: pauses, groups,
-// texts, loops and the like between them keep it "right after", while pure
-// data, direct, CSW and generalized data blocks (data in a form not read here)
-// end the header's announcement.
+// texts, loops and the like between them keep it "right after", while direct,
+// CSW and generalized data blocks (data in a form not read here) end the
+// header's announcement.
 #include <cstring>
 
 #include "core/containers/container.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr char kSignature[] = "ZXTape!\x1A";
 constexpr size_t kSignatureBytes = sizeof kSignature - 1;
 constexpr uint64_t kVersionBytes = 2;
+// Direct recordings of whole cassette sides run to several MB; 16 MiB is beyond
+// any real TZX.
 constexpr uint64_t kLargestTzx = uint64_t(16) << 20;
 
 // Block IDs.
@@ -57,7 +60,8 @@ constexpr uint64_t kStandardPauseBytes = 2;
 constexpr int kStandardLengthWidth = 2;
 constexpr uint64_t kTurboTimingBytes = 15;  // pilot, syncs, bits, pilot length, last bits, pause
 constexpr int kTurboLengthWidth = 3;
-constexpr uint64_t kPureDataTimingBytes = 7;
+constexpr uint64_t kPureDataTimingBytes = 7;  // zero and one pulses, last bits, pause
+constexpr int kPureDataLengthWidth = 3;
 constexpr uint64_t kDirectTimingBytes = 5;
 constexpr int kRecordingLengthWidth = 3;
 constexpr int kExtensionLengthWidth = 4;
@@ -95,9 +99,6 @@ bool SkipBlock(Cursor& cursor, uint8_t id) {
       return SkipBytes(cursor, kPureToneBytes);
     case kPulseSequence:
       return SkipCounted(cursor, kByteCount, kPulseBytes);
-    case kPureData:
-      return SkipBytes(cursor, kPureDataTimingBytes) &&
-             SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
     case kDirectRecording:
       return SkipBytes(cursor, kDirectTimingBytes) &&
              SkipCounted(cursor, kRecordingLengthWidth, kCharacterBytes);
@@ -153,12 +154,13 @@ bool SkipBlock(Cursor& cursor, uint8_t id) {
 
 // Blocks that hold data in a form the screen rule does not read.
 bool CarriesOtherData(uint8_t id) {
-  return id == kPureData || id == kDirectRecording || id == kC64RomData || id == kC64TurboData ||
+  return id == kDirectRecording || id == kC64RomData || id == kC64TurboData ||
          id == kCswRecording || id == kGeneralizedData;
 }
 
 ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > kLargestTzx) return RefuseTooLarge(reason);
   uint8_t signature[kSignatureBytes];
   if (!ReadBytesAt(file, 0, signature, sizeof signature) ||
       std::memcmp(signature, kSignature, kSignatureBytes) != 0) {
@@ -172,12 +174,17 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
     uint8_t id = 0;
     TakeBytes(cursor, &id, sizeof id);
     uint64_t length = 0;
+    TapeBlockKind kind = TapeBlockKind::kCustom;
     if (id == kStandardSpeed) {
       SkipBytes(cursor, kStandardPauseBytes);
       length = TakeLittleEndian(cursor, kStandardLengthWidth);
+      kind = TapeBlockKind::kRom;
     } else if (id == kTurboSpeed) {
       SkipBytes(cursor, kTurboTimingBytes);
       length = TakeLittleEndian(cursor, kTurboLengthWidth);
+    } else if (id == kPureData) {
+      SkipBytes(cursor, kPureDataTimingBytes);
+      length = TakeLittleEndian(cursor, kPureDataLengthWidth);
     } else {
       if (!SkipBlock(cursor, id)) return Lie(reason, "block runs past the end");
       if (CarriesOtherData(id)) BreakTapeAnnouncement(walk);
@@ -185,7 +192,8 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
     }
     if (cursor.lied) return Lie(reason, "block header runs past the end");
     ContainerResult result;
-    if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result)) return result;
+    if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result, kind))
+      return result;
   }
   return ContainerResult::kDone;
 }

@@ -10,8 +10,12 @@
 // are), a page number and its bytes. The machine comes from the hardware mode
 // byte, whose numbers differ between the versions. A 48K machine's 0x4000 is
 // page 8; a 128K's screen is bank 5 (page 8), or bank 7 (page 10) when bit 3 of
-// the port 0x7FFD byte is set. Modes whose memory is not laid out like one of
-// those (the Timex 2068s, and numbers not known here) have no screen here.
+// the port 0x7FFD byte is set. The Timex machines (TC2048, TC2068, TS2068) keep
+// a 48K's pages, and their display, chosen by the value last written to port
+// 0xFF (byte 36), lies in page 8: the standard screen at 0x4000 or at 0x6000,
+// hi-colour (the bitmap at 0x4000, an attribute per 8 x 1 pixels at 0x6000) or
+// hi-res (bitmaps at 0x4000 and 0x6000, the colour in bits 3-5 of that value).
+// Modes not known here have no screen here.
 //
 // Compression: ED ED nn bb is nn copies of bb; every other byte stands for
 // itself. A run of no bytes is taken as a lie, as no compressor writes one.
@@ -51,6 +55,14 @@ constexpr uint8_t kScreenBankPage = 8;         // bank 5
 constexpr uint8_t kShadowScreenBankPage = 10;  // bank 7
 constexpr uint8_t kShadowScreenBit = 0x08;
 
+constexpr size_t kTimexPortAt = 36;
+constexpr size_t kSecondScreenAt = 0x2000;  // 0x6000 in page 8
+constexpr uint8_t kTimexSecondScreenBit = 0x01;
+constexpr uint8_t kTimexHiColourBit = 0x02;
+constexpr uint8_t kTimexHiResBits = 0x06;
+constexpr size_t kTimexHiColourBytes = 2 * kBitmapBytes;
+constexpr size_t kTimexHiResBytes = kTimexHiColourBytes + 1;
+
 constexpr uint8_t kRunMark = 0xED;
 constexpr size_t kRunCodeBytes = 4;
 // The longest stretch of compressed bytes that the first 6912 bytes of RAM can
@@ -76,8 +88,10 @@ constexpr uint8_t kModeDidaktikKompakt = 11;
 constexpr uint8_t kModePlus2 = 12;
 constexpr uint8_t kModePlus2A = 13;
 constexpr uint8_t kModeTc2048 = 14;
+constexpr uint8_t kModeTc2068 = 15;
+constexpr uint8_t kModeTs2068 = 128;
 
-enum class Machine { k48K, k128K, kOther };
+enum class Machine { k48K, k128K, kTimex, kOther };
 
 Machine ClassifyMachine(uint16_t extraBytes, uint8_t mode) {
   const bool version2 = extraBytes == kVersion2ExtraBytes;
@@ -86,8 +100,11 @@ Machine ClassifyMachine(uint16_t extraBytes, uint8_t mode) {
     case kMode48KInterface1:
     case kModeSamRam:
     case kModeDidaktikKompakt:
-    case kModeTc2048:
       return Machine::k48K;
+    case kModeTc2048:
+    case kModeTc2068:
+    case kModeTs2068:
+      return Machine::kTimex;
     case kMode3:
       return version2 ? Machine::k128K : Machine::k48K;
     case kMode4:
@@ -130,10 +147,11 @@ bool Expand(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool
   return !exact || read == inSize;
 }
 
-ContainerResult Deliver(const uint8_t* bytes, ScreenFound found, void* context) {
+ContainerResult Deliver(const uint8_t* bytes, ScreenFound found, void* context,
+                        size_t size = kScreenBytes) {
   ContainerScreen screen = {};
   screen.bytes = bytes;
-  screen.size = kScreenBytes;
+  screen.size = size;
   found(context, screen);
   return ContainerResult::kDone;
 }
@@ -154,7 +172,7 @@ ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, Scre
   uint8_t screen[kScreenBytes];
   if (!(flags & kCompressedBit)) {
     if (!ReadBytesAt(file, kFirstHeaderBytes, screen, sizeof screen))
-      return Lie(reason, "memory runs past the end");
+      return CutShortBeforeScreen(reason);
     return Deliver(screen, found, context);
   }
   // Only as many compressed bytes as the screen could take are read; the end
@@ -170,14 +188,29 @@ ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, Scre
   return Deliver(screen, found, context);
 }
 
+// A Timex display from page 8 into out (kTimexHiResBytes); returns its size.
+size_t ComposeTimexDisplay(const uint8_t* page, uint8_t port, uint8_t* out) {
+  if ((port & kTimexHiResBits) == kTimexHiResBits || (port & kTimexHiColourBit)) {
+    std::memcpy(out, page, kBitmapBytes);
+    std::memcpy(out + kBitmapBytes, page + kSecondScreenAt, kBitmapBytes);
+    if ((port & kTimexHiResBits) != kTimexHiResBits) return kTimexHiColourBytes;
+    out[kTimexHiColourBytes] = port;
+    return kTimexHiResBytes;
+  }
+  std::memcpy(out, page + (port & kTimexSecondScreenBit ? kSecondScreenAt : 0), kScreenBytes);
+  return kScreenBytes;
+}
+
 ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFound found,
                           void* context, const char** reason) {
   uint8_t header[kLongestHeaderBytes];
   const uint64_t headerBytes = kFirstHeaderBytes + kExtraLengthBytes + extraBytes;
   if (!ReadBytesAt(file, 0, header, headerBytes)) return Lie(reason, "header runs past the end");
   uint8_t wanted = k48KScreenPage;
-  switch (ClassifyMachine(extraBytes, header[kHardwareModeAt])) {
+  const Machine machine = ClassifyMachine(extraBytes, header[kHardwareModeAt]);
+  switch (machine) {
     case Machine::k48K:
+    case Machine::kTimex:
       break;
     case Machine::k128K:
       wanted = header[kPortAt] & kShadowScreenBit ? kShadowScreenBankPage : kScreenBankPage;
@@ -185,36 +218,46 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
     case Machine::kOther:
       return ContainerResult::kDone;
   }
+  const bool timex = machine == Machine::kTimex;
   Cursor cursor = CursorAt(file, headerBytes);
   while (BytesLeft(cursor) > 0) {
     uint8_t pageHeader[kPageHeaderBytes];
-    if (!TakeBytes(cursor, pageHeader, sizeof pageHeader))
-      return Lie(reason, "page header runs past the end");
+    if (!TakeBytes(cursor, pageHeader, sizeof pageHeader)) return CutShortBeforeScreen(reason);
     const uint16_t length = uint16_t(ReadLittleEndian(pageHeader, kPageLengthWidth));
     const uint64_t stored = length == kStoredPage ? kPageBytes : length;
     const uint64_t offset = cursor.offset;
-    if (!SkipBytes(cursor, stored)) return Lie(reason, "page runs past the end");
+    if (!SkipBytes(cursor, stored)) return CutShortBeforeScreen(reason);
     if (pageHeader[kPageNumberAt] != wanted) continue;
-    if (length == kStoredPage) {
+    if (length == kStoredPage && !timex) {
       uint8_t screen[kScreenBytes];
       if (!ReadBytesAt(file, offset, screen, sizeof screen))
         return Lie(reason, "page could not be read");
       return Deliver(screen, found, context);
     }
-    HeapBlock compressed(length);
     HeapBlock page(kPageBytes);
-    if (!compressed.data || !page.data) return Lie(reason, "no memory for the page");
-    if (!ReadBytesAt(file, offset, compressed.data, length))
-      return Lie(reason, "page could not be read");
-    if (!Expand(compressed.data, length, page.data, kPageBytes, true))
-      return Lie(reason, "compressed page does not make 16K");
-    return Deliver(page.data, found, context);
+    if (!page.data) return Lie(reason, "no memory for the page");
+    if (length == kStoredPage) {
+      if (!ReadBytesAt(file, offset, page.data, kPageBytes))
+        return Lie(reason, "page could not be read");
+    } else {
+      HeapBlock compressed(length);
+      if (!compressed.data) return Lie(reason, "no memory for the page");
+      if (!ReadBytesAt(file, offset, compressed.data, length))
+        return Lie(reason, "page could not be read");
+      if (!Expand(compressed.data, length, page.data, kPageBytes, true))
+        return Lie(reason, "compressed page does not make 16K");
+    }
+    if (!timex) return Deliver(page.data, found, context);
+    uint8_t display[kTimexHiResBytes];
+    const size_t size = ComposeTimexDisplay(page.data, header[kTimexPortAt], display);
+    return Deliver(display, found, context, size);
   }
   return ContainerResult::kDone;
 }
 
 ContainerResult ListZ80(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
+  if (file.size > kLargestZ80) return RefuseTooLarge(reason);
   uint8_t header[kFirstHeaderBytes + kExtraLengthBytes];
   if (!ReadBytesAt(file, 0, header, kFirstHeaderBytes)) {
     if (reason) *reason = "too short for a header";

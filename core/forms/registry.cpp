@@ -30,10 +30,13 @@ const ScreenFormat* const kForms[] = {MIRN_FORMS(MIRN_ROW)};
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
 
 // The Hobeta header holds the body's length at offset 11, and at 13 the space it
-// takes on the disk: its sectors times 256, which for a body of whole sectors is
-// the length again.
+// takes on the disk: its sectors times 256. Disk tools write the body as whole
+// sectors, so the file may run past the body to its last sector's end. The
+// 2-byte checksum at 15 is the sum over bytes 0 to 14 of byte * 257 + offset.
 constexpr uint32_t kHobetaLengthOffset = 11;
 constexpr uint32_t kHobetaSpaceOffset = 13;
+constexpr uint32_t kHobetaChecksumOffset = 15;
+constexpr uint32_t kHobetaChecksumByteWeight = 257;
 constexpr uint32_t kSectorBytes = 256;
 constexpr uint32_t kHobetaLargestBody = 0xFFFF;
 
@@ -52,12 +55,29 @@ uint32_t ReadLe32(const uint8_t* p) {
   return ReadLe16(p) | ReadLe16(p + 2) << 16;
 }
 
-bool IsHobetaHeaderFor(const uint8_t* header, uint64_t bodyBytes) {
-  if (bodyBytes > kHobetaLargestBody) return false;
+bool HasHobetaChecksum(const uint8_t* header) {
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kHobetaChecksumOffset; ++i)
+    sum += header[i] * kHobetaChecksumByteWeight + i;
+  return uint16_t(sum) == ReadLe16(header + kHobetaChecksumOffset);
+}
+
+uint64_t WholeSectors(uint64_t bytes) {
+  return (bytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+}
+
+// The body's length when the header fits a file with rest bytes after it; 0
+// when it does not. A body that fills the rest is named by the length, with the
+// space the length again or its whole sectors. A body shorter than the rest,
+// which is then its whole sectors as disk tools write them, is trusted only
+// with the header's checksum right: the file's size no longer vouches for it.
+uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
+  const uint32_t length = ReadLe16(header + kHobetaLengthOffset);
   const uint32_t space = ReadLe16(header + kHobetaSpaceOffset);
-  const uint64_t wholeSectors = (bodyBytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
-  return ReadLe16(header + kHobetaLengthOffset) == bodyBytes &&
-         (space == bodyBytes || space == wholeSectors);
+  if (length == 0 || length > kHobetaLargestBody) return 0;
+  if (length == rest) return space == length || space == WholeSectors(length) ? length : 0;
+  const bool wholeSectors = length < rest && rest == WholeSectors(length) && space == rest;
+  return wholeSectors && HasHobetaChecksum(header) ? length : 0;
 }
 
 bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
@@ -89,23 +109,28 @@ bool Identify(const uint8_t* head, size_t headBytes, uint64_t size, const char* 
   struct Wrapping {
     ScreenWrapper wrapper;
     uint32_t headerBytes;
+    uint64_t bodyBytes;
   };
   Wrapping wrappings[3];
   int count = 0;
   if (size > kPlus3DosHeaderBytes && headBytes >= kPlus3DosHeaderBytes &&
       IsPlus3DosHeaderFor(head, size))
-    wrappings[count++] = {ScreenWrapper::kPlus3Dos, kPlus3DosHeaderBytes};
-  if (size > kHobetaHeaderBytes && headBytes >= kHobetaHeaderBytes &&
-      IsHobetaHeaderFor(head, size - kHobetaHeaderBytes))
-    wrappings[count++] = {ScreenWrapper::kHobeta, kHobetaHeaderBytes};
+    wrappings[count++] = {ScreenWrapper::kPlus3Dos, kPlus3DosHeaderBytes,
+                          size - kPlus3DosHeaderBytes};
+  if (size > kHobetaHeaderBytes && headBytes >= kHobetaHeaderBytes) {
+    const uint32_t body = HobetaBodyBytes(head, size - kHobetaHeaderBytes);
+    if (body > 0) wrappings[count++] = {ScreenWrapper::kHobeta, kHobetaHeaderBytes, body};
+  }
   // A wrapper whose body is no screen was a coincidence of the bytes: the file
   // is then read as it stands.
-  wrappings[count++] = {ScreenWrapper::kBare, 0};
+  wrappings[count++] = {ScreenWrapper::kBare, 0, size};
   for (int i = 0; i < count; ++i) {
     const uint32_t skip = wrappings[i].headerBytes;
-    const ScreenFormat* form = IdentifyBody(head + skip, headBytes - skip, size - skip, name);
-    if (!form || size - skip > kLargestScreenBody) continue;
-    *out = IdentifiedScreen{form, wrappings[i].wrapper, skip, uint32_t(size - skip)};
+    const uint64_t body = wrappings[i].bodyBytes;
+    const size_t bodyHead = headBytes - skip < body ? headBytes - skip : size_t(body);
+    const ScreenFormat* form = IdentifyBody(head + skip, bodyHead, body, name);
+    if (!form || body > kLargestScreenBody) continue;
+    *out = IdentifiedScreen{form, wrappings[i].wrapper, skip, uint32_t(body)};
     return true;
   }
   return false;
@@ -136,11 +161,13 @@ bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
 
 namespace {
 
-// A file of this size could be the form, bare or behind either wrapper; a form
-// its header proves may have any size up to its bound.
+// A file of this size could be the form, bare or behind either wrapper (a
+// Hobeta body perhaps in whole sectors); a form its header proves may have any
+// size up to its bound.
 bool FitsForm(const ScreenFormat& form, uint64_t size) {
   if (form.probe) return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
   return size == form.bytes || size == uint64_t(form.bytes) + kHobetaHeaderBytes ||
+         size == WholeSectors(form.bytes) + kHobetaHeaderBytes ||
          size == uint64_t(form.bytes) + kPlus3DosHeaderBytes;
 }
 

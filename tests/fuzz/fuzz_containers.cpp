@@ -25,7 +25,8 @@ struct Walk {
 
 bool Collect(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<Walk*>(context);
-  MIRN_FUZZ_CHECK(screen.size == kScreenBytes);
+  // A standard screen, or (from a Timex snapshot) hi-colour or hi-res.
+  MIRN_FUZZ_CHECK(screen.size == kScreenBytes || screen.size == 12288 || screen.size == 12289);
   MIRN_FUZZ_CHECK(screen.bytes != nullptr);
   MIRN_FUZZ_CHECK(std::memchr(screen.name, '\0', sizeof screen.name) != nullptr);
   walk->screens.emplace_back(screen.bytes, screen.bytes + screen.size);
@@ -65,6 +66,7 @@ uint32_t ReadWord(const uint8_t* p) {
 
 // TAP as plainly as it can be said.
 ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens) {
+  if (size > (4u << 20)) return ContainerResult::kNotThis;
   size_t at = 0;
   bool announced = false;
   while (at < size) {
@@ -74,7 +76,8 @@ ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens)
     if (length > size - at) return ContainerResult::kLies;
     const uint8_t* block = data + at;
     if (length == 19 && block[0] == 0x00) {
-      announced = block[1] == 3 && ReadWord(block + 12) == kScreenBytes;
+      const uint32_t length = ReadWord(block + 12), start = ReadWord(block + 14);
+      announced = block[1] == 3 && (length == kScreenBytes || (start == 16384 && length > 6912));
     } else {
       if (length == kScreenBytes + 2 || (announced && length >= kScreenBytes + 2))
         screens->emplace_back(block + 1, block + 1 + kScreenBytes);
@@ -85,50 +88,67 @@ ContainerResult ReferenceTap(const uint8_t* data, size_t size, Screens* screens)
   return ContainerResult::kDone;
 }
 
-// SNA likewise: the lengths, then bank 5 or 7 by the port.
+// SNA likewise: the lengths, then bank 5 or 7 by the port; a file short of a
+// whole one is cut, and gives the screen it still holds before saying so.
 ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens) {
   const size_t header = 27, bank = 16384, rest = 27 + 3 * bank + 4;
-  if (size == 27 + 3 * bank) {
-    screens->emplace_back(data + header, data + header + kScreenBytes);
-    return ContainerResult::kDone;
-  }
-  if (size != rest + 5 * bank && size != rest + 6 * bank) return ContainerResult::kNotThis;
-  const uint8_t port = data[27 + 3 * bank + 2];
-  const int paged = port & 7;
-  if ((paged == 2 || paged == 5) != (size == rest + 6 * bank)) return ContainerResult::kLies;
+  const size_t whole48 = 27 + 3 * bank, apart = rest + 5 * bank, twice = rest + 6 * bank;
+  if (size > twice || size < header) return ContainerResult::kNotThis;
   size_t at = header;
-  if (port & 8) {
-    if (paged == 7) {
-      at = header + 2 * bank;
-    } else {
-      const int order[] = {0, 1, 3, 4, 6, 7};
-      at = rest;
-      for (int b : order) {
-        if (b == paged) continue;
-        if (b == 7) break;
-        at += bank;
+  bool cut = false;
+  if (size < whole48) {
+    cut = true;
+  } else if (size >= rest) {
+    const uint8_t port = data[whole48 + 2];
+    const int paged = port & 7;
+    const bool pagedTwice = paged == 2 || paged == 5;
+    if (size > (pagedTwice ? twice : apart) || (size == apart && pagedTwice))
+      return ContainerResult::kLies;
+    cut = size < (pagedTwice ? twice : apart);
+    if (port & 8) {
+      if (paged == 7) {
+        at = header + 2 * bank;
+      } else {
+        const int order[] = {0, 1, 3, 4, 6, 7};
+        at = rest;
+        for (int b : order) {
+          if (b == paged) continue;
+          if (b == 7) break;
+          at += bank;
+        }
       }
     }
+  } else if (size != whole48) {
+    return ContainerResult::kNotThis;
   }
+  if (at + kScreenBytes > size) return ContainerResult::kLies;
   screens->emplace_back(data + at, data + at + kScreenBytes);
-  return ContainerResult::kDone;
+  return cut ? ContainerResult::kLies : ContainerResult::kDone;
 }
 
-// TRD likewise: the catalogue's files of 6912 bytes, the first CODE one (or
-// else the first) before the others, each checked against the image.
+// TRD likewise: the catalogue's files of 6912 bytes that lie inside the image,
+// the first CODE one (or else the first) before the others; a lie only when
+// files of 6912 bytes there are but none of them fits.
 ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
+  if (size > 655360) return ContainerResult::kNotThis;
   if (size < 2048) return ContainerResult::kNotThis;
-  std::vector<const uint8_t*> candidates;
-  for (size_t at = 0; at < 2048 && data[at] != 0; at += 16)
-    if (data[at] != 1 && ReadWord(data + at + 11) == kScreenBytes) candidates.push_back(data + at);
-  size_t first = 0;
-  while (first < candidates.size() && candidates[first][8] != 'C') ++first;
-  if (first == candidates.size()) first = 0;
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    const uint8_t* entry = candidates[k == 0 ? first : (k <= first ? k - 1 : k)];
+  std::vector<const uint8_t*> fitting;
+  bool any = false;
+  for (size_t at = 0; at < 2048 && data[at] != 0; at += 16) {
+    if (data[at] == 1 || ReadWord(data + at + 11) != kScreenBytes) continue;
+    any = true;
+    const uint8_t* entry = data + at;
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
-    if (entry[14] >= 16 || entry[13] < 27 || offset > size || size - offset < kScreenBytes)
-      return ContainerResult::kLies;
+    if (entry[14] < 16 && entry[13] >= 27 && offset <= size && size - offset >= kScreenBytes)
+      fitting.push_back(entry);
+  }
+  if (fitting.empty()) return any ? ContainerResult::kLies : ContainerResult::kDone;
+  size_t first = 0;
+  while (first < fitting.size() && fitting[first][8] != 'C') ++first;
+  if (first == fitting.size()) first = 0;
+  for (size_t k = 0; k < fitting.size(); ++k) {
+    const uint8_t* entry = fitting[k == 0 ? first : (k <= first ? k - 1 : k)];
+    const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
     screens->emplace_back(data + offset, data + offset + kScreenBytes);
   }
   return ContainerResult::kDone;

@@ -117,6 +117,11 @@ Bytes ChopEnd(Bytes bytes, size_t count) {
   return bytes;
 }
 
+Bytes KeepStart(Bytes bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
 // ---- TAP --------------------------------------------------------------------
 
 struct TapeCase {
@@ -190,6 +195,39 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
       {"a first length one past the end",
        JoinBytes({Bytes{0x2B, 0x00}, Bytes(42, 0)}),
        {ContainerResult::kLies, {}, {}}},
+  };
+  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTap(), c.tape), c.expected, c.what);
+}
+
+TEST(TapContainer, ACodeBlockLoadedAtTheScreenPutsItsFirstBytesThere) {
+  // A real tape's header "TIpic" loads 6970 bytes at 16384.
+  const Bytes tipic = MakeScreenWithTail(12, kDataFlag, 6970 - kScreenBytes);
+  const std::vector<TapeCase> cases = {
+      {"6970 bytes at 16384",
+       MakeTap(ConcatBlocks(MakeLoader("Tipi"),
+                            {MakeTapeHeader(kTapeCode, "TIpic", 6970, kScreenAddress), tipic})),
+       {ContainerResult::kDone, {12}, {"TIpic"}}},
+      {"a whole 41 KB game at 16384",
+       MakeTap({MakeTapeHeader(kTapeCode, "game", 41000, kScreenAddress),
+                MakeScreenWithTail(13, kDataFlag, 41000 - kScreenBytes)}),
+       {ContainerResult::kDone, {13}, {"game"}}},
+      {"6970 bytes at 32768",
+       MakeTap({MakeTapeHeader(kTapeCode, "TIpic", 6970, kElsewhere), tipic}),
+       {ContainerResult::kDone, {}, {}}},
+      {"6970 bytes at 16385",
+       MakeTap({MakeTapeHeader(kTapeCode, "TIpic", 6970, kScreenAddress + 1), tipic}),
+       {ContainerResult::kDone, {}, {}}},
+      {"6144 bytes at 16384",
+       MakeTap(
+           {MakeTapeHeader(kTapeCode, "bitmap", 6144, kScreenAddress), MakeFillerBlock(6144, 8)}),
+       {ContainerResult::kDone, {}, {}}},
+      {"a program of 6970 bytes at 16384",
+       MakeTap({MakeTapeHeader(kTapeProgram, "TIpic", 6970, kScreenAddress), tipic}),
+       {ContainerResult::kDone, {}, {}}},
+      {"6970 bytes at 16384 whose block stops short of a screen",
+       MakeTap(
+           {MakeTapeHeader(kTapeCode, "TIpic", 6970, kScreenAddress), MakeFillerBlock(6000, 9)}),
+       {ContainerResult::kDone, {}, {}}},
   };
   for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTap(), c.tape), c.expected, c.what);
 }
@@ -305,6 +343,46 @@ TEST(TzxContainer, TakesScreensFromStandardAndTurboBlocks) {
   for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTzx(), c.tape), c.expected, c.what);
 }
 
+TEST(TzxContainer, TakesScreensFromPureDataAndBareCustomBlocks) {
+  const Bytes bare = MakeScreen(40);
+  const std::vector<TapeCase> cases = {
+      {"a headerless pure data block of 6914 after a loader",
+       MakeTzx({MakeTzxStandard(MakeLoader("Speedlock")[0]),
+                MakeTzxStandard(MakeLoader("Speedlock")[1]), MakeTzxSteppedBlock(0x12),
+                MakeTzxPureData(MakeScreenBlock(41, 0x00))}),
+       {ContainerResult::kDone, {41}, {""}}},
+      {"a CODE header and a pure data block longer than a screen",
+       MakeTzx(
+           {MakeTzxStandard(MakeTapeHeader(kTapeCode, "Alkatraz", kScreenBytes, kScreenAddress)),
+            MakeTzxSteppedBlock(0x20), MakeTzxPureData(MakeScreenWithTail(42, kDataFlag, 9))}),
+       {ContainerResult::kDone, {42}, {"Alkatraz"}}},
+      {"a bare 6912 turbo block",
+       MakeTzx({MakeTzxTurbo(bare)}),
+       {ContainerResult::kDone, {40}, {""}}},
+      {"a bare 6912 pure data block between others",
+       MakeTzx({MakeTzxPureData(MakeFillerBlock(300, 1)), MakeTzxSteppedBlock(0x13),
+                MakeTzxPureData(MakeScreen(43)), MakeTzxPureData(MakeFillerBlock(9000, 2))}),
+       {ContainerResult::kDone, {43}, {""}}},
+      {"a CODE header and a bare 6912 turbo block",
+       MakeTzx({MakeTzxStandard(MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress)),
+                MakeTzxTurbo(MakeScreen(44))}),
+       {ContainerResult::kDone, {44}, {"screen"}}},
+      {"a standard-speed block of 6912, which the ROM saves with a flag",
+       MakeTzx({MakeTzxStandard(bare)}),
+       {ContainerResult::kDone, {}, {}}},
+      {"a bare turbo block one byte short or long",
+       MakeTzx({MakeTzxTurbo(ChopEnd(bare, 1)), MakeTzxTurbo(JoinBytes({bare, Bytes{0}}))}),
+       {ContainerResult::kDone, {}, {}}},
+      {"a pure data block one byte past the end",
+       ChopEnd(MakeTzx({MakeTzxPureData(MakeScreenBlock(45))}), 1),
+       {ContainerResult::kLies, {}, {}}},
+      {"a pure data block's length cut",
+       JoinBytes({MakeTzx({}), Bytes{0x14, 0x57, 0x03, 0xAE, 0x06, 0x08, 0xE8, 0x03, 0x02, 0x1B}}),
+       {ContainerResult::kLies, {}, {}}},
+  };
+  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTzx(), c.tape), c.expected, c.what);
+}
+
 // ---- TRD and SCL ------------------------------------------------------------
 
 struct DiskCase {
@@ -357,7 +435,7 @@ struct ImageCase {
   Expected expected;
 };
 
-TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
+TEST(TrdContainer, PassesOverEntriesThatDoNotFitAndSkipsDeletedOnes) {
   const std::vector<DiskFileFixture> files = {MakeScreenFile("gone", 'C', 36),
                                               MakeScreenFile("kept", 'C', 37)};
   const size_t second = 16;  // the second catalogue entry
@@ -370,16 +448,25 @@ TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
        {ContainerResult::kDone, {36}, {"gone"}}},
       {"the first screen's track outside the image",
        [](Bytes& image) { image[15] = 200; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the first screen's sector past the track",
        [](Bytes& image) { image[14] = 16; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the first screen's sector count short of 6912",
        [](Bytes& image) { image[13] = 26; },
-       {ContainerResult::kLies, {}, {}}},
+       {ContainerResult::kDone, {37}, {"kept"}}},
       {"the second screen one byte past the end",
        [](Bytes& image) { image.pop_back(); },
-       {ContainerResult::kLies, {36}, {"gone"}}},
+       {ContainerResult::kDone, {36}, {"gone"}}},
+      {"both screens outside the image",
+       [](Bytes& image) { image[15] = 200, image[second + 15] = 201; },
+       {ContainerResult::kLies, {}, {}}},
+      {"the first screen outside, the second cut by a byte",
+       [](Bytes& image) {
+         image[14] = 16;
+         image.pop_back();
+       },
+       {ContainerResult::kLies, {}, {}}},
       {"too short for a catalogue",
        [](Bytes& image) { image.resize(2047); },
        {ContainerResult::kNotThis, {}, {}}},
@@ -389,6 +476,38 @@ TEST(TrdContainer, RefusesEntriesThatDoNotFitAndSkipsDeletedOnes) {
     c.alter(image);
     ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
   }
+}
+
+TEST(TrdContainer, AnImageCutAfterItsLastUsedTrackShowsTheScreensThatFit) {
+  // The catalogue lists a file written after the image was cut: its sectors lie
+  // past the end. The screens before it are the image's screens.
+  const std::vector<DiskFileFixture> files = {
+      MakeOtherFile("boot", 'B', 1500, 1), MakeScreenFile("title", 'C', 50),
+      MakeOtherFile("game", 'C', 40000, 2), MakeScreenFile("hiscore", 'C', 51),
+      MakeScreenFile("credits", 'C', 52)};
+  const Bytes whole = MakeTrd(files);
+  const size_t creditsAt = whole.size() - 27 * 256;
+  const std::vector<ImageCase> cases = {
+      {"cut inside the game",
+       [](Bytes& image) { image.resize(20000); },
+       {ContainerResult::kDone, {50}, {"title"}}},
+      {"cut inside the last screen",
+       [creditsAt](Bytes& image) { image.resize(creditsAt + 100); },
+       {ContainerResult::kDone, {50, 51}, {"title", "hiscore"}}},
+      {"cut inside the title, the first CODE screen",
+       [](Bytes& image) { image.resize(16 * 256 + 6 * 256 + 3000); },
+       {ContainerResult::kLies, {}, {}}},
+  };
+  for (const ImageCase& c : cases) {
+    Bytes image = whole;
+    c.alter(image);
+    ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
+  }
+  // A screen of another type that fits comes before a CODE screen that does not.
+  Bytes image = MakeTrd({MakeScreenFile("shot", 'C', 53), MakeScreenFile("pic", 'B', 54)});
+  image[15] = 150;
+  ExpectListing(ListScreens(FindTrd(), image), {ContainerResult::kDone, {54}, {"pic"}},
+                "a CODE screen outside, a BASIC one inside");
 }
 
 TEST(SclContainer, RefusesCountsAndFilesThatDoNotFit) {
@@ -454,13 +573,61 @@ TEST(SnaContainer, RefusesOtherLengthsAndLengthsThatDoNotFitThePort) {
       {"a 128K of 131103 bytes whose port pages bank 5",
        pagedApartAsTwice,
        {ContainerResult::kLies, {}, {}}},
-      {"a 48K one byte short", ChopEnd(MakeSna48(41), 1), {ContainerResult::kNotThis, {}, {}}},
+      {"a 48K one byte short, its screen whole",
+       ChopEnd(MakeSna48(41), 1),
+       {ContainerResult::kLies, {41}, {""}}},
       {"a 48K one byte long",
        JoinBytes({MakeSna48(42), Bytes{0}}),
        {ContainerResult::kNotThis, {}, {}}},
-      {"a screen file", MakeScreen(43), {ContainerResult::kNotThis, {}, {}}},
+      {"a screen file, shorter than a header and a screen",
+       MakeScreen(43),
+       {ContainerResult::kLies, {}, {}}},
+      {"shorter than a header", Bytes(26, 0), {ContainerResult::kNotThis, {}, {}}},
   };
   for (const TapeCase& c : cases) ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
+}
+
+TEST(SnaContainer, ASnapshotCutShortShowsTheScreenItStillHolds) {
+  const std::vector<Bytes> banks = Make128KBanks(80);
+  const Bytes bank5 = MakeSna128(banks, 0x00);  // screen at 27
+  const Bytes bank7 = MakeSna128(banks, 0x08);  // bank 7 the fifth of the rest
+  const Bytes bank7Paged = MakeSna128(banks, 0x0F);
+  const size_t restAt = 27 + 3 * kBankBytes + 4;
+  const size_t bank7At = restAt + 4 * kBankBytes;
+  const std::vector<TapeCase> cases = {
+      {"a 48K cut after its screen",
+       KeepStart(MakeSna48(81), 27 + kScreenBytes),
+       {ContainerResult::kLies, {81}, {""}}},
+      {"a 48K cut a byte inside its screen",
+       KeepStart(MakeSna48(82), 27 + kScreenBytes - 1),
+       {ContainerResult::kLies, {}, {}}},
+      {"a 128K showing bank 5, cut after the port",
+       KeepStart(bank5, restAt + 100),
+       {ContainerResult::kLies, {85}, {""}}},
+      {"a 128K showing bank 7, cut after it",
+       KeepStart(bank7, bank7At + kScreenBytes),
+       {ContainerResult::kLies, {87}, {""}}},
+      {"a 128K showing bank 7, cut inside it",
+       KeepStart(bank7, bank7At + kScreenBytes - 1),
+       {ContainerResult::kLies, {}, {}}},
+      {"a 128K paging bank 7 in, cut after the port",
+       KeepStart(bank7Paged, restAt),
+       {ContainerResult::kLies, {87}, {""}}},
+      {"a 128K paging bank 5 twice, cut by a byte",
+       ChopEnd(MakeSna128(banks, 0x0D), 1),
+       {ContainerResult::kLies, {87}, {""}}},
+      {"a 48K with three bytes more",
+       JoinBytes({MakeSna48(83), Bytes(3, 0)}),
+       {ContainerResult::kNotThis, {}, {}}},
+  };
+  for (const TapeCase& c : cases) {
+    ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
+    // Stopped at the screen, the walk has nothing more to say.
+    if (!c.expected.seeds.empty())
+      ExpectListing(ListScreens(FindSna(), c.tape, 1),
+                    {ContainerResult::kDone, c.expected.seeds, {""}},
+                    c.what + std::string(", stopped"));
+  }
 }
 
 // ---- FindZ80 --------------------------------------------------------------------
@@ -515,11 +682,6 @@ TEST(Z80Container, TakesTheScreenPageOfEveryVersionCompressedOrNot) {
     ExpectListing(ListScreens(FindZ80(), c.snapshot), c.expected, c.what);
 }
 
-Bytes KeepStart(Bytes bytes, size_t count) {
-  bytes.resize(count);
-  return bytes;
-}
-
 // A version 3 48K snapshot whose page 8 (the last) is the compressed bytes given.
 Bytes MakeWithPage8(const Bytes& packed) {
   Bytes z80 = MakeZ80Paged(kVersion3, 0, 0, {MakeZ80Pages48K(90)[0], MakeZ80Pages48K(90)[1]}, true);
@@ -527,6 +689,43 @@ Bytes MakeWithPage8(const Bytes& packed) {
   z80.push_back(8);
   AppendBytes(z80, packed);
   return z80;
+}
+
+// The display a Timex snapshot's page 8 gives for each value of port 0xFF.
+TEST(Z80Container, TakesTheTimexDisplayThePortChooses) {
+  Bytes page8 = MakeBank(90);
+  const Bytes first = MakeScreen(91), second = MakeScreen(92);
+  std::copy(first.begin(), first.end(), page8.begin());
+  std::copy(second.begin(), second.end(), page8.begin() + 0x2000);
+  auto part = [&page8](size_t at, size_t count) {
+    return Bytes(page8.begin() + long(at), page8.begin() + long(at + count));
+  };
+  const Bytes hiColour = JoinBytes({part(0, 6144), part(0x2000, 6144)});
+  const struct {
+    uint8_t port;
+    Bytes display;
+  } displays[] = {
+      {0x00, part(0, kScreenBytes)},
+      {0x01, part(0x2000, kScreenBytes)},
+      {0x02, hiColour},
+      {0x3E, JoinBytes({hiColour, Bytes{0x3E}})},  // hi-res, ink 7
+      {0x0E, JoinBytes({hiColour, Bytes{0x0E}})},  // hi-res, ink 1
+      {0x38, part(0, kScreenBytes)},               // colour bits alone change nothing
+  };
+  const std::vector<std::pair<uint8_t, Bytes>> pages = {
+      {4, MakeBank(93)}, {5, MakeBank(94)}, {8, page8}};
+  for (uint8_t mode : {uint8_t(14), uint8_t(15), uint8_t(128)}) {
+    for (bool packed : {false, true}) {
+      for (const auto& d : displays) {
+        const std::string what = "mode " + std::to_string(mode) + ", port " +
+                                 std::to_string(d.port) + (packed ? ", compressed" : ", stored");
+        const Listing listing = ListScreens(FindZ80(), MakeZ80Timex(mode, d.port, pages, packed));
+        EXPECT_EQ(listing.result, ContainerResult::kDone) << what << ": " << listing.reason;
+        ASSERT_EQ(listing.screens.size(), 1u) << what;
+        EXPECT_TRUE(listing.screens[0] == d.display) << what;
+      }
+    }
+  }
 }
 
 TEST(Z80Container, RefusesPagesThatDoNotMakeTheirBytes) {
@@ -581,9 +780,6 @@ TEST(Z80Container, RefusesPagesThatDoNotMakeTheirBytes) {
        {ContainerResult::kDone, {}, {}}},
       {"version 2 mode 5, unused",
        MakeZ80Paged(kVersion2, 5, 0, MakeZ80Pages48K(97), true),
-       {ContainerResult::kDone, {}, {}}},
-      {"a Timex 2068",
-       MakeZ80Paged(kVersion3, 15, 0, MakeZ80Pages48K(98), true),
        {ContainerResult::kDone, {}, {}}},
       {"an extra header of 40 bytes",
        MakeZ80Paged(40, 0, 0, MakeZ80Pages48K(99), true),
@@ -643,6 +839,70 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
   }
 }
 
+// A file of any length, all zeros, held nowhere (as a sparse file reads), that
+// counts what is asked of it.
+struct ZeroFile {
+  uint64_t size;
+  uint64_t reads;
+  uint64_t bytesRead;
+};
+
+size_t ReadZeros(void* context, uint64_t offset, void* out, size_t count) {
+  auto* file = static_cast<ZeroFile*>(context);
+  if (offset >= file->size) return 0;
+  const size_t n = count < file->size - offset ? count : size_t(file->size - offset);
+  std::memset(out, 0, n);
+  ++file->reads;
+  file->bytesRead += n;
+  return n;
+}
+
+ByteSource ZeroSource(ZeroFile* file) {
+  return ByteSource{file->size, ReadZeros, file};
+}
+
+TEST(ContainerProbe, EveryFormatRefusesAFileLargerThanAnyRealOneUnread) {
+  size_t count = 0;
+  const ContainerFormat* const* formats = ContainerFormats(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const ContainerFormat& format = *formats[i];
+    for (uint64_t size : {format.largestFile + 1, uint64_t(2) << 30, ~uint64_t(0)}) {
+      ZeroFile file = {size, 0, 0};
+      const char* reason = nullptr;
+      const ContainerResult result = format.list(ZeroSource(&file), Collect, nullptr, &reason);
+      EXPECT_EQ(result, ContainerResult::kNotThis) << format.name << " of " << size;
+      EXPECT_NE(reason, nullptr) << format.name;
+      EXPECT_EQ(file.reads, 0u) << format.name << " of " << size;
+    }
+  }
+}
+
+TEST(ContainerProbe, ZeroFilledTapesAreAnsweredInFewReads) {
+  const struct {
+    const char* name;
+    uint64_t size;
+    ContainerResult result;
+    uint64_t mostReads;
+  } cases[] = {
+      {"Zeros (2024)(Nobody) & co. [16 MB].tap", uint64_t(16) << 20, ContainerResult::kNotThis, 0},
+      {"x.tap", uint64_t(2) << 30, ContainerResult::kNotThis, 0},
+      {"Zeros (2024)(Nobody) [16 MB].tzx", uint64_t(16) << 20, ContainerResult::kNotThis, 1},
+      // Within the bound, two-byte blocks of no length all the way: walked to
+      // the end a block of read-ahead at a time.
+      {"Zeros (2024)(Nobody) [4 MB].tap", uint64_t(4) << 20, ContainerResult::kDone,
+       (uint64_t(4) << 20) / kCursorBlockBytes + 16},
+  };
+  for (const auto& c : cases) {
+    const ContainerFormat* format = ContainerForName(c.name);
+    ASSERT_NE(format, nullptr) << c.name;
+    ZeroFile file = {c.size, 0, 0};
+    const ContainerResult result = format->list(ZeroSource(&file), Collect, nullptr, nullptr);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_LE(file.reads, c.mostReads) << c.name;
+    std::cout << c.name << ": " << file.reads << " reads, " << file.bytesRead << " bytes\n";
+  }
+}
+
 // ---- The cursor -------------------------------------------------------------
 
 TEST(Cursor, AReadPastTheEndIsAnAnswerNotAnAccess) {
@@ -678,6 +938,63 @@ TEST(Cursor, AReadPastTheEndIsAnAnswerNotAnAccess) {
   uint8_t out[2] = {9, 9};
   EXPECT_FALSE(TakeBytes(huge, out, sizeof out));
   EXPECT_EQ(out[0], 0);
+}
+
+TEST(Cursor, ReadsAheadWhereReadsAreCloseAndOnlyWhatIsAskedWhereTheyAreFar) {
+  const struct {
+    const char* what;
+    uint64_t step;  // from the end of one read to the start of the next
+    size_t width;   // bytes each read asks for
+    int count;      // reads asked for
+    uint64_t mostReads;
+    uint64_t mostBytes;
+  } cases[] = {
+      {"lengths one after another", 0, 2, 100000, 100000 * 2 / kCursorBlockBytes + 16,
+       200000 + kCursorBlockBytes},
+      {"headers 19 bytes apart", 19, 3, 20000, 20000 * 22 / kCursorBlockBytes + 16,
+       20000 * 22 + kCursorBlockBytes},
+      {"lengths a kilobyte apart", 1000, 2, 1000, 1000, 1000 * 2 + 2},
+      {"IDs 60 KB apart", 60000, 1, 100, 100, 100 + 1},
+  };
+  for (const auto& c : cases) {
+    ZeroFile file = {uint64_t(c.count) * (c.step + c.width), 0, 0};
+    const ByteSource source = ZeroSource(&file);
+    Cursor cursor = CursorAt(source, 0);
+    uint8_t out[4];
+    for (int i = 0; i < c.count; ++i) {
+      ASSERT_TRUE(TakeBytes(cursor, out, c.width)) << c.what << ", read " << i;
+      ASSERT_TRUE(SkipBytes(cursor, c.step)) << c.what;
+    }
+    EXPECT_EQ(BytesLeft(cursor), 0u) << c.what;
+    EXPECT_LE(file.reads, c.mostReads) << c.what;
+    EXPECT_LE(file.bytesRead, c.mostBytes) << c.what;
+  }
+}
+
+TEST(Cursor, ReadAheadHandsOutTheFilesOwnBytes) {
+  Bytes file(3 * kCursorBlockBytes + 77);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 31 + i / 256);
+  MemoryBytes memory = {file.data(), file.size()};
+  const ByteSource source = MemorySource(&memory);
+  Cursor cursor = CursorAt(source, 0);
+  // Close reads, a long one across the read-ahead, a read back inside it, a
+  // step away and one to the very end.
+  const struct {
+    uint64_t at;
+    size_t count;
+  } reads[] = {{0, 2},    {2, 19},   {21, 2},   {23, 300},  {323, 7000}, {400, 50},
+               {9000, 4}, {9004, 1}, {1, 4095}, {12357, 0}, {12360, 5}};
+  for (const auto& r : reads) {
+    Bytes out(r.count + 1, 0xEE);
+    ASSERT_TRUE(ReadThroughCursor(cursor, r.at, out.data(), r.count)) << r.at;
+    EXPECT_TRUE(Bytes(out.begin(), out.begin() + long(r.count)) ==
+                Bytes(file.begin() + long(r.at), file.begin() + long(r.at + r.count)))
+        << "at " << r.at;
+    EXPECT_EQ(out[r.count], 0xEE) << "at " << r.at;
+  }
+  uint8_t out[8];
+  EXPECT_FALSE(ReadThroughCursor(cursor, file.size() - 4, out, 5));
+  EXPECT_FALSE(ReadThroughCursor(cursor, file.size() + 1, out, 0));
 }
 
 TEST(Cursor, NamesLoseTheirPaddingOnly) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <libspectrum.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,9 @@ std::vector<Bytes> ReadLibspectrumDataBlocks(const char* name, const Bytes& file
     for (libspectrum_tape_block* block = libspectrum_tape_iterator_init(&it, tape); block;
          block = libspectrum_tape_iterator_next(&it)) {
       const libspectrum_tape_type type = libspectrum_tape_block_type(block);
-      if (type != LIBSPECTRUM_TAPE_BLOCK_ROM && type != LIBSPECTRUM_TAPE_BLOCK_TURBO) continue;
+      if (type != LIBSPECTRUM_TAPE_BLOCK_ROM && type != LIBSPECTRUM_TAPE_BLOCK_TURBO &&
+          type != LIBSPECTRUM_TAPE_BLOCK_PURE_DATA)
+        continue;
       const libspectrum_byte* data = libspectrum_tape_block_data(block);
       blocks.push_back(Bytes(data, data + libspectrum_tape_block_data_length(block)));
     }
@@ -72,7 +76,8 @@ std::vector<Bytes> ReadLibspectrumDataBlocks(const char* name, const Bytes& file
 struct TapeCheck {
   const char* name;
   Bytes tape;
-  std::vector<size_t> screenBlocks;  // which data blocks hold the screens, in order
+  std::vector<size_t> screenBlocks;     // which data blocks hold the screens, in order
+  std::vector<size_t> bareBlocks = {};  // those of them saved without a flag
 };
 
 TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
@@ -113,7 +118,26 @@ TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
                      0x31, 0x33, 0x35, 0x5A})
     stepped.push_back(MakeTzxSteppedBlock(id));
   stepped.push_back(MakeTzxStandard(MakeScreenBlock(8)));
-  cases.push_back({"Savage (1988)(Firebird).tzx", MakeTzx(stepped), {1}});
+  // The pure data block among them is a data block of its own to both readers.
+  cases.push_back({"Savage (1988)(Firebird).tzx", MakeTzx(stepped), {2}});
+  // A real tape's "TIpic" loads 6970 bytes at 16384; custom loaders save pure
+  // data, and screens of 6912 bytes without flag or checksum.
+  Bytes tipic = MakeScreen(9);
+  tipic.resize(6970, 0x5A);
+  cases.push_back({"Tipi (1987)(Mastertronic).tap",
+                   MakeTap({MakeLoader("Tipi")[0], MakeLoader("Tipi")[1],
+                            MakeTapeHeader(kTapeCode, "TIpic", 6970, kScreenAddress),
+                            MakeTapeBlock(kDataFlag, tipic)}),
+                   {3}});
+  cases.push_back(
+      {"Dan Dare III (1990)(Virgin)[speedlock].tzx",
+       MakeTzx({MakeTzxStandard(MakeLoader("Dan Dare")[0]),
+                MakeTzxStandard(MakeLoader("Dan Dare")[1]), MakeTzxSteppedBlock(0x12),
+                MakeTzxSteppedBlock(0x13), MakeTzxPureData(MakeScreenBlock(10, 0x00)),
+                MakeTzxSteppedBlock(0x12), MakeTzxPureData(MakeScreen(11)),
+                MakeTzxTurbo(MakeScreen(12)), MakeTzxPureData(MakeFillerBlock(5000, 3))}),
+       {2, 3, 4},
+       {3, 4}});
   for (const TapeCheck& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Bytes> ours = ListOurScreens(c.name, c.tape);
@@ -122,8 +146,12 @@ TEST_F(LibspectrumCheck, TapeScreensAreTheDataOfTheirBlocks) {
     for (size_t i = 0; i < ours.size(); ++i) {
       ASSERT_LT(c.screenBlocks[i], blocks.size());
       const Bytes& block = blocks[c.screenBlocks[i]];
-      ASSERT_GE(block.size(), size_t(kScreenBytes) + 1);
-      EXPECT_TRUE(ours[i] == Bytes(block.begin() + 1, block.begin() + 1 + kScreenBytes))
+      const bool bare = std::find(c.bareBlocks.begin(), c.bareBlocks.end(), c.screenBlocks[i]) !=
+                        c.bareBlocks.end();
+      const size_t flag = bare ? 0 : 1;
+      ASSERT_GE(block.size(), size_t(kScreenBytes) + flag);
+      EXPECT_TRUE(ours[i] ==
+                  Bytes(block.begin() + long(flag), block.begin() + long(flag + kScreenBytes)))
           << "screen " << i;
     }
   }
@@ -171,6 +199,58 @@ TEST_F(LibspectrumCheck, SnapshotScreensAreBankFiveOrSeven) {
     ASSERT_NE(page, nullptr) << "bank " << bank;
     EXPECT_TRUE(ours[0] == Bytes(page, page + kScreenBytes))
         << "bank " << bank << " of machine " << int(machine);
+    libspectrum_snap_free(snap);
+  }
+}
+
+// The display of a Timex snapshot from the RAM at 0x4000 (libspectrum's page 5)
+// and the port 0xFF value that libspectrum read: screen 0 or 1, hi-colour, or
+// hi-res with that value as its colour byte.
+Bytes ExpectedTimexDisplay(const libspectrum_byte* page, libspectrum_byte port) {
+  const size_t second = 0x2000, bitmap = 6144;
+  if ((port & 0x06) == 0x06 || (port & 0x02)) {
+    Bytes display(page, page + bitmap);
+    display.insert(display.end(), page + second, page + second + bitmap);
+    if ((port & 0x06) == 0x06) display.push_back(port);
+    return display;
+  }
+  const size_t at = port & 0x01 ? second : 0;
+  return Bytes(page + at, page + at + kScreenBytes);
+}
+
+TEST_F(LibspectrumCheck, TimexSnapshotsShowTheDisplayTheirPortChooses) {
+  Bytes page8 = MakeBank(20);
+  const Bytes first = MakeScreen(21), second = MakeScreen(22);
+  std::memcpy(page8.data(), first.data(), first.size());
+  std::memcpy(page8.data() + 0x2000, second.data(), second.size());
+  const std::vector<std::pair<uint8_t, Bytes>> pages = {
+      {4, MakeBank(23)}, {5, MakeBank(24)}, {8, page8}};
+  const struct {
+    const char* name;
+    uint8_t mode;
+    uint8_t port;
+  } cases[] = {
+      {"pts2068 (1984)(Timex).z80", 128, 0x00},
+      {"Timex Demo [TS2068] (1985).z80", 128, 0x01},
+      {"Hi-Colour & Co. [TC2048].z80", 14, 0x02},
+      {"Hi-Res Text v1.1 [TC2068].z80", 15, 0x3E},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes snapshot = MakeZ80Timex(c.mode, c.port, pages, true);
+    const std::vector<Bytes> ours = ListOurScreens(c.name, snapshot);
+    ASSERT_EQ(ours.size(), 1u);
+    libspectrum_snap* snap = libspectrum_snap_alloc();
+    ASSERT_EQ(libspectrum_snap_read(snap, snapshot.data(), snapshot.size(), LIBSPECTRUM_ID_UNKNOWN,
+                                    c.name),
+              LIBSPECTRUM_ERROR_NONE);
+    const libspectrum_machine machine = libspectrum_snap_machine(snap);
+    EXPECT_TRUE(machine == LIBSPECTRUM_MACHINE_TS2068 || machine == LIBSPECTRUM_MACHINE_TC2048 ||
+                machine == LIBSPECTRUM_MACHINE_TC2068)
+        << int(machine);
+    const libspectrum_byte* page = libspectrum_snap_pages(snap, kScreenBank);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(ours[0] == ExpectedTimexDisplay(page, libspectrum_snap_out_scld_dec(snap)));
     libspectrum_snap_free(snap);
   }
 }

@@ -127,6 +127,17 @@ inline Bytes MakeTzxTurbo(const Bytes& block) {
   return out;
 }
 
+// A pure data block (ID 0x14) holding a block's bytes as they are, flag or not.
+inline Bytes MakeTzxPureData(const Bytes& block) {
+  Bytes out = {0x14};
+  for (uint32_t timing : {855u, 1710u}) AppendLittleEndian(out, timing, 2);
+  out.push_back(8);                  // bits used in the last byte
+  AppendLittleEndian(out, 1000, 2);  // pause
+  AppendLittleEndian(out, uint32_t(block.size()), 3);
+  AppendBytes(out, block);
+  return out;
+}
+
 // Bytes for the inside of stepped-over blocks that look like the start of a
 // standard-speed block holding a screen, so that a block stepped over by the
 // wrong length lands on something that would be taken.
@@ -418,6 +429,15 @@ inline Bytes MakeZ80Paged(uint16_t extraBytes, uint8_t mode, uint8_t port,
   extra[3] = port;
   AppendBytes(z80, extra);
   for (const auto& page : pages) AppendBytes(z80, MakeZ80Page(page.first, page.second, compressed));
+  return z80;
+}
+
+// A Timex snapshot (TC2048 14, TC2068 15, TS2068 128): a 48K's pages, and the
+// value last written to port 0xFF, which chooses the display, in byte 36.
+inline Bytes MakeZ80Timex(uint8_t mode, uint8_t displayPort,
+                          const std::vector<std::pair<uint8_t, Bytes>>& pages, bool compressed) {
+  Bytes z80 = MakeZ80Paged(54, mode, 0x00, pages, compressed);
+  z80[36] = displayPort;
   return z80;
 }
 
