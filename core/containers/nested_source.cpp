@@ -56,7 +56,8 @@ void InflateUpTo(InflatingSource* s, size_t wanted) {
       s->stream.avail_in = uInt(piece);
     }
     s->stream.next_out = s->inflated + s->produced;
-    s->stream.avail_out = uInt(s->size - s->produced);
+    // No more than was asked for: a probe inflates only the bytes it reads.
+    s->stream.avail_out = uInt(wanted - s->produced);
     const int status = inflate(&s->stream, Z_NO_FLUSH);
     const size_t now = size_t(s->stream.next_out - s->inflated);
     inflatedBytes.fetch_add(uint32_t(now - s->produced), std::memory_order_relaxed);
