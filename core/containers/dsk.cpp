@@ -234,7 +234,6 @@ Geometry MakeGeometry(const uint8_t* specification) {
 constexpr uint8_t kPlus3Specification[kSpecificationBytes] = {0, 0, 40, 9, 2, 1, 3, 2};
 constexpr uint8_t kCpcDataSpecification[kSpecificationBytes] = {2, 0, 40, 9, 2, 0, 3, 2};
 constexpr uint8_t kCpcSystemSpecification[kSpecificationBytes] = {1, 0, 40, 9, 2, 2, 3, 2};
-constexpr unsigned kPlus3FirstId = 1;
 
 ContainerResult ReadGeometry(Disk* disk, Geometry* g, const char** reason) {
   unsigned firstId = 0;
