@@ -32,6 +32,8 @@ TEST(MoreContainersWin, EachShowsTheScreenItsRuleTakes) {
     for (const Bytes& block : MakePzxSaved(saved)) pzx.push_back(block);
   Bytes lyingDisk = MakePlus3Dsk({{"SCREEN.SCR", WithPlus3DosHeader(MakeScreen(151))}});
   lyingDisk.resize(lyingDisk.size() / 20);
+  Bytes cutSzx = MakeSzx48(157, true);
+  cutSzx.resize(200);
   const std::vector<WinCase> cases = {
       {"Batman - The Caped Crusader (1988)(Ocean)[128K].szx", MakeSzx128(banks, 0x08, true), 147},
       {"Cybernoid II (1988)(Hewson) & Nebulus.v1.rzx",
@@ -49,8 +51,7 @@ TEST(MoreContainersWin, EachShowsTheScreenItsRuleTakes) {
                     true),
        156},
       {"Robocop (1988)(Ocean)[+3][cut].dsk", lyingDisk, -1},
-      {"Gauntlet (1986)(U.S. Gold)[cut].szx",
-       Bytes(MakeSzx48(157, true).begin(), MakeSzx48(157, true).begin() + 200), -1},
+      {"Gauntlet (1986)(U.S. Gold)[cut].szx", cutSzx, -1},
   };
   for (const WinCase& c : cases) {
     SCOPED_TRACE(c.name);
