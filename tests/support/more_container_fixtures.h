@@ -16,6 +16,14 @@
 
 #include "tests/support/container_fixtures.h"
 
+// Appends by resizing and copying: GCC's bounds warnings misread an insert into
+// a vector that was made at a fixed size just before.
+inline void AppendAll(Bytes& out, const Bytes& more) {
+  const size_t at = out.size();
+  out.resize(at + more.size());
+  if (!more.empty()) std::memcpy(&out[at], more.data(), more.size());
+}
+
 inline Bytes CompressZlib(const Bytes& in) {
   uLongf size = compressBound(uLong(in.size()));
   Bytes out(size);
@@ -35,7 +43,7 @@ constexpr uint8_t kSzxTc2048 = 8;
 inline Bytes MakeSzxBlock(const char* id, const Bytes& body) {
   Bytes block(id, id + 4);
   AppendLittleEndian(block, uint32_t(body.size()), 4);
-  AppendBytes(block, body);
+  AppendAll(block, body);
   return block;
 }
 
@@ -48,7 +56,7 @@ inline Bytes MakeSzxPage(uint8_t number, const Bytes& page, bool compressed) {
   Bytes body;
   AppendLittleEndian(body, compressed ? 1 : 0, 2);
   body.push_back(number);
-  AppendBytes(body, compressed ? CompressZlib(page) : page);
+  AppendAll(body, compressed ? CompressZlib(page) : page);
   return MakeSzxBlock("RAMP", body);
 }
 
@@ -60,8 +68,8 @@ inline Bytes MakeSzxHeader(uint8_t machine) {
 // as emulators write it.
 inline Bytes MakeSzx(uint8_t machine, const std::vector<Bytes>& blocks) {
   Bytes szx = MakeSzxHeader(machine);
-  AppendBytes(szx, MakeSzxBlock("Z80R", Bytes(37, 0)));
-  for (const Bytes& block : blocks) AppendBytes(szx, block);
+  AppendAll(szx, MakeSzxBlock("Z80R", Bytes(37, 0)));
+  for (const Bytes& block : blocks) AppendAll(szx, block);
   return szx;
 }
 
@@ -101,7 +109,7 @@ inline Bytes MakeRzxHeader() {
 inline Bytes MakeRzxBlock(uint8_t id, const Bytes& body) {
   Bytes block = {id};
   AppendLittleEndian(block, uint32_t(body.size() + 5), 4);
-  AppendBytes(block, body);
+  AppendAll(block, body);
   return block;
 }
 
@@ -118,11 +126,10 @@ inline Bytes MakeRzxSnapshot(const char* extension, const Bytes& snapshot, bool 
                              bool external = false) {
   Bytes body;
   AppendLittleEndian(body, (compressed ? 2 : 0) | (external ? 1 : 0), 4);
-  char ext[4] = {};
-  std::strncpy(ext, extension, sizeof ext);
-  body.insert(body.end(), ext, ext + 4);
+  for (size_t i = 0; i < 4; ++i)
+    body.push_back(i < std::strlen(extension) ? uint8_t(extension[i]) : 0);
   AppendLittleEndian(body, uint32_t(snapshot.size()), 4);
-  AppendBytes(body, compressed ? CompressZlib(snapshot) : snapshot);
+  AppendAll(body, compressed ? CompressZlib(snapshot) : snapshot);
   return MakeRzxBlock(0x30, body);
 }
 
@@ -140,7 +147,7 @@ inline Bytes MakeRzxInput() {
 
 inline Bytes MakeRzx(const std::vector<Bytes>& blocks) {
   Bytes rzx = MakeRzxHeader();
-  for (const Bytes& block : blocks) AppendBytes(rzx, block);
+  for (const Bytes& block : blocks) AppendAll(rzx, block);
   return rzx;
 }
 
@@ -157,8 +164,8 @@ inline Bytes MakeSp(const Bytes& memory, uint16_t start) {
   registers[24] = 0x00;  // PC
   registers[25] = 0x80;
   registers[28] = 7;  // border
-  AppendBytes(sp, registers);
-  AppendBytes(sp, memory);
+  AppendAll(sp, registers);
+  AppendAll(sp, memory);
   return sp;
 }
 
@@ -171,7 +178,7 @@ inline Bytes MakeSp48(uint8_t seed) {
 inline Bytes MakePzxBlock(const char* tag, const Bytes& body) {
   Bytes block(tag, tag + 4);
   AppendLittleEndian(block, uint32_t(body.size()), 4);
-  AppendBytes(block, body);
+  AppendAll(block, body);
   return block;
 }
 
@@ -200,7 +207,7 @@ inline Bytes MakePzxData(const Bytes& block, uint32_t bits = 0) {
   body.push_back(2);
   body.push_back(2);
   for (uint32_t pulse : {855u, 855u, 1710u, 1710u}) AppendLittleEndian(body, pulse, 2);
-  AppendBytes(body, block);
+  AppendAll(body, block);
   return MakePzxBlock("DATA", body);
 }
 
@@ -212,7 +219,7 @@ inline Bytes MakePzxPause() {
 
 inline Bytes MakePzx(const std::vector<Bytes>& blocks) {
   Bytes pzx = MakePzxHeaderBlock();
-  for (const Bytes& block : blocks) AppendBytes(pzx, block);
+  for (const Bytes& block : blocks) AppendAll(pzx, block);
   return pzx;
 }
 
@@ -229,7 +236,7 @@ inline Bytes MakeTzxCustom(const char* identifier, const Bytes& data) {
   for (size_t i = 0; i < 16; ++i)
     out.push_back(i < std::strlen(identifier) ? uint8_t(identifier[i]) : ' ');
   AppendLittleEndian(out, uint32_t(data.size()), 4);
-  AppendBytes(out, data);
+  AppendAll(out, data);
   return out;
 }
 
@@ -239,7 +246,7 @@ inline Bytes MakeTzxLoadingScreen(const Bytes& screen, const std::string& descri
   Bytes data = {uint8_t(description.size())};
   data.insert(data.end(), description.begin(), description.end());
   data.push_back(border);
-  AppendBytes(data, screen);
+  AppendAll(data, screen);
   return MakeTzxCustom("Spectrum Screen", data);
 }
 
@@ -259,7 +266,7 @@ inline Bytes WithPlus3DosHeader(const Bytes& body, uint8_t type = 3, uint16_t st
   uint32_t sum = 0;
   for (size_t i = 0; i < 127; ++i) sum += file[i];
   file[127] = uint8_t(sum);
-  AppendBytes(file, body);
+  AppendAll(file, body);
   return file;
 }
 
@@ -382,7 +389,7 @@ inline Bytes MakeDskImage(const Plus3Disk& disk, bool extended) {
     track[0x15] = g.sectors;
     track[0x16] = 0x4E;
     track[0x17] = 0xE5;
-    for (size_t k = 0; k < g.sectors; ++k) {
+    for (size_t k = 0; k < g.sectors && 0x18 + k * 8 + 8 <= track.size(); ++k) {
       uint8_t* info = &track[0x18 + k * 8];
       info[0] = uint8_t(t);
       info[1] = 0;
@@ -393,9 +400,8 @@ inline Bytes MakeDskImage(const Plus3Disk& disk, bool extended) {
         info[7] = 0x02;
       }
     }
-    for (size_t k = 0; k < g.sectors; ++k)
-      AppendBytes(track, disk.sectors[t * g.sectors + order[k]]);
-    AppendBytes(image, track);
+    for (size_t k = 0; k < g.sectors; ++k) AppendAll(track, disk.sectors[t * g.sectors + order[k]]);
+    AppendAll(image, track);
   }
   return image;
 }
