@@ -7,7 +7,8 @@
 // One row per format; each format's descriptor lives in its own file.
 #define MIRN_CONTAINERS(X) \
   X(kTapContainer)         \
-  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container)
+  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container) \
+  X(kSzxContainer) X(kRzxContainer) X(kSpContainer) X(kPzxContainer) X(kDskContainer)
 
 #define MIRN_DECLARE(format) extern const ContainerFormat format;
 MIRN_CONTAINERS(MIRN_DECLARE)

@@ -9,11 +9,17 @@
 // texts, loops and the like between them keep it "right after", while direct,
 // CSW and generalized data blocks (data in a form not read here) end the
 // header's announcement.
+//
+// An archivist may keep the tape's loading screen in a custom info block
+// (0x35) whose identifier is "Spectrum Screen": a description's length (1) and
+// text, the border colour (1), then the 6912 bytes. Wherever it lies on the
+// tape, that screen comes first, before any screen among the data blocks.
 #include <cstring>
 
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
 #include "core/containers/tape_screen.h"
+#include "core/spectrum_screen.h"
 
 namespace {
 
@@ -158,6 +164,72 @@ bool CarriesOtherData(uint8_t id) {
          id == kCswRecording || id == kGeneralizedData;
 }
 
+// Steps over the header of a block that carries a tape block (standard speed,
+// turbo speed, pure data) and gives the tape block's length; false, reading
+// nothing, for every other ID.
+bool TakeCarriedLength(Cursor& cursor, uint8_t id, uint64_t* length) {
+  if (id == kStandardSpeed) {
+    SkipBytes(cursor, kStandardPauseBytes);
+    *length = TakeLittleEndian(cursor, kStandardLengthWidth);
+  } else if (id == kTurboSpeed) {
+    SkipBytes(cursor, kTurboTimingBytes);
+    *length = TakeLittleEndian(cursor, kTurboLengthWidth);
+  } else if (id == kPureData) {
+    SkipBytes(cursor, kPureDataTimingBytes);
+    *length = TakeLittleEndian(cursor, kPureDataLengthWidth);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The loading screen a custom info block keeps: a description, the border and
+// the screen.
+constexpr char kLoadingScreenId[] = "Spectrum Screen";
+constexpr uint64_t kLoadingScreenBorderBytes = 1;
+
+// Walks the blocks from the cursor for a custom info block of the loading
+// screen and delivers its screen. A tape whose lengths do not fit is left to
+// the walk of its data blocks to tell; a loading screen block too short for a
+// screen is passed over. False when the callback asked to stop.
+bool DeliverLoadingScreen(Cursor cursor, ScreenFound found, void* context) {
+  while (BytesLeft(cursor) > 0) {
+    uint8_t id = 0;
+    TakeBytes(cursor, &id, sizeof id);
+    uint64_t carried = 0;
+    if (TakeCarriedLength(cursor, id, &carried)) {
+      if (!SkipBytes(cursor, carried)) return true;
+      continue;
+    }
+    if (id != kCustomInfo) {
+      if (!SkipBlock(cursor, id)) return true;
+      continue;
+    }
+    uint8_t identifier[kCustomInfoIdBytes];
+    TakeBytes(cursor, identifier, sizeof identifier);
+    const uint64_t length = TakeLittleEndian(cursor, kExtensionLengthWidth);
+    const uint64_t body = cursor.offset;
+    if (!SkipBytes(cursor, length)) return true;
+    char name[kCustomInfoIdBytes + 1];
+    CopyTrimmedName(identifier, sizeof identifier, name, sizeof name);
+    uint8_t descriptionBytes = 0;
+    if (std::strcmp(name, kLoadingScreenId) != 0 || length == 0 ||
+        !ReadBytesAt(*cursor.source, body, &descriptionBytes, sizeof descriptionBytes) ||
+        length - sizeof descriptionBytes <
+            descriptionBytes + kLoadingScreenBorderBytes + uint64_t(kScreenBytes))
+      continue;
+    uint8_t bytes[kScreenBytes];
+    const uint64_t screenAt =
+        body + sizeof descriptionBytes + descriptionBytes + kLoadingScreenBorderBytes;
+    if (!ReadBytesAt(*cursor.source, screenAt, bytes, sizeof bytes)) return true;
+    ContainerScreen screen = {};
+    screen.bytes = bytes;
+    screen.size = sizeof bytes;
+    return found(context, screen);
+  }
+  return true;
+}
+
 ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
   if (file.size > kLargestTzx) return RefuseTooLarge(reason);
@@ -169,27 +241,18 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
   }
   Cursor cursor = CursorAt(file, kSignatureBytes);
   if (!SkipBytes(cursor, kVersionBytes)) return Lie(reason, "version runs past the end");
+  if (!DeliverLoadingScreen(cursor, found, context)) return ContainerResult::kDone;
   TapeWalk walk = StartTapeWalk();
   while (BytesLeft(cursor) > 0) {
     uint8_t id = 0;
     TakeBytes(cursor, &id, sizeof id);
     uint64_t length = 0;
-    TapeBlockKind kind = TapeBlockKind::kCustom;
-    if (id == kStandardSpeed) {
-      SkipBytes(cursor, kStandardPauseBytes);
-      length = TakeLittleEndian(cursor, kStandardLengthWidth);
-      kind = TapeBlockKind::kRom;
-    } else if (id == kTurboSpeed) {
-      SkipBytes(cursor, kTurboTimingBytes);
-      length = TakeLittleEndian(cursor, kTurboLengthWidth);
-    } else if (id == kPureData) {
-      SkipBytes(cursor, kPureDataTimingBytes);
-      length = TakeLittleEndian(cursor, kPureDataLengthWidth);
-    } else {
+    if (!TakeCarriedLength(cursor, id, &length)) {
       if (!SkipBlock(cursor, id)) return Lie(reason, "block runs past the end");
       if (CarriesOtherData(id)) BreakTapeAnnouncement(walk);
       continue;
     }
+    const TapeBlockKind kind = id == kStandardSpeed ? TapeBlockKind::kRom : TapeBlockKind::kCustom;
     if (cursor.lied) return Lie(reason, "block header runs past the end");
     ContainerResult result;
     if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result, kind))

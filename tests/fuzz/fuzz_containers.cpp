@@ -1,8 +1,8 @@
 // Any bytes as every container format. Whatever a lister makes of them, it must
-// read only inside the file, deliver screens of exactly 6912 bytes with a
-// terminated name, deliver the same first screen whether the walk stops there
-// or goes on, and agree with FindFirstContainerScreen. A snapshot holds at most
-// one screen. TAP, TRD and SNA are also held against their rules written out
+// read only inside the file, deliver screens of exactly 6912 bytes (a disk's
+// files: screen files of some form, wrapper and all) with a terminated name, deliver the same first
+// screen whether the walk stops there or goes on, and agree with FindFirstContainerScreen. A
+// snapshot holds at most one screen. TAP, TRD and SNA are also held against their rules written out
 // plainly here, over the bytes in memory.
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +21,17 @@ using Screens = std::vector<std::vector<uint8_t>>;
 struct Walk {
   Screens screens;
   size_t stopAfter;
+  bool wholeFiles;  // the format hands over whole screen files
 };
 
 bool Collect(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<Walk*>(context);
-  // A standard screen, or (from a Timex snapshot) hi-colour or hi-res.
-  MIRN_FUZZ_CHECK(screen.size == kScreenBytes || screen.size == 12288 || screen.size == 12289);
+  // A standard screen, or (from a Timex snapshot) hi-colour or hi-res, or a
+  // disk's whole screen file.
+  IdentifiedScreen identified;
+  MIRN_FUZZ_CHECK(screen.size == kScreenBytes || screen.size == 12288 || screen.size == 12289 ||
+                  (walk->wholeFiles &&
+                   IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)));
   MIRN_FUZZ_CHECK(screen.bytes != nullptr);
   MIRN_FUZZ_CHECK(std::memchr(screen.name, '\0', sizeof screen.name) != nullptr);
   walk->screens.emplace_back(screen.bytes, screen.bytes + screen.size);
@@ -161,9 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ContainerFormat* const* formats = ContainerFormats(&count);
   for (size_t i = 0; i < count; ++i) {
     const ContainerFormat& format = *formats[i];
-    Walk all = {{}, size_t(-1)};
+    const bool wholeFiles = std::strcmp(format.name, "DSK") == 0;
+    Walk all = {{}, size_t(-1), wholeFiles};
     const ContainerResult result = ListWith(format, data, size, &all);
-    Walk first = {{}, 1};
+    Walk first = {{}, 1, wholeFiles};
     ListWith(format, data, size, &first);
     MIRN_FUZZ_CHECK(first.screens.size() == (all.screens.empty() ? 0u : 1u));
     if (!all.screens.empty()) MIRN_FUZZ_CHECK(first.screens[0] == all.screens[0]);
@@ -175,11 +181,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ContainerResult firstResult =
         FindFirstContainerScreen(format, MemorySource(&memory), out, &screen, &reason);
     MIRN_FUZZ_CHECK((firstResult == ContainerResult::kDone) == !all.screens.empty());
-    if (!all.screens.empty())
-      MIRN_FUZZ_CHECK(std::memcmp(out, all.screens[0].data(), kScreenBytes) == 0);
+    if (!all.screens.empty()) {
+      // The body is the first screen's bytes after its wrapper's header.
+      const uint32_t bodyAt = screen.wrapper == ScreenWrapper::kPlus3Dos ? kPlus3DosHeaderBytes
+                              : screen.wrapper == ScreenWrapper::kHobeta ? kHobetaHeaderBytes
+                                                                         : 0;
+      MIRN_FUZZ_CHECK(wholeFiles || bodyAt == 0);
+      MIRN_FUZZ_CHECK(bodyAt + screen.bodyBytes == all.screens[0].size());
+      MIRN_FUZZ_CHECK(std::memcmp(out, all.screens[0].data() + bodyAt, screen.bodyBytes) == 0);
+    }
 
     const bool snapshot =
-        std::strcmp(format.name, "SNA") == 0 || std::strcmp(format.name, "Z80") == 0;
+        std::strcmp(format.name, "SNA") == 0 || std::strcmp(format.name, "Z80") == 0 ||
+        std::strcmp(format.name, "SZX") == 0 || std::strcmp(format.name, "RZX") == 0 ||
+        std::strcmp(format.name, "SP") == 0;
     if (snapshot) MIRN_FUZZ_CHECK(all.screens.size() <= 1);
 
     Screens expected;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/container_fixtures.h"
+#include "tests/support/more_container_fixtures.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ int main(int argc, char** argv) {
       {"v1_packed.z80", MakeZ80Version1(8, true)},
       {"v2_48k_packed.z80", MakeZ80Paged(23, 0, 0, MakeZ80Pages48K(9), true)},
       {"v3_128k_packed.z80", MakeZ80Paged(54, 4, 0x08, MakeZ80Pages128K(banks), true)},
+      {"48k.szx", MakeSzx48(11, true)},
+      {"128k_shadow.szx", MakeSzx128(banks, 0x08, true)},
+      {"z80_inside.rzx",
+       MakeRzx({MakeRzxCreator(), MakeRzxSnapshot("z80", MakeZ80Version1(12, true), true),
+                MakeRzxInput()})},
+      {"szx_inside.rzx", MakeRzx({MakeRzxSnapshot("szx", MakeSzx48(13, false), false)})},
+      {"48k.sp", MakeSp48(14)},
+      {"headed.pzx", MakePzx(AppendBlocks(MakePzxSaved(MakeTapeHeader(
+                                              kTapeCode, "Exolon", kScreenBytes, kScreenAddress)),
+                                          MakePzxSaved(MakeScreenBlock(15))))},
+      {"loading_screen.tzx",
+       MakeTzx({MakeTzxStandard(MakeScreenBlock(16)), MakeTzxLoadingScreen(MakeScreen(17), "ok")})},
+      {"plus3.dsk", MakePlus3Dsk({{"DISK", WithPlus3DosHeader(MakeFileBytes(200, 2), 0, 10)},
+                                  {"SCREEN.SCR", WithPlus3DosHeader(MakeScreen(18))},
+                                  {"TITLE", MakeScreen(19)}})},
+      {"cpc_data_extended.dsk",
+       MakePlus3Dsk({{"LOADING.SCR", MakeScreen(20)}}, true, CpcDataGeometry())},
   };
   for (const auto& seed : seeds) {
     if (!WriteSeed(folder, seed.name, seed.bytes)) {

@@ -12,7 +12,11 @@
 #include <libspectrum.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,8 @@
 #include "core/containers/container.h"
 #include "core/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/host_command.h"
+#include "tests/support/more_container_fixtures.h"
 
 namespace {
 
@@ -253,6 +259,154 @@ TEST_F(LibspectrumCheck, TimexSnapshotsShowTheDisplayTheirPortChooses) {
     EXPECT_TRUE(ours[0] == ExpectedTimexDisplay(page, libspectrum_snap_out_scld_dec(snap)));
     libspectrum_snap_free(snap);
   }
+}
+
+
+// ---- Files made by libspectrum's own tools --------------------------------
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a tool of fuse-emulator-utils on files in the scratch folder; true when
+// it succeeded.
+bool RunTool(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// The screen libspectrum shows for a snapshot: bank 5, or 7 by the port 0x7FFD
+// value it read, on a machine that pages.
+Bytes LibspectrumScreen(const char* name, const Bytes& snapshot) {
+  Bytes screen;
+  if (snapshot.empty()) return screen;
+  libspectrum_snap* snap = libspectrum_snap_alloc();
+  if (libspectrum_snap_read(snap, snapshot.data(), snapshot.size(), LIBSPECTRUM_ID_UNKNOWN, name) ==
+      LIBSPECTRUM_ERROR_NONE) {
+    const libspectrum_machine machine = libspectrum_snap_machine(snap);
+    const bool paged = machine != LIBSPECTRUM_MACHINE_48 && machine != LIBSPECTRUM_MACHINE_16;
+    const int bank = paged && (libspectrum_snap_out_128_memoryport(snap) & kShadowScreenBit)
+                         ? kShadowScreenBank
+                         : kScreenBank;
+    const libspectrum_byte* page = libspectrum_snap_pages(snap, bank);
+    if (page) screen.assign(page, page + kScreenBytes);
+  }
+  libspectrum_snap_free(snap);
+  return screen;
+}
+
+struct MadeSnapshot {
+  const char* source;  // the name of the snapshot the test builds
+  Bytes bytes;
+};
+
+std::vector<MadeSnapshot> SnapshotsToConvert() {
+  const std::vector<Bytes> banks = Make128KBanks(90);
+  return {
+      {"Manic Miner (1983)(Bug-Byte).sna", MakeSna48(91)},
+      {"Head over Heels (1987)(Ocean)[128K].sna", MakeSna128(banks, 0x00)},
+      {"Batman - The Caped Crusader (1988)(Ocean)[128K].sna", MakeSna128(banks, 0x08)},
+      {"Chase H.Q. (1989)(Ocean)[128K].z80",
+       MakeZ80Paged(54, 4, 0x0F, MakeZ80Pages128K(banks), true)},
+      {"Robocop (1988)(Ocean)[+3].z80", MakeZ80Paged(55, 7, 0x18, MakeZ80Pages128K(banks), true)},
+  };
+}
+
+TEST_F(LibspectrumCheck, SzxMadeBySnapconvShowsTheScreenLibspectrumReads) {
+  for (const MadeSnapshot& made : SnapshotsToConvert()) {
+    SCOPED_TRACE(made.source);
+    const std::string from = ref::ScratchFolder() + made.source;
+    const std::string to = from + " & copy.szx";
+    WriteFile(from, made.bytes);
+    ASSERT_TRUE(RunTool("snapconv " + Quoted(from) + " " + Quoted(to)));
+    const Bytes szx = ReadFile(to);
+    const std::vector<Bytes> ours = ListOurScreens(to.c_str(), szx);
+    const Bytes theirs = LibspectrumScreen(to.c_str(), szx);
+    ASSERT_EQ(ours.size(), 1u);
+    ASSERT_EQ(theirs.size(), size_t(kScreenBytes));
+    EXPECT_TRUE(ours[0] == theirs);
+    EXPECT_TRUE(ours[0] == LibspectrumScreen(made.source, made.bytes)) << "the screen it came from";
+  }
+}
+
+TEST_F(LibspectrumCheck, RzxMadeByRzxtoolShowsItsSnapshotsScreen) {
+  const std::string base = ref::ScratchFolder() + "empty recording.rzx";
+  WriteFile(base, MakeRzxHeader());
+  for (const MadeSnapshot& made : SnapshotsToConvert()) {
+    SCOPED_TRACE(made.source);
+    const std::string snapshot = ref::ScratchFolder() + made.source;
+    const std::string recording = snapshot + " (recording).rzx";
+    const std::string extracted = snapshot + " (extracted).z80";
+    WriteFile(snapshot, made.bytes);
+    ASSERT_TRUE(
+        RunTool("rzxtool -i 0," + Quoted(snapshot) + " " + Quoted(base) + " " + Quoted(recording)));
+    // rzxtool counts the snapshot and input blocks only: the snapshot is block 0.
+    ASSERT_TRUE(RunTool("rzxtool -e 0," + Quoted(extracted) + " " + Quoted(recording)));
+    const Bytes snapshotBack = ReadFile(extracted);
+    ASSERT_FALSE(snapshotBack.empty());
+    const std::vector<Bytes> ours = ListOurScreens(recording.c_str(), ReadFile(recording));
+    const Bytes theirs = LibspectrumScreen(extracted.c_str(), snapshotBack);
+    ASSERT_EQ(ours.size(), 1u);
+    ASSERT_EQ(theirs.size(), size_t(kScreenBytes));
+    EXPECT_TRUE(ours[0] == theirs);
+  }
+}
+
+TEST_F(LibspectrumCheck, TzxLoadingScreenOfTapeconvComesFirst) {
+  const std::string scr = ref::ScratchFolder() + "Rick Dangerous [loading].scr";
+  const std::string tap = ref::ScratchFolder() + "Rick Dangerous (1989)(Firebird).tap";
+  const std::string tzx = ref::ScratchFolder() + "Rick Dangerous (1989)(Firebird) & screen.tzx";
+  WriteFile(scr, MakeScreen(95));
+  WriteFile(tap, MakeTap({MakeLoader("Rick")[0], MakeLoader("Rick")[1],
+                          MakeTapeHeader(kTapeCode, "Rick", kScreenBytes, kScreenAddress),
+                          MakeScreenBlock(96)}));
+  ASSERT_TRUE(RunTool("tapeconv -s " + Quoted(scr) + " " + Quoted(tap) + " " + Quoted(tzx)));
+  const Bytes tape = ReadFile(tzx);
+  const std::vector<Bytes> ours = ListOurScreens(tzx.c_str(), tape);
+  ASSERT_EQ(ours.size(), 2u);
+  EXPECT_TRUE(ours[0] == MakeScreen(95)) << "the custom block's screen first";
+  const std::vector<Bytes> blocks = ReadLibspectrumDataBlocks(tzx.c_str(), tape);
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_TRUE(ours[1] == Bytes(blocks[3].begin() + 1, blocks[3].begin() + 1 + kScreenBytes));
+  EXPECT_NE(ref::RunCommand("tzxlist " + Quoted(tzx)).find("Spectrum Screen"), std::string::npos);
+}
+
+TEST_F(LibspectrumCheck, PzxScreensAreTheDataOfTheirBlocks) {
+  const Bytes header = MakeTapeHeader(kTapeCode, "Exolon", kScreenBytes, kScreenAddress);
+  std::vector<Bytes> blocks;
+  for (const Bytes& saved : {MakeLoader("Exolon")[0], MakeLoader("Exolon")[1], header,
+                             MakeScreenBlock(99), MakeScreenBlock(100, 0x42)})
+    for (const Bytes& block : MakePzxSaved(saved)) blocks.push_back(block);
+  const Bytes pzx = MakePzx(blocks);
+  const char* name = "Exolon (1987)(Hewson)[pzx].pzx";
+  const std::vector<Bytes> ours = ListOurScreens(name, pzx);
+  ASSERT_EQ(ours.size(), 2u);
+  // libspectrum reads PZX data blocks as blocks of their own kind (tzxlist
+  // lists them as "Data Block"); their bytes are the ROM blocks'.
+  std::vector<Bytes> theirs;
+  libspectrum_tape* tape = libspectrum_tape_alloc();
+  ASSERT_EQ(libspectrum_tape_read(tape, pzx.data(), pzx.size(), LIBSPECTRUM_ID_UNKNOWN, name),
+            LIBSPECTRUM_ERROR_NONE);
+  libspectrum_tape_iterator it;
+  for (libspectrum_tape_block* block = libspectrum_tape_iterator_init(&it, tape); block;
+       block = libspectrum_tape_iterator_next(&it)) {
+    if (libspectrum_tape_block_type(block) != LIBSPECTRUM_TAPE_BLOCK_DATA_BLOCK) continue;
+    const libspectrum_byte* data = libspectrum_tape_block_data(block);
+    theirs.push_back(Bytes(data, data + libspectrum_tape_block_data_length(block)));
+  }
+  libspectrum_tape_free(tape);
+  ASSERT_EQ(theirs.size(), 5u);
+  EXPECT_TRUE(ours[0] == Bytes(theirs[3].begin() + 1, theirs[3].begin() + 1 + kScreenBytes));
+  EXPECT_TRUE(ours[1] == Bytes(theirs[4].begin() + 1, theirs[4].begin() + 1 + kScreenBytes));
 }
 
 }  // namespace
