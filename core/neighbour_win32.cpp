@@ -20,11 +20,6 @@ constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHA
                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
                                   FILE_NOTIFY_CHANGE_LAST_WRITE;
 
-// A folder's last-write time is kept to within 2 seconds (FAT's, and some
-// shares'), so a change made just after a listing may leave the time it had:
-// a time that recent when the folder was listed proves nothing by staying.
-constexpr ULONGLONG kSettledWriteTime = 2 * 10000000ULL;  // in 100 ns units
-
 ULONGLONG FileTimeValue(const FILETIME& t) {
   return ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
@@ -49,10 +44,10 @@ struct KeptFolder {
   char folder[MAX_PATH];  // the folder of the last press, watched or not
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
-  // The folder's last-write time taken before it was listed, when it could be.
+  // The folder's last-write time taken before it was listed, when it could be,
+  // and the clock then.
   bool timed;
-  ULONGLONG written;
-  bool settled;     // the time was older than kSettledWriteTime at the listing
+  ULONGLONG written, listedAt;
   bool watchFired;  // the watch has reported a change: it is known to work here
 };
 
@@ -66,21 +61,18 @@ void DropListing() {
 
 // Some file systems never fire the watch (some network shares, Wine on FUSE);
 // there only the folder's last-write time tells that its names have changed.
-// Wine's watch also fires a moment after the change, which a press may beat.
 bool FolderTimeUnchanged() {
   if (!gKept.timed) return true;
   ULONGLONG written = 0;
-  if (!ReadFolderWriteTime(gKept.folder, &written) || written != gKept.written) return false;
-  return gKept.settled || gKept.watchFired;
+  return ReadFolderWriteTime(gKept.folder, &written) &&
+         WriteTimeKeepsListing(gKept.written, gKept.listedAt, written, gKept.watchFired);
 }
 
 void TimeFolderForListing() {
   gKept.timed = ReadFolderWriteTime(gKept.folder, &gKept.written);
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  // A time ahead of the clock (a share's own clock) is as unsettled as a recent one.
-  gKept.settled = gKept.timed && gKept.written <= FileTimeValue(now) &&
-                  FileTimeValue(now) - gKept.written >= kSettledWriteTime;
+  gKept.listedAt = FileTimeValue(now);
 }
 
 // Makes sure that the watch is armed on the current folder before it is listed,
