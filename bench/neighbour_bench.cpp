@@ -2,6 +2,10 @@
 // of the folder, which no search can beat, and against opening every candidate.
 // Prints figures and judges nothing.
 //
+// The first Next as the viewer makes it, its choice read once and ready to show,
+// against the same press with the chosen file read again, as the earlier viewer
+// loaded it; and how many files each kind of press reads.
+//
 // Then the presses after the first, which choose from the kept listing: 30 Nexts
 // in a row against 30 bare listings and against the always-list procedure of
 // the earlier build, a single Next in a folder of 50 screens, and, given the
@@ -49,7 +53,7 @@ struct MixedForm {
   const char* extension;
   size_t bytes;
 };
-const MixedForm kMixedForms[] = {{"scr", 6912},  {"$c", 6929},   {"scr", 6144}, {"scr", 6976},
+const MixedForm kMixedForms[] = {{"scr", 6912},  {"$c", 6929},   {"scr", 6144},  {"scr", 6976},
                                  {"mlt", 12288}, {"scr", 12288}, {"scr", 12289}, {"img", 13824}};
 constexpr int kMixedFormCount = int(sizeof kMixedForms / sizeof kMixedForms[0]);
 
@@ -66,10 +70,9 @@ std::string FileName(int i) {
 std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
   if (!gTapes) return screen;
   constexpr size_t kGameBytes = 33000;
-  return MakeTap({MakeTapeHeader(kTapeCode, "loading", uint16_t(screen.size()),
-                                 uint16_t(kScreenAddress)),
-                  MakeTapeBlock(kDataFlag, screen),
-                  MakeTapeBlock(kDataFlag, Bytes(kGameBytes, 0x5A))});
+  return MakeTap(
+      {MakeTapeHeader(kTapeCode, "loading", uint16_t(screen.size()), uint16_t(kScreenAddress)),
+       MakeTapeBlock(kDataFlag, screen), MakeTapeBlock(kDataFlag, Bytes(kGameBytes, 0x5A))});
 }
 
 // A file of the mixed folder: patterned bytes of its form's length; the Hobeta
@@ -283,6 +286,23 @@ double QueuedSpacesInTheViewer(const std::string& program, const std::string& di
   return ms;
 }
 
+// The screen files read, however many presses read them.
+uint32_t gFilesRead;
+
+void CountRead(const char*, bool) {
+  ++gFilesRead;
+}
+
+// The first Next as the viewer makes it: the chosen file's screen is what the
+// press read. The earlier viewer read the chosen file a second time to load it.
+std::string NextAndLoad(const char* current, bool readAgain) {
+  static ScreenRead read;
+  char name[kPathBytes];
+  if (!FindNeighbourFile(kNext, current, name, &read, nullptr)) return "none";
+  if (readAgain && !ReadScreenFileInto(name, read.body, &read.screen)) return "vanished";
+  return name;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -300,9 +320,8 @@ int main(int argc, char** argv) {
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string dir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-      (gKind == FolderKind::kMixed ? "mixed-" : "") + std::to_string(files);
+  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
+                          (gKind == FolderKind::kMixed ? "mixed-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -320,6 +339,8 @@ int main(int argc, char** argv) {
   };
   Measure a{"(a) FindNeighbourFile, the first Next in the folder", {}, ""};
   Measure today{"(a0) the same, always listing (the earlier build)", {}, ""};
+  Measure loaded{"(al) the first Next, read once and ready to show", {}, ""};
+  Measure loadedTwice{"(al2) the same, its file read again to load it", {}, ""};
   Measure b{"(b) bare listing, FindFirstFileA/FindNextFileA", {}, ""};
   Measure c{"(c) probing every candidate", {}, ""};
   // Where the time of (a) goes beyond (b).
@@ -339,6 +360,19 @@ int main(int argc, char** argv) {
     m->result = run();
     m->ms.push_back(NowMs() - start);
   };
+  // The files each kind of press reads, counted once outside the timed rounds.
+  SetScreenReadHookForTests(CountRead);
+  ForgetFolderListing();
+  gFilesRead = 0;
+  const std::string counted = NextAndLoad(current, false);
+  const uint32_t firstReads = gFilesRead;
+  ForgetFolderListing();
+  gFilesRead = 0;
+  PressInARow(FindNeighbourFile);
+  const uint32_t queuedReads = gFilesRead;
+  ForgetFolderListing();
+  SetScreenReadHookForTests(nullptr);
+
   // Interleaved, so that a slow spell of the machine touches every figure alike.
   for (int r = 0; r < rounds; ++r) {
     ForgetFolderListing();
@@ -362,6 +396,13 @@ int main(int argc, char** argv) {
       return FindNeighbourFileAfresh(kNext, current, name) ? std::string(name)
                                                            : std::string("none");
     });
+    // Each after a bare listing, as (a) is, in an order that changes every round.
+    for (int k = 0; k < 2; ++k) {
+      const bool again = (k + r) % 2 != 0;
+      ForgetFolderListing();
+      BareListing();
+      time(again ? &loadedTwice : &loaded, [&] { return NextAndLoad(current, again); });
+    }
     ForgetFolderListing();
     time(&queued, [&] { return PressInARow(FindNeighbourFile); });
     time(&queuedToday, [&] { return PressInARow(FindNeighbourFileAfresh); });
@@ -383,9 +424,9 @@ int main(int argc, char** argv) {
   }
 
   // A small folder, where the kept listing has little to save.
-  const std::string smallDir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-      (gKind == FolderKind::kMixed ? "mixed-" : "") + "50";
+  const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-" +
+                               (gTapes ? "tap-" : "") +
+                               (gKind == FolderKind::kMixed ? "mixed-" : "") + "50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
   Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
@@ -441,13 +482,16 @@ int main(int argc, char** argv) {
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
   for (const Measure* m :
-       {&a, &before, &today, &kept, &b, &c, &l1, &l2, &offered, &w0, &w1, &queued, &queuedToday,
-        &bare30, &viewer, &small, &smallToday, &smallKept}) {
+       {&a,           &before, &today,  &loaded,  &loadedTwice, &kept,     &b,
+        &c,           &l1,     &l2,     &offered, &w0,          &w1,       &queued,
+        &queuedToday, &bare30, &viewer, &small,   &smallToday,  &smallKept}) {
     if (m->ms.empty()) continue;
     std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
                 *std::min_element(m->ms.begin(), m->ms.end()),
                 *std::max_element(m->ms.begin(), m->ms.end()), m->result.c_str());
   }
+  std::printf("files read: %u by the first Next (it chose %s), %u by %d Nexts in a row\n",
+              firstReads, counted.c_str(), queuedReads, kQueuedPresses);
   const double ma = Median(a.ms), mb = Median(b.ms), mc = Median(c.ms);
   const double mq = Median(queued.ms), mq0 = Median(queuedToday.ms), mb30 = Median(bare30.ms);
   const double m0 = Median(today.ms);
@@ -459,6 +503,12 @@ int main(int argc, char** argv) {
   std::printf("median of (a)/(bp), round by round = %.2f   (goal: at most 1.3)\n",
               pairs.empty() ? 0.0 : Median(pairs));
   std::printf("(c)/(a) = %.1f   (goal: at least 15)\n", ma > 0 ? mc / ma : 0.0);
+  std::vector<double> loadPairs;
+  for (size_t i = 0; i < loaded.ms.size() && i < before.ms.size(); ++i)
+    if (before.ms[i] > 0) loadPairs.push_back(loaded.ms[i] / before.ms[i]);
+  std::printf("median of (al)/(bp) = %.2f, (al2)/(al) = %.3f   (the read the press saves)\n",
+              loadPairs.empty() ? 0.0 : Median(loadPairs),
+              Median(loaded.ms) > 0 ? Median(loadedTwice.ms) / Median(loaded.ms) : 0.0);
   std::printf("(q)/(b30) = %.3f, earlier build (q0)/(b30) = %.2f   (goal: at most 0.3)\n",
               mb30 > 0 ? mq / mb30 : 0.0, mb30 > 0 ? mq0 / mb30 : 0.0);
   if (!viewer.ms.empty())

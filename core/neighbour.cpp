@@ -249,6 +249,15 @@ bool TakeListingTrial(ListingTrials* trials, char* name) {
   return true;
 }
 
+bool WriteTimeKeepsListing(uint64_t writtenAtListing, uint64_t clockAtListing, uint64_t writtenNow,
+                           bool watchFires) {
+  if (writtenNow != writtenAtListing) return false;
+  // A time ahead of the clock (a share's own clock) is as unsettled as a recent one.
+  const bool settled =
+      writtenAtListing <= clockAtListing && clockAtListing - writtenAtListing >= kSettledWriteTime;
+  return settled || watchFires;
+}
+
 const char* PathLastComponent(const char* path) {
   const char* last = path;
   for (const char* p = path; *p; ++p) {

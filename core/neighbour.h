@@ -105,6 +105,19 @@ void BeginListingTrials(ListingTrials* trials, const FolderListing* listing, Nam
 // The next name to try into name (kPathBytes); false when none is left.
 bool TakeListingTrial(ListingTrials* trials, char* name);
 
+// A folder's last-write time is kept to within 2 seconds (FAT's, and some
+// shares'), so a change made just after a listing may leave the time it had: a
+// time that recent when the folder was listed proves nothing by staying. In
+// 100 ns units, as file times count.
+constexpr uint64_t kSettledWriteTime = 2 * 10000000ULL;
+
+// Whether a listing may still stand for its folder by the folder's last-write
+// time: the time read now is the one read before the listing, and that time
+// was already settled by the clock at the listing, unless the folder's change
+// watch is known to fire there (then the watch reports a change the time hides).
+bool WriteTimeKeepsListing(uint64_t writtenAtListing, uint64_t clockAtListing, uint64_t writtenNow,
+                           bool watchFires);
+
 // The last component of a path: what follows the last '\\', '/' or drive colon.
 const char* PathLastComponent(const char* path);
 

@@ -1,6 +1,7 @@
 // The directory search behind Next, Prev, First and Last. One press lists the
 // current folder; the presses after it choose from what that listing kept for as
-// long as the system reports no change in the folder.
+// long as the system reports no change in the folder and its last-write time
+// stays. Each candidate tried is read once, and what a press chose is what it read.
 #include <cstring>
 
 #include "core/command_line.h"
@@ -19,6 +20,23 @@ constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHA
                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
                                   FILE_NOTIFY_CHANGE_LAST_WRITE;
 
+ULONGLONG FileTimeValue(const FILETIME& t) {
+  return ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+bool ReadFolderWriteTime(const char* folder, ULONGLONG* written) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(folder, GetFileExInfoStandard, &data)) return false;
+  *written = FileTimeValue(data.ftLastWriteTime);
+  return true;
+}
+
+HANDLE MakeSystemWatch(const char* folder, DWORD changes) {
+  return FindFirstChangeNotificationA(folder, FALSE, changes);
+}
+
+FolderWatchMaker gMakeWatch = MakeSystemWatch;
+
 // What the last listing kept, and the watch on its folder. No watch exists
 // before the second press in a folder.
 struct KeptFolder {
@@ -26,6 +44,11 @@ struct KeptFolder {
   char folder[MAX_PATH];  // the folder of the last press, watched or not
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
+  // The folder's last-write time taken before it was listed, when it could be,
+  // and the clock then.
+  bool timed;
+  ULONGLONG written, listedAt;
+  bool watchFired;  // the watch has reported a change: it is known to work here
 };
 
 KeptFolder gKept;
@@ -34,6 +57,22 @@ uint32_t gListingsMade;
 void DropListing() {
   if (gKept.kept) EndFolderListing(&gKept.listing);
   gKept.kept = false;
+}
+
+// Some file systems never fire the watch (some network shares, Wine on FUSE);
+// there only the folder's last-write time tells that its names have changed.
+bool FolderTimeUnchanged() {
+  if (!gKept.timed) return true;
+  ULONGLONG written = 0;
+  return ReadFolderWriteTime(gKept.folder, &written) &&
+         WriteTimeKeepsListing(gKept.written, gKept.listedAt, written, gKept.watchFired);
+}
+
+void TimeFolderForListing() {
+  gKept.timed = ReadFolderWriteTime(gKept.folder, &gKept.written);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  gKept.listedAt = FileTimeValue(now);
 }
 
 // Makes sure that the watch is armed on the current folder before it is listed,
@@ -52,8 +91,13 @@ bool WatchCurrentFolder() {
   if (gKept.change && std::strcmp(folder, gKept.folder) != 0) ForgetFolderListing();
   if (gKept.change) {
     const DWORD wait = WaitForSingleObject(gKept.change, 0);
-    if (wait == WAIT_TIMEOUT) return gKept.kept;
+    if (wait == WAIT_TIMEOUT) {
+      if (gKept.kept && FolderTimeUnchanged()) return true;
+      DropListing();
+      return false;
+    }
     DropListing();
+    gKept.watchFired = true;
     // A watch that fired is armed again before the folder is listed.
     if (wait != WAIT_OBJECT_0 || !FindNextChangeNotification(gKept.change)) ForgetFolderListing();
   }
@@ -64,9 +108,10 @@ bool WatchCurrentFolder() {
     const bool pagedBefore = std::strcmp(folder, gKept.folder) == 0;
     std::memcpy(gKept.folder, folder, length + 1);
     if (!pagedBefore) return false;
-    HANDLE change = FindFirstChangeNotificationA(folder, FALSE, kWatchedChanges);
-    if (change == INVALID_HANDLE_VALUE) return false;
+    HANDLE change = gMakeWatch(folder, kWatchedChanges);
+    if (change == INVALID_HANDLE_VALUE || !change) return false;
     gKept.change = change;
+    gKept.watchFired = false;
   }
   return false;
 }
@@ -88,30 +133,39 @@ bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
   return true;
 }
 
-bool ProbesAsScreen(const char* name) {
-  return ProbeScreenFile(name);
+// Where a press reads its candidates, and what it asks of their screens.
+struct CandidateReading {
+  ScreenRead* read;
+  ScreenAcceptor accept;
+};
+
+// The one read of a candidate: the screen it gives is the one shown.
+bool ReadsAsScreen(const char* name, const CandidateReading& reading) {
+  return ReadScreenFileInto(name, reading.read->body, &reading.read->screen) &&
+         (!reading.accept || reading.accept(reading.read->screen));
 }
 
-// The first candidate of a search that passes the probe. A candidate that fails
-// it (locked, or changed since the listing) is passed over for the next nearest.
+// The first candidate of a search that reads as a screen. A candidate that does
+// not (locked, or changed since the listing) is passed over for the next nearest.
 // A search that could not keep every candidate might pick the wrong file, so it
 // finds none.
-bool TakeFirstScreen(NeighbourSearch* search, char* name) {
+bool TakeFirstScreen(NeighbourSearch* search, const CandidateReading& reading, char* name) {
   bool found = false;
   while (search->complete && !found && TakeNearestCandidate(search, name))
-    found = ProbesAsScreen(name);
+    found = ReadsAsScreen(name, reading);
   EndNeighbourSearch(search);
   return found;
 }
 
 // The choice of one press: from the kept listing when it is still the folder's,
 // else from a new listing, which is kept for the presses after it.
-bool ChooseScreen(int direction, const char* current, bool useKept, char* name) {
+bool ChooseScreen(int direction, const char* current, bool useKept, const CandidateReading& reading,
+                  char* name) {
   bool found = false;
   if (useKept && WatchCurrentFolder() && SortFolderListing(&gKept.listing, CompareNames)) {
     ListingTrials trials;
     BeginListingTrials(&trials, &gKept.listing, CompareNames, direction, current);
-    while (!found && TakeListingTrial(&trials, name)) found = ProbesAsScreen(name);
+    while (!found && TakeListingTrial(&trials, name)) found = ReadsAsScreen(name, reading);
   } else {
     NeighbourSearch search;
     if (current) {
@@ -126,34 +180,52 @@ bool ChooseScreen(int direction, const char* current, bool useKept, char* name) 
     if (keep) {
       DropListing();
       BeginFolderListing(&gKept.listing);
+      TimeFolderForListing();
     }
     const bool listed = ListCurrentFolder(&search, keep ? &gKept.listing : nullptr);
     if (keep) {
       gKept.kept = listed && gKept.listing.complete;
       if (!gKept.kept) EndFolderListing(&gKept.listing);
     }
-    found = TakeFirstScreen(&search, name);
+    found = TakeFirstScreen(&search, reading, name);
   }
   if (!found) std::memset(name, 0, kPathBytes);
   return found;
 }
 
+// Where a search that only asks which file it would choose reads its candidates.
+CandidateReading ProbeReading() {
+  static ScreenRead scratch;
+  return CandidateReading{&scratch, nullptr};
+}
+
 }  // namespace
 
+bool FindNeighbourFile(int direction, const char* currentName, char* name, ScreenRead* read,
+                       ScreenAcceptor accept) {
+  return ChooseScreen(direction, currentName, true, CandidateReading{read, accept}, name);
+}
+
 bool FindNeighbourFile(int direction, const char* currentName, char* name) {
-  return ChooseScreen(direction, currentName, true, name);
+  return ChooseScreen(direction, currentName, true, ProbeReading(), name);
 }
 
 bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name) {
-  return ChooseScreen(direction, currentName, false, name);
+  return ChooseScreen(direction, currentName, false, ProbeReading(), name);
 }
 
-bool FindFolderEndFile(int end, const char* currentName, char* name) {
+bool FindFolderEndFile(int end, const char* currentName, char* name, ScreenRead* read,
+                       ScreenAcceptor accept) {
   // The viewer already at that end stays where it is.
-  if (!ChooseScreen(-end, nullptr, true, name)) return false;
+  if (!ChooseScreen(-end, nullptr, true, CandidateReading{read, accept}, name)) return false;
   if (lstrcmpiA(name, currentName) != 0) return true;
   std::memset(name, 0, kPathBytes);
   return false;
+}
+
+bool FindFolderEndFile(int end, const char* currentName, char* name) {
+  const CandidateReading probe = ProbeReading();
+  return FindFolderEndFile(end, currentName, name, probe.read, probe.accept);
 }
 
 void ForgetFolderListing() {
@@ -161,6 +233,11 @@ void ForgetFolderListing() {
   if (gKept.change) FindCloseChangeNotification(gKept.change);
   gKept.change = nullptr;
   gKept.folder[0] = 0;
+}
+
+void SetFolderWatchMakerForTests(FolderWatchMaker make) {
+  ForgetFolderListing();
+  gMakeWatch = make ? make : MakeSystemWatch;
 }
 
 bool IsWatchingFolder() {

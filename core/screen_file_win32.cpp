@@ -27,9 +27,9 @@ HANDLE OpenUnshared(const char* path) {
   return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
+ScreenReadHook gReadHook;
 
-bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
+bool ReadOpenedScreenFile(const char* path, uint8_t* body, FileScreen* screen) {
   HANDLE file = OpenUnshared(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
@@ -40,6 +40,18 @@ bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
   }
   CloseHandle(file);
   return ok;
+}
+
+}  // namespace
+
+bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
+  const bool ok = ReadOpenedScreenFile(path, body, screen);
+  if (gReadHook) gReadHook(path, ok);
+  return ok;
+}
+
+void SetScreenReadHookForTests(ScreenReadHook hook) {
+  gReadHook = hook;
 }
 
 bool ProbeScreenFile(const char* path) {

@@ -17,6 +17,23 @@ bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen);
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);
 
+// Called after every read of a screen file, with its path and whether it gave a
+// screen, so that tests can count the reads and change a file between its read
+// and its showing. Null (the default) calls nothing.
+using ScreenReadHook = void (*)(const char* path, bool screen);
+void SetScreenReadHookForTests(ScreenReadHook hook);
+
+// The screen of the file a Next, Prev, First or Last chose, read when it was
+// chosen: what is shown is exactly what was judged, with no second read.
+struct ScreenRead {
+  uint8_t body[kLargestScreenBody];
+  FileScreen screen;
+};
+
+// A caller's own test of a screen it has read, such as whether it can show it.
+// A file whose screen fails it is passed over like a file that holds none.
+using ScreenAcceptor = bool (*)(const FileScreen& screen);
+
 // The settings record and the Flash choice, read and written with one opening
 // of the viewer's key. A missing or unreadable value leaves what the caller
 // gave; the Flash value is written only when writeFlash is set.
@@ -25,17 +42,31 @@ void StoreSettings(const ViewerSettings& settings, bool writeFlash, bool flash);
 
 // The neighbour of the current file in the process's current directory, by name
 // in direction kNext or kPrev; false when there is none. name is kPathBytes.
+// Each candidate is read once, into read, and the first whose screen accept
+// takes (any screen, when accept is null) is the choice.
 // The first call lists the folder and watches it; later calls in the same folder
-// choose from that listing until the system reports a change there.
+// choose from that listing while the watch is silent and the folder's last-write
+// time is the one it had when it was listed.
+bool FindNeighbourFile(int direction, const char* currentName, char* name, ScreenRead* read,
+                       ScreenAcceptor accept);
 bool FindNeighbourFile(int direction, const char* currentName, char* name);
 
 // The folder's first screen (end kPrev) or its last (kNext), by the rules of
 // Next and Prev; false when there is none or the current file is that screen.
+bool FindFolderEndFile(int end, const char* currentName, char* name, ScreenRead* read,
+                       ScreenAcceptor accept);
 bool FindFolderEndFile(int end, const char* currentName, char* name);
 
 // The same choice as FindNeighbourFile from a listing of its own, which is
 // neither kept nor taken from what was kept.
 bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name);
+
+// The change watch that the second press in a folder arms on it:
+// FindFirstChangeNotificationA's, unless a test puts in a maker of its own (a
+// watch on another folder stands for a file system whose watch never fires).
+// Null puts the system's back.
+using FolderWatchMaker = HANDLE (*)(const char* folder, DWORD changes);
+void SetFolderWatchMakerForTests(FolderWatchMaker make);
 
 // Drops what the last listing kept and closes the watch on its folder.
 void ForgetFolderListing();

@@ -256,7 +256,10 @@ void EnterFolderOf(const char* path) {
 }
 
 void OpenScreenPath(const char* path, bool gotPath) {
-  if (!gotPath || !ReadScreenFile(path)) return;
+  if (gotPath && ReadScreenFile(path)) ShowReadScreen(path);
+}
+
+void ShowReadScreen(const char* path) {
   // Paging goes on in the folder the picture came from.
   EnterFolderOf(path);
   std::memcpy(gViewer.currentPath, path, kPathBytes);

@@ -50,6 +50,9 @@ void StopViewer();
 // Next and Prev page through.
 void OpenScreenPath(const char* path, bool gotPath);
 
+// The rest of that path once the screen read from path is pending.
+void ShowReadScreen(const char* path);
+
 // Makes the folder of a path, if it names one, the current directory.
 void EnterFolderOf(const char* path);
 

@@ -14,6 +14,7 @@
 #include "core/win32_io.h"
 #include "shell/app.h"
 #include "viewer/open_types.h"
+#include "viewer/viewer_io.h"
 #include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
@@ -162,13 +163,13 @@ void SavePicture() {
   if (!saved) ReportFileFailure(kSaveFailed, path, error);
 }
 
-// Next, Prev, First and Last: the screen the search found, or the beep of the
-// end of the folder. The search goes by the current file's own name, not its
-// title: a title may leave out the extension.
-void StepTo(bool (*find)(int, const char*, char*), int direction) {
+// Next, Prev, First and Last: the screen the search found and read, or the beep
+// of the end of the folder. The search goes by the current file's own name, not
+// its title: a title may leave out the extension.
+void StepTo(PagingStep step) {
   char name[kPathBytes];
-  if (find(direction, PathLastComponent(gViewer.currentPath), name)) {
-    OpenScreenPath(name, true);
+  if (ReadPagedScreen(step, PathLastComponent(gViewer.currentPath), name)) {
+    ShowReadScreen(name);
   } else {
     MessageBeep(kNoNeighbourBeep);
   }
@@ -340,16 +341,16 @@ void RunCommand(int id) {
       SavePicture();
       return;
     case IDM_NEXT:
-      StepTo(FindNeighbourFile, kNext);
+      StepTo(PagingStep::kNext);
       return;
     case IDM_PREV:
-      StepTo(FindNeighbourFile, kPrev);
+      StepTo(PagingStep::kPrev);
       return;
     case IDM_FIRST:
-      StepTo(FindFolderEndFile, kPrev);
+      StepTo(PagingStep::kFirst);
       return;
     case IDM_LAST:
-      StepTo(FindFolderEndFile, kNext);
+      StepTo(PagingStep::kLast);
       return;
   }
 }

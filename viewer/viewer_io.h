@@ -7,6 +7,16 @@
 // state is untouched.
 bool ReadScreenFile(const char* path);
 
+// The steps through the current folder, by name.
+enum class PagingStep { kNext, kPrev, kFirst, kLast };
+
+// The screen file the step chooses from the current file's own name, read once
+// as it is chosen: a candidate that cannot be read or shown is passed over for
+// the next one. On true the screen is pending, the viewer is loaded and name
+// (kPathBytes) holds the chosen file's name; on false (none left) the viewer
+// state is untouched.
+bool ReadPagedScreen(PagingStep step, const char* currentName, char* name);
+
 // The settings record and the Flash choice; the record is stored with the
 // standard screen's size for its zoom, whatever picture was on show.
 void LoadSettings();

@@ -481,4 +481,36 @@ TEST(Neighbour, UnsortedKeptListingOffersNoTrials) {
   EXPECT_EQ(nullptr, kept.order);
 }
 
+TEST(Neighbour, FolderWriteTimeKeepsAListingOnlyWhileItStaysAndProvesSomething) {
+  constexpr uint64_t kSecond = 10000000;
+  constexpr uint64_t kClock = 130000000000000000ULL;  // a day in 2012
+  const struct {
+    const char* what;
+    uint64_t writtenAtListing, writtenNow;
+    bool watchFires, keeps;
+  } cases[] = {
+      {"an hour old, unchanged", kClock - 3600 * kSecond, kClock - 3600 * kSecond, false, true},
+      {"an hour old, changed since", kClock - 3600 * kSecond, kClock + kSecond, false, false},
+      {"changed, though the watch fires here", kClock - 3600 * kSecond, kClock, true, false},
+      {"changed to an earlier time", kClock - 3600 * kSecond, kClock - 7200 * kSecond, false,
+       false},
+      {"exactly settled", kClock - kSettledWriteTime, kClock - kSettledWriteTime, false, true},
+      {"a tick short of settled", kClock - kSettledWriteTime + 1, kClock - kSettledWriteTime + 1,
+       false, false},
+      {"written as the folder was listed", kClock, kClock, false, false},
+      {"written as it was listed, where the watch fires", kClock, kClock, true, true},
+      {"ahead of the clock", kClock + 60 * kSecond, kClock + 60 * kSecond, false, false},
+      {"ahead of the clock, where the watch fires", kClock + 60 * kSecond, kClock + 60 * kSecond,
+       true, true},
+      {"the oldest time there is", 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.keeps,
+              WriteTimeKeepsListing(c.writtenAtListing, kClock, c.writtenNow, c.watchFires))
+        << c.what;
+  }
+  // The clock itself at the very start of file time: nothing is old yet.
+  EXPECT_FALSE(WriteTimeKeepsListing(0, 0, 0, false));
+}
+
 }  // namespace

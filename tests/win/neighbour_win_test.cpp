@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "core/neighbour.h"
 #include "core/win32_io.h"
+#include "tests/support/container_fixtures.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
@@ -669,6 +671,240 @@ TEST(NeighbourWin, FolderEmptiedReplacedOrLeftWhilePagingGivesNoStaleChoice) {
   }
   EXPECT_LE(LowestFreeHandle(), freeBefore) << "a handle was left open";
   SetCurrentDirectoryA(saved);
+}
+
+// The files a press read, by name, in the order it read them.
+std::vector<std::string> gReads;
+
+void NoteRead(const char* path, bool) {
+  gReads.push_back(PathLastComponent(path));
+}
+
+struct ReadsNoted {
+  ReadsNoted() {
+    gReads.clear();
+    SetScreenReadHookForTests(NoteRead);
+  }
+  ~ReadsNoted() { SetScreenReadHookForTests(nullptr); }
+  ReadsNoted(const ReadsNoted&) = delete;
+  ReadsNoted& operator=(const ReadsNoted&) = delete;
+};
+
+enum class Step { kNext, kPrev, kFirst, kLast };
+
+bool Press(Step step, const char* current, char* name, ScreenRead* read, ScreenAcceptor accept) {
+  switch (step) {
+    case Step::kNext:
+      return FindNeighbourFile(kNext, current, name, read, accept);
+    case Step::kPrev:
+      return FindNeighbourFile(kPrev, current, name, read, accept);
+    case Step::kFirst:
+      return FindFolderEndFile(kPrev, current, name, read, accept);
+    case Step::kLast:
+      return FindFolderEndFile(kNext, current, name, read, accept);
+  }
+  return false;
+}
+
+const char* StepName(Step step) {
+  static const char* const kNames[] = {"Next", "Prev", "First", "Last"};
+  return kNames[int(step)];
+}
+
+TEST(NeighbourWin, EachPressReadsEachCandidateOnceAndHandsOverWhatItRead) {
+  TempFolder dir;
+  const std::vector<uint8_t> atic = ref::RandomScreen(21), exolon = ref::RandomScreen(22);
+  const Bytes cobra = MakeScreen(23);
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Atic Atac (1983)(Ultimate).scr", atic));
+  // Both of a screen's size, so the listing cannot tell: only a read shows
+  // that neither gives a screen.
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Batty & Co.$c", wintest::Hobeta(atic, 6912, 0)));
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Batty.v1.2.scr", atic));
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Cobra [a] (1986).tap",
+                                  MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
+                                           MakeTapeBlock(kDataFlag, cobra)})));
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Dizzy II.scr", std::vector<uint8_t>(100, 7)));
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Exolon (1987).scr", exolon));
+  Holder held(dir / "Batty.v1.2.scr");
+  ASSERT_TRUE(held.held());
+  const std::set<std::string> batties = {"Batty & Co.$c", "Batty.v1.2.scr"};
+
+  struct Case {
+    Step step;
+    const char* current;
+    const char* expected;                // "" for none
+    const std::vector<uint8_t>* screen;  // what the chosen file holds
+    bool fromTape;
+    std::set<std::string> passed;  // read before the choice, and refused
+  } cases[] = {
+      {Step::kNext, "Atic Atac (1983)(Ultimate).scr", "Cobra [a] (1986).tap", &cobra, true,
+       batties},
+      {Step::kNext, "Cobra [a] (1986).tap", "Exolon (1987).scr", &exolon, false, {}},
+      {Step::kPrev, "Exolon (1987).scr", "Cobra [a] (1986).tap", &cobra, true, {}},
+      {Step::kPrev, "Cobra [a] (1986).tap", "Atic Atac (1983)(Ultimate).scr", &atic, false,
+       batties},
+      {Step::kFirst, "Exolon (1987).scr", "Atic Atac (1983)(Ultimate).scr", &atic, false, {}},
+      {Step::kLast, "Atic Atac (1983)(Ultimate).scr", "Exolon (1987).scr", &exolon, false, {}},
+      {Step::kNext, "Exolon (1987).scr", "", nullptr, false, {}},
+      {Step::kPrev, "Atic Atac (1983)(Ultimate).scr", "", nullptr, false, {}},
+  };
+  ForgetFolderListing();
+  CurrentDirectory inside(dir.path());
+  // A folder's first press, the one that arms the watch, and the presses that
+  // choose from the kept listing: all read alike.
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      static ScreenRead read;
+      std::memset(&read, 0, sizeof read);
+      char name[kPathBytes];
+      ReadsNoted reads;
+      const bool found = Press(c.step, c.current, name, &read, nullptr);
+      const std::string what =
+          std::string(StepName(c.step)) + " from " + c.current + ", round " + std::to_string(round);
+      ASSERT_EQ(*c.expected != 0, found) << what;
+      EXPECT_STREQ(c.expected, name) << what;
+      // Every file read once at most, the chosen one last.
+      std::set<std::string> once(gReads.begin(), gReads.end());
+      EXPECT_EQ(once.size(), gReads.size()) << what;
+      std::set<std::string> passed = once;
+      if (found) {
+        ASSERT_FALSE(gReads.empty()) << what;
+        EXPECT_EQ(c.expected, gReads.back()) << what;
+        passed.erase(gReads.back());
+      }
+      EXPECT_EQ(c.passed, passed) << what;
+      if (!found) continue;
+      ASSERT_EQ(kScreenBytes, read.screen.bodyBytes) << what;
+      EXPECT_EQ(0, std::memcmp(c.screen->data(), read.body, kScreenBytes)) << what;
+      EXPECT_EQ(c.fromTape, read.screen.container != nullptr) << what;
+    }
+  }
+  ForgetFolderListing();
+}
+
+bool OnlyStandardScreens(const FileScreen& screen) {
+  return screen.format == &kStandardScreen;
+}
+
+bool NoScreen(const FileScreen&) {
+  return false;
+}
+
+TEST(NeighbourWin, AScreenTheCallerRefusesIsPassedOverLikeAFileThatHoldsNone) {
+  TempFolder dir;
+  const std::vector<uint8_t> first = ref::RandomScreen(31), last = ref::RandomScreen(32);
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Knight Lore (1984).scr", first));
+  // Of the Timex hi-colour form: two 6144-byte halves.
+  std::vector<uint8_t> timex(12288);
+  for (size_t i = 0; i < timex.size(); ++i) timex[i] = uint8_t(i * 5 + 1);
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Lords of Midnight [t +2].scr", timex));
+  ASSERT_TRUE(wintest::WriteBytes(dir / "Manic Miner.v2.scr", last));
+  ForgetFolderListing();
+  CurrentDirectory inside(dir.path());
+  for (int round = 0; round < 3; ++round) {
+    static ScreenRead read;
+    char name[kPathBytes];
+    ASSERT_TRUE(FindNeighbourFile(kNext, "Knight Lore (1984).scr", name, &read, nullptr));
+    ASSERT_STREQ("Lords of Midnight [t +2].scr", name) << "the case needs another form between";
+    ASSERT_NE(&kStandardScreen, read.screen.format);
+
+    ReadsNoted reads;
+    ASSERT_TRUE(
+        FindNeighbourFile(kNext, "Knight Lore (1984).scr", name, &read, OnlyStandardScreens));
+    EXPECT_STREQ("Manic Miner.v2.scr", name);
+    EXPECT_EQ(0, std::memcmp(last.data(), read.body, kScreenBytes));
+    ASSERT_TRUE(FindNeighbourFile(kPrev, "Manic Miner.v2.scr", name, &read, OnlyStandardScreens));
+    EXPECT_STREQ("Knight Lore (1984).scr", name);
+    EXPECT_EQ(0, std::memcmp(first.data(), read.body, kScreenBytes));
+    EXPECT_EQ(4u, gReads.size()) << "each press read the refused file and the chosen one";
+    ASSERT_TRUE(
+        FindFolderEndFile(kNext, "Knight Lore (1984).scr", name, &read, OnlyStandardScreens));
+    EXPECT_STREQ("Manic Miner.v2.scr", name);
+
+    std::memset(name, 0x5A, sizeof name);
+    EXPECT_FALSE(FindNeighbourFile(kNext, "Knight Lore (1984).scr", name, &read, NoScreen));
+    EXPECT_STREQ("", name);
+    EXPECT_FALSE(FindFolderEndFile(kPrev, "Manic Miner.v2.scr", name, &read, NoScreen));
+  }
+  ForgetFolderListing();
+}
+
+// A watch on a folder that nothing changes: as a watch behaves on a file system
+// that never fires it.
+std::string gQuietFolder;
+
+HANDLE WatchTheQuietFolder(const char*, DWORD changes) {
+  return FindFirstChangeNotificationA(gQuietFolder.c_str(), FALSE, changes);
+}
+
+// Puts a folder's last-write time an hour before now.
+bool AgeFolder(const std::string& folder) {
+  HANDLE h = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 3600ULL * 10000000ULL;
+  FILETIME then;
+  then.dwLowDateTime = t.LowPart;
+  then.dwHighDateTime = t.HighPart;
+  const bool ok = SetFileTime(h, nullptr, nullptr, &then) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+TEST(NeighbourWin, ASilentWatchRelistsWhenTheFolderLastWriteTimeHasChanged) {
+  TempFolder quiet, dir;
+  gQuietFolder = quiet.path();
+  SetFolderWatchMakerForTests(WatchTheQuietFolder);
+  const std::string atic = "Atic Atac (1983)(Ultimate).scr", cobra = "Cobra & Co. (1986).scr";
+  ASSERT_TRUE(wintest::WriteBytes(dir / atic, ref::RandomScreen(41)));
+  ASSERT_TRUE(wintest::WriteBytes(dir / cobra, ref::RandomScreen(42)));
+  ASSERT_TRUE(AgeFolder(dir.path()));
+  CurrentDirectory inside(dir.path());
+
+  // Each step: what changes in the folder, what Next from Atic Atac then gives,
+  // and whether it lists the folder again.
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    const char* expected;
+    bool lists;
+  } cases[] = {
+      {"the folder's first press", [] { return true; }, cobra.c_str(), true},
+      {"the second, which arms the watch", [] { return true; }, cobra.c_str(), true},
+      {"nothing changed: the kept listing", [] { return true; }, cobra.c_str(), false},
+      {"a screen added",
+       [&] { return wintest::WriteBytes(dir / "Batty [a].scr", ref::RandomScreen(43)); },
+       "Batty [a].scr", true},
+      {"nothing changed, but the time is too recent to trust", [] { return true; }, "Batty [a].scr",
+       true},
+      {"the time put back an hour", [&] { return AgeFolder(dir.path()); }, "Batty [a].scr", true},
+      {"nothing changed: the kept listing again", [] { return true; }, "Batty [a].scr", false},
+      {"the screen renamed",
+       [&] {
+         return MoveFileA((dir / "Batty [a].scr").c_str(), (dir / "Zub.v1.scr").c_str()) != 0;
+       },
+       cobra.c_str(), true},
+      {"Cobra deleted, the folder aged",
+       [&] { return DeleteFileA((dir / cobra).c_str()) && AgeFolder(dir.path()); }, "Zub.v1.scr",
+       true},
+      {"nothing changed: kept", [] { return true; }, "Zub.v1.scr", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.change()) << c.what;
+    const uint32_t before = FolderListingsMade();
+    EXPECT_EQ(c.expected, Neighbour(kNext, atic)) << c.what;
+    EXPECT_EQ(c.lists, FolderListingsMade() != before) << c.what;
+    EXPECT_EQ(c.lists ? 1u : 0u, FolderListingsMade() - before) << c.what;
+  }
+  EXPECT_TRUE(IsWatchingFolder()) << "the quiet watch stayed armed throughout";
+  SetFolderWatchMakerForTests(nullptr);
+  EXPECT_FALSE(IsWatchingFolder());
 }
 
 }  // namespace
