@@ -25,6 +25,16 @@ struct ImagingLibrary {
   decltype(&::CreateStreamOnHGlobal) create_stream;
 };
 
+// The three identifiers the encoder needs, as wincodec.h gives them. Naming
+// them here keeps out the import library's object of every WIC identifier,
+// some 3 KB of the program.
+constexpr GUID kPngContainer = {
+    0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}};
+constexpr GUID kFourBitsIndexed = {
+    0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x03}};
+constexpr GUID kEightBitsIndexed = {
+    0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x04}};
+
 // Binds the libraries and enters COM once; the answer holds for the rest of the run.
 const ImagingLibrary* BindImaging() {
   static bool tried = false;
@@ -113,14 +123,13 @@ HRESULT WritePng(IWICImagingFactory* factory, const uint8_t* image, IStream* str
   IWICBitmapEncoder* encoder = nullptr;
   IWICBitmapFrameEncode* frame = nullptr;
   IPropertyBag2* options = nullptr;
-  HRESULT result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+  HRESULT result = factory->CreateEncoder(kPngContainer, nullptr, &encoder);
   if (SUCCEEDED(result)) result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame, &options);
   if (SUCCEEDED(result)) result = frame->Initialize(options);
   if (SUCCEEDED(result)) result = frame->SetSize(layout.width, layout.height);
   if (SUCCEEDED(result)) result = frame->SetResolution(kImageDpi, kImageDpi);
-  const WICPixelFormatGUID wanted =
-      layout.bitsPerPixel == 4 ? GUID_WICPixelFormat4bppIndexed : GUID_WICPixelFormat8bppIndexed;
+  const WICPixelFormatGUID wanted = layout.bitsPerPixel == 4 ? kFourBitsIndexed : kEightBitsIndexed;
   WICPixelFormatGUID format = wanted;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
   // An encoder may answer with a format of its own; the rows are only ever in this one.
