@@ -1,0 +1,151 @@
+// The .bsp form: a 70-byte header ("bsp", flags, a reserved byte, a border
+// colour, a title and an author of 32 bytes each), then one or two standard
+// screens and, when the flags say so, run-coded border streams drawn around the
+// paper at 384 x 304. Flag bit 7 gives two screens shown in turn, bit 6 border
+// data. With both, a 16-bit word after the header is where the second screen's
+// stream begins; the first stream runs from after the screens to it.
+#include <cstring>
+
+#include "core/containers/cursor.h"
+#include "core/forms/cell_screen.h"
+#include "core/forms/screen_format.h"
+
+namespace {
+
+constexpr char kBspSignature[] = "bsp";
+constexpr size_t kBspSignatureBytes = sizeof kBspSignature - 1;
+constexpr size_t kBspFlagsAt = 3;
+constexpr uint8_t kTwoScreens = 0x80;
+constexpr uint8_t kBorderData = 0x40;
+constexpr uint32_t kBspHeaderBytes = 70;
+constexpr uint32_t kOneScreenEnd = kBspHeaderBytes + kScreenBytes;
+constexpr uint32_t kTwoScreensEnd = kOneScreenEnd + kScreenBytes;
+constexpr int kStreamOffsetWidth = 2;
+constexpr uint32_t kShiftedScreens = kBspHeaderBytes + kStreamOffsetWidth;
+constexpr uint32_t kShiftedScreensEnd = kTwoScreensEnd + kStreamOffsetWidth;
+
+// Where one layout's screens and border streams lie in the body.
+struct BspLayout {
+  uint32_t screenAt[2];
+  uint32_t streamAt[2], streamEnd[2];
+};
+
+// True when the body's header starts a .bsp of exactly these flags and every
+// part it names lies inside the body.
+bool DescribeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, uint8_t flags,
+                 BspLayout* out) {
+  if (headBytes <= kBspFlagsAt || std::memcmp(head, kBspSignature, kBspSignatureBytes) != 0 ||
+      (head[kBspFlagsAt] & (kTwoScreens | kBorderData)) != flags)
+    return false;
+  *out = BspLayout{{kBspHeaderBytes, kOneScreenEnd}, {0, 0}, {0, 0}};
+  switch (flags) {
+    case 0:
+      return bodyBytes == kOneScreenEnd;
+    case kTwoScreens:
+      return bodyBytes == kTwoScreensEnd;
+    case kBorderData:
+      out->streamAt[0] = kOneScreenEnd;
+      out->streamEnd[0] = uint32_t(bodyBytes);
+      return bodyBytes > kOneScreenEnd && bodyBytes <= kLargestScreenBody;
+    default: {
+      if (headBytes < kShiftedScreens || bodyBytes < kShiftedScreensEnd ||
+          bodyBytes > kLargestScreenBody)
+        return false;
+      const uint32_t second = ReadLittleEndian(head + kBspHeaderBytes, kStreamOffsetWidth);
+      *out = BspLayout{{kShiftedScreens, kShiftedScreens + kScreenBytes},
+                       {kShiftedScreensEnd, second},
+                       {second, uint32_t(bodyBytes)}};
+      return second >= kShiftedScreensEnd && second <= bodyBytes;
+    }
+  }
+}
+
+template <uint8_t flags>
+bool ProbeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
+  BspLayout layout;
+  return DescribeBsp(head, headBytes, bodyBytes, flags, &layout);
+}
+
+template <uint8_t flags>
+void DrawBspFrame(const uint8_t* body, const BspLayout& layout, int frame, int palette,
+                  int flashPhase, Picture* out) {
+  RenderOptions options;
+  options.palette = palette;
+  options.flashPhase = flashPhase;
+  if (!(flags & kBorderData)) {
+    RenderCellPicture(kStandardCells, body + layout.screenAt[frame], options, out);
+    return;
+  }
+  StartBorderCanvas(palette, out);
+  DrawCellScreen(kStandardCells, body + layout.screenAt[frame], flashPhase, kBorderLeft, kBorderTop,
+                 out);
+  PaintBorderStream(body + layout.streamAt[frame], layout.streamEnd[frame] - layout.streamAt[frame],
+                    out);
+}
+
+// A body its header does not describe is drawn blank, at the form's size.
+template <uint8_t flags>
+void RenderBsp(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
+  BspLayout layout;
+  if (!DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout)) {
+    StartBorderCanvas(options.palette, out);
+    if (!(flags & kBorderData)) StartPicture(kScreenWidth, kScreenHeight, 4, out);
+    return;
+  }
+  if (!(flags & kTwoScreens)) {
+    DrawBspFrame<flags>(body, layout, 0, options.palette, options.flashPhase, out);
+  } else if (options.frame == 0 || options.frame == 1) {
+    DrawBspFrame<flags>(body, layout, options.frame, options.palette, 0, out);
+  } else {
+    Picture first, second;
+    DrawBspFrame<flags>(body, layout, 0, options.palette, 0, &first);
+    DrawBspFrame<flags>(body, layout, 1, options.palette, 0, &second);
+    BlendFrames(first, second, out);
+  }
+}
+
+template <uint8_t flags>
+bool FindBspFlash(const uint8_t* body, size_t bodyBytes, PixelBounds* bounds) {
+  BspLayout layout;
+  if (!DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout)) return false;
+  const int margin = (flags & kBorderData) ? kBorderLeft : 0;
+  return FindCellFlash(kStandardCells, body + layout.screenAt[0], margin, margin, bounds);
+}
+
+constexpr int kBlendColours = kSpectrumColours * kSpectrumColours;
+
+}  // namespace
+
+extern const ScreenFormat kBspScreen = {"BSP",           "bsp",         0, ProbeBsp<0>,      false,
+                                        kScreenWidth,    kScreenHeight, 1, kSpectrumColours, 1,
+                                        FindBspFlash<0>, RenderBsp<0>};
+
+extern const ScreenFormat kBspGigascreen = {
+    "BSP gigascreen", "bsp", 0,       ProbeBsp<kTwoScreens>, false, kScreenWidth, kScreenHeight, 1,
+    kBlendColours,    2,     nullptr, RenderBsp<kTwoScreens>};
+
+extern const ScreenFormat kBspBorderScreen = {"BSP border",
+                                              "bsp",
+                                              0,
+                                              ProbeBsp<kBorderData>,
+                                              false,
+                                              kBorderWidth,
+                                              kBorderHeight,
+                                              1,
+                                              kSpectrumColours,
+                                              1,
+                                              FindBspFlash<kBorderData>,
+                                              RenderBsp<kBorderData>};
+
+extern const ScreenFormat kBspBorderGigascreen = {"BSP border gigascreen",
+                                                  "bsp",
+                                                  0,
+                                                  ProbeBsp<kTwoScreens | kBorderData>,
+                                                  false,
+                                                  kBorderWidth,
+                                                  kBorderHeight,
+                                                  1,
+                                                  kBlendColours,
+                                                  2,
+                                                  nullptr,
+                                                  RenderBsp<kTwoScreens | kBorderData>};
