@@ -14,7 +14,8 @@ constexpr uint32_t kScreenWithBorderByteBytes = kScreenBytes + 1;
 template <const CellLayout& layout, uint32_t borderAt>
 void RenderWithBorder(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
   StartBorderCanvas(options.palette, out);
-  DrawCellScreen(layout, body, options.flashPhase, kBorderLeft, kBorderTop, out);
+  DrawCellScreen(layout, body, body + layout.attributesAt, options.flashPhase, kBorderLeft,
+                 kBorderTop, out);
   PaintBorderBlocks(body + borderAt, out);
 }
 

@@ -34,10 +34,10 @@ struct BspLayout {
 // part it names lies inside the body.
 bool DescribeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, uint8_t flags,
                  BspLayout* out) {
+  *out = BspLayout{{kBspHeaderBytes, kOneScreenEnd}, {0, 0}, {0, 0}};
   if (headBytes <= kBspFlagsAt || std::memcmp(head, kBspSignature, kBspSignatureBytes) != 0 ||
       (head[kBspFlagsAt] & (kTwoScreens | kBorderData)) != flags)
     return false;
-  *out = BspLayout{{kBspHeaderBytes, kOneScreenEnd}, {0, 0}, {0, 0}};
   switch (flags) {
     case 0:
       return bodyBytes == kOneScreenEnd;
@@ -66,48 +66,50 @@ bool ProbeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
   return DescribeBsp(head, headBytes, bodyBytes, flags, &layout);
 }
 
-template <uint8_t flags>
-void DrawBspFrame(const uint8_t* body, const BspLayout& layout, int frame, int palette,
-                  int flashPhase, Picture* out) {
-  RenderOptions options;
-  options.palette = palette;
-  options.flashPhase = flashPhase;
+// The flags of a body long enough to have them; the probe has settled that
+// they are the descriptor's.
+uint8_t BspFlagsOf(const uint8_t* body, size_t bodyBytes) {
+  return bodyBytes > kBspFlagsAt ? body[kBspFlagsAt] & (kTwoScreens | kBorderData) : 0;
+}
+
+// A body its header does not describe is drawn blank.
+void DrawBspFrame(const uint8_t* body, size_t bodyBytes, int frame, int palette, int flashPhase,
+                  Picture* out) {
+  const uint8_t flags = BspFlagsOf(body, bodyBytes);
+  StartBorderCanvas(palette, out);
+  BspLayout layout;
+  const bool described = DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout);
+  const uint8_t* screen = body + layout.screenAt[frame];
   if (!(flags & kBorderData)) {
-    RenderCellPicture(kStandardCells, body + layout.screenAt[frame], options, out);
+    StartPicture(kScreenWidth, kScreenHeight, 4, out);
+    if (described)
+      DrawCellScreen(kStandardCells, screen, screen + kBitmapBytes, flashPhase, 0, 0, out);
     return;
   }
-  StartBorderCanvas(palette, out);
-  DrawCellScreen(kStandardCells, body + layout.screenAt[frame], flashPhase, kBorderLeft, kBorderTop,
+  if (!described) return;
+  DrawCellScreen(kStandardCells, screen, screen + kBitmapBytes, flashPhase, kBorderLeft, kBorderTop,
                  out);
   PaintBorderStream(body + layout.streamAt[frame], layout.streamEnd[frame] - layout.streamAt[frame],
                     out);
 }
 
-// A body its header does not describe is drawn blank, at the form's size.
-template <uint8_t flags>
-void RenderBsp(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
-  BspLayout layout;
-  if (!DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout)) {
-    StartBorderCanvas(options.palette, out);
-    if (!(flags & kBorderData)) StartPicture(kScreenWidth, kScreenHeight, 4, out);
-    return;
-  }
-  if (!(flags & kTwoScreens)) {
-    DrawBspFrame<flags>(body, layout, 0, options.palette, options.flashPhase, out);
-  } else if (options.frame == 0 || options.frame == 1) {
-    DrawBspFrame<flags>(body, layout, options.frame, options.palette, 0, out);
-  } else {
-    Picture first, second;
-    DrawBspFrame<flags>(body, layout, 0, options.palette, 0, &first);
-    DrawBspFrame<flags>(body, layout, 1, options.palette, 0, &second);
-    BlendFrames(first, second, out);
-  }
+void DrawBspStill(const uint8_t* body, size_t bodyBytes, int frame, int palette, Picture* out) {
+  DrawBspFrame(body, bodyBytes, frame, palette, 0, out);
 }
 
-template <uint8_t flags>
+void RenderBsp(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
+  if (BspFlagsOf(body, bodyBytes) & kTwoScreens)
+    RenderTwoFrames(DrawBspStill, body, bodyBytes, options, out);
+  else
+    DrawBspFrame(body, bodyBytes, 0, options.palette, options.flashPhase, out);
+}
+
+// Two screens shown in turn do not flash.
 bool FindBspFlash(const uint8_t* body, size_t bodyBytes, PixelBounds* bounds) {
+  const uint8_t flags = BspFlagsOf(body, bodyBytes);
   BspLayout layout;
-  if (!DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout)) return false;
+  if ((flags & kTwoScreens) || !DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout))
+    return false;
   const int margin = (flags & kBorderData) ? kBorderLeft : 0;
   return FindCellFlash(kStandardCells, body + layout.screenAt[0], margin, margin, bounds);
 }
@@ -116,26 +118,19 @@ constexpr int kBlendColours = kSpectrumColours * kSpectrumColours;
 
 }  // namespace
 
-extern const ScreenFormat kBspScreen = {"BSP",           "bsp",         0, ProbeBsp<0>,      false,
-                                        kScreenWidth,    kScreenHeight, 1, kSpectrumColours, 1,
-                                        FindBspFlash<0>, RenderBsp<0>};
+extern const ScreenFormat kBspScreen = {"BSP",        "bsp",         0, ProbeBsp<0>,      false,
+                                        kScreenWidth, kScreenHeight, 1, kSpectrumColours, 1,
+                                        FindBspFlash, RenderBsp};
 
 extern const ScreenFormat kBspGigascreen = {
-    "BSP gigascreen", "bsp", 0,       ProbeBsp<kTwoScreens>, false, kScreenWidth, kScreenHeight, 1,
-    kBlendColours,    2,     nullptr, RenderBsp<kTwoScreens>};
+    "BSP gigascreen", "bsp",         0, ProbeBsp<kTwoScreens>, false,
+    kScreenWidth,     kScreenHeight, 1, kBlendColours,         2,
+    nullptr,          RenderBsp};
 
-extern const ScreenFormat kBspBorderScreen = {"BSP border",
-                                              "bsp",
-                                              0,
-                                              ProbeBsp<kBorderData>,
-                                              false,
-                                              kBorderWidth,
-                                              kBorderHeight,
-                                              1,
-                                              kSpectrumColours,
-                                              1,
-                                              FindBspFlash<kBorderData>,
-                                              RenderBsp<kBorderData>};
+extern const ScreenFormat kBspBorderScreen = {
+    "BSP border", "bsp",         0, ProbeBsp<kBorderData>, false,
+    kBorderWidth, kBorderHeight, 1, kSpectrumColours,      1,
+    FindBspFlash, RenderBsp};
 
 extern const ScreenFormat kBspBorderGigascreen = {"BSP border gigascreen",
                                                   "bsp",
@@ -148,4 +143,4 @@ extern const ScreenFormat kBspBorderGigascreen = {"BSP border gigascreen",
                                                   kBlendColours,
                                                   2,
                                                   nullptr,
-                                                  RenderBsp<kTwoScreens | kBorderData>};
+                                                  RenderBsp};

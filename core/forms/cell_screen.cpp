@@ -19,8 +19,8 @@ constexpr int kBlockColourBits = 3;
 constexpr uint8_t kColourMask = 7;
 constexpr int kStreamCountShift = 3;
 
-const uint8_t* AttributeRow(const CellLayout& layout, const uint8_t* body, int y) {
-  return body + layout.attributesAt + (y >> layout.rowShift) * kAttributeRowBytes +
+const uint8_t* AttributeRow(const CellLayout& layout, const uint8_t* attributes, int y) {
+  return attributes + (y >> layout.rowShift) * kAttributeRowBytes +
          ((y & 4) ? layout.lowerHalfTable : 0);
 }
 
@@ -43,15 +43,15 @@ void FillBorder(Picture* canvas, int y, int x, int pixels, int colour) {
 
 }  // namespace
 
-void DrawCellScreen(const CellLayout& layout, const uint8_t* body, int flashPhase, int left,
-                    int top, Picture* out) {
+void DrawCellScreen(const CellLayout& layout, const uint8_t* bitmap, const uint8_t* attributes,
+                    int flashPhase, int left, int top, Picture* out) {
   const uint32_t swapMask = flashPhase ? kFlashBit : 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* line = nullptr;
-    if (layout.bitmap == CellLayout::Bitmap::kInterleaved) line = body + ScreenLineOffset(y);
-    if (layout.bitmap == CellLayout::Bitmap::kLinear) line = body + y * kAttributeRowBytes;
+    if (layout.bitmap == CellLayout::Bitmap::kInterleaved) line = bitmap + ScreenLineOffset(y);
+    if (layout.bitmap == CellLayout::Bitmap::kLinear) line = bitmap + y * kAttributeRowBytes;
     const uint8_t pattern = (y & 1) ? kOddCheckerLine : kEvenCheckerLine;
-    const uint8_t* cells = AttributeRow(layout, body, y);
+    const uint8_t* cells = AttributeRow(layout, attributes, y);
     uint8_t* row = out->Row(top + y) + left / 2;
     for (int c = 0; c < kCellColumns; ++c) {
       const uint32_t a = cells[c];
@@ -74,7 +74,7 @@ bool FindCellFlash(const CellLayout& layout, const uint8_t* body, int left, int 
                    PixelBounds* bounds) {
   PixelBounds b = {kScreenWidth, kScreenHeight, 0, 0};
   for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* cells = AttributeRow(layout, body, y);
+    const uint8_t* cells = AttributeRow(layout, body + layout.attributesAt, y);
     for (int c = 0; c < kCellColumns; ++c) {
       if (!(cells[c] & kFlashBit)) continue;
       const int x = c * kCellWidth;
@@ -92,7 +92,7 @@ bool FindCellFlash(const CellLayout& layout, const uint8_t* body, int left, int 
 void RenderCellPicture(const CellLayout& layout, const uint8_t* body, const RenderOptions& options,
                        Picture* out) {
   SizePicture(kScreenWidth, kScreenHeight, 4, out);
-  DrawCellScreen(layout, body, options.flashPhase, 0, 0, out);
+  DrawCellScreen(layout, body, body + layout.attributesAt, options.flashPhase, 0, 0, out);
   SetSpectrumPalette(options.palette, out);
 }
 
@@ -136,6 +136,18 @@ void PaintBorderStream(const uint8_t* stream, size_t bytes, Picture* canvas) {
       }
     }
   }
+}
+
+void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
+                     const RenderOptions& options, Picture* out) {
+  if (options.frame == 0 || options.frame == 1) {
+    draw(body, bodyBytes, options.frame, options.palette, out);
+    return;
+  }
+  Picture first, second;
+  draw(body, bodyBytes, 0, options.palette, &first);
+  draw(body, bodyBytes, 1, options.palette, &second);
+  BlendFrames(first, second, out);
 }
 
 void BlendFrames(const Picture& first, const Picture& second, Picture* out) {

@@ -69,17 +69,20 @@ constexpr int kBorderLeft = 64;
 constexpr int kBorderTop = 64;
 
 // Draws the cell screen into a 4-bit picture already sized, its top left pixel
-// at (left, top); left is a multiple of 8. Flash phase 1 swaps ink and paper of
-// flash cells. body holds the whole layout.
-void DrawCellScreen(const CellLayout& layout, const uint8_t* body, int flashPhase, int left,
-                    int top, Picture* out);
+// at (left, top); left is a multiple of 8. bitmap holds the layout's bitmap
+// (any pointer for the checkerboard), attributes its first attribute table
+// (the layout's attributesAt is not added). Flash phase 1 swaps ink and paper
+// of flash cells.
+void DrawCellScreen(const CellLayout& layout, const uint8_t* bitmap, const uint8_t* attributes,
+                    int flashPhase, int left, int top, Picture* out);
 
 // The smallest rectangle around the pixels whose attribute flashes, moved by
 // (left, top); bounds may be null.
 bool FindCellFlash(const CellLayout& layout, const uint8_t* body, int left, int top,
                    PixelBounds* bounds);
 
-// A 256 x 192 form that is one cell layout: its renderer and its flash finder.
+// A 256 x 192 form that is one cell layout, the whole of body: its renderer and
+// its flash finder.
 void RenderCellPicture(const CellLayout& layout, const uint8_t* body, const RenderOptions& options,
                        Picture* out);
 template <const CellLayout& layout>
@@ -105,6 +108,13 @@ void PaintBorderBlocks(const uint8_t* blocks, Picture* canvas);
 // n: n + 13), two pixels a cycle, painted in raster order around the paper.
 // A run stops at its segment's end; what the stream leaves is colour 0.
 void PaintBorderStream(const uint8_t* stream, size_t bytes, Picture* canvas);
+
+// A form of two screens shown in turn: frame 0 or 1 of options alone, drawn
+// still by draw, or for any other frame the blend of the two.
+using DrawStillFrame = void (*)(const uint8_t* body, size_t bodyBytes, int frame, int palette,
+                                Picture* out);
+void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
+                     const RenderOptions& options, Picture* out);
 
 // Two 4-bit pictures of the same size shown in turn, as one 8-bit picture: the
 // colours a and b become entry a * 16 + b, the mean of the two, rounded half up.
