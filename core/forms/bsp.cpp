@@ -34,30 +34,21 @@ struct BspLayout {
 // part it names lies inside the body.
 bool DescribeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, uint8_t flags,
                  BspLayout* out) {
-  *out = BspLayout{{kBspHeaderBytes, kOneScreenEnd}, {0, 0}, {0, 0}};
-  if (headBytes <= kBspFlagsAt || std::memcmp(head, kBspSignature, kBspSignatureBytes) != 0 ||
+  *out = BspLayout{{kBspHeaderBytes, kOneScreenEnd}, {kOneScreenEnd, 0}, {uint32_t(bodyBytes), 0}};
+  if (headBytes <= kBspFlagsAt || bodyBytes > kLargestScreenBody ||
+      std::memcmp(head, kBspSignature, kBspSignatureBytes) != 0 ||
       (head[kBspFlagsAt] & (kTwoScreens | kBorderData)) != flags)
     return false;
-  switch (flags) {
-    case 0:
-      return bodyBytes == kOneScreenEnd;
-    case kTwoScreens:
-      return bodyBytes == kTwoScreensEnd;
-    case kBorderData:
-      out->streamAt[0] = kOneScreenEnd;
-      out->streamEnd[0] = uint32_t(bodyBytes);
-      return bodyBytes > kOneScreenEnd && bodyBytes <= kLargestScreenBody;
-    default: {
-      if (headBytes < kShiftedScreens || bodyBytes < kShiftedScreensEnd ||
-          bodyBytes > kLargestScreenBody)
-        return false;
-      const uint32_t second = ReadLittleEndian(head + kBspHeaderBytes, kStreamOffsetWidth);
-      *out = BspLayout{{kShiftedScreens, kShiftedScreens + kScreenBytes},
-                       {kShiftedScreensEnd, second},
-                       {second, uint32_t(bodyBytes)}};
-      return second >= kShiftedScreensEnd && second <= bodyBytes;
-    }
-  }
+  const uint32_t bytes = uint32_t(bodyBytes);
+  if (flags == 0) return bytes == kOneScreenEnd;
+  if (flags == kTwoScreens) return bytes == kTwoScreensEnd;
+  if (flags == kBorderData) return bytes > kOneScreenEnd;
+  if (headBytes < kShiftedScreens || bytes < kShiftedScreensEnd) return false;
+  const uint32_t second = ReadLittleEndian(head + kBspHeaderBytes, kStreamOffsetWidth);
+  *out = BspLayout{{kShiftedScreens, kShiftedScreens + kScreenBytes},
+                   {kShiftedScreensEnd, second},
+                   {second, bytes}};
+  return second >= kShiftedScreensEnd && second <= bytes;
 }
 
 template <uint8_t flags>
