@@ -9,6 +9,7 @@
 #include "core/containers/cursor.h"
 #include "core/forms/cell_screen.h"
 #include "core/forms/screen_format.h"
+#include "core/forms/spectrum_cells.h"
 
 namespace {
 
@@ -67,16 +68,17 @@ uint8_t BspFlagsOf(const uint8_t* body, size_t bodyBytes) {
 void DrawBspFrame(const uint8_t* body, size_t bodyBytes, int frame, int palette, int flashPhase,
                   Picture* out) {
   const uint8_t flags = BspFlagsOf(body, bodyBytes);
-  StartBorderCanvas(palette, out);
   BspLayout layout;
   const bool described = DescribeBsp(body, bodyBytes, bodyBytes, flags, &layout);
   const uint8_t* screen = body + layout.screenAt[frame];
   if (!(flags & kBorderData)) {
     StartPicture(kScreenWidth, kScreenHeight, 4, out);
+    SetSpectrumPalette(palette, out);
     if (described)
       DrawCellScreen(kStandardCells, screen, screen + kBitmapBytes, flashPhase, 0, 0, out);
     return;
   }
+  StartBorderCanvas(palette, out);
   if (!described) return;
   DrawCellScreen(kStandardCells, screen, screen + kBitmapBytes, flashPhase, kBorderLeft, kBorderTop,
                  out);

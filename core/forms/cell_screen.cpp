@@ -43,8 +43,12 @@ void FillBorder(Picture* canvas, int y, int x, int pixels, int colour) {
 
 }  // namespace
 
-void DrawCellScreen(const CellLayout& layout, const uint8_t* bitmap, const uint8_t* attributes,
-                    int flashPhase, int left, int top, Picture* out) {
+// Kept out of line: inlined into a caller, GCC runs short of registers and
+// spills the attribute byte to the stack, reading it back wider, which stalls
+// every byte and takes five times as long.
+[[gnu::noinline]] void DrawCellScreen(const CellLayout& layout, const uint8_t* bitmap,
+                                      const uint8_t* attributes, int flashPhase, int left, int top,
+                                      Picture* out) {
   const uint32_t swapMask = flashPhase ? kFlashBit : 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* line = nullptr;
@@ -152,14 +156,19 @@ void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
 
 void BlendFrames(const Picture& first, const Picture& second, Picture* out) {
   SizePicture(first.width, first.height, 8, out);
-  for (int y = 0; y < first.height; ++y) {
+  // Each byte of the two holds two pixels, the left in its high nibble. The
+  // sizes are read once, as a store through a byte pointer could change them,
+  // so that the compiler can work on many bytes at a time.
+  const int width = first.width, height = first.height;
+  for (int y = 0; y < height; ++y) {
     const uint8_t* a = first.Row(y);
     const uint8_t* b = second.Row(y);
     uint8_t* row = out->Row(y);
-    for (int x = 0; x < first.width; ++x) {
-      const int shift = (x & 1) ? 0 : 4;
-      row[x] = uint8_t(((a[x / 2] >> shift) & 15) * kSpectrumColours + ((b[x / 2] >> shift) & 15));
+    for (int i = 0; i < width / 2; ++i) {
+      row[2 * i] = uint8_t((a[i] & 0xF0) | b[i] >> 4);
+      row[2 * i + 1] = uint8_t((a[i] & 0x0F) << 4 | (b[i] & 0x0F));
     }
+    if (width % 2) row[width - 1] = uint8_t((a[width / 2] & 0xF0) | b[width / 2] >> 4);
   }
   for (int i = 0; i < kSpectrumColours; ++i) {
     for (int j = 0; j < kSpectrumColours; ++j) {
