@@ -1,5 +1,5 @@
 // Line-by-line drawing of the attribute-cell layouts, the border canvas and the
-// blend of two frames, shared by the gallery's forms.
+// blend of two frames, shared by the cell-based forms.
 #include "core/forms/cell_screen.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// What the gallery's attribute-cell forms share: a bitmap and attribute tables
+// What the attribute-cell forms share: a bitmap and attribute tables
 // described by a few numbers and drawn line by line, the border canvas of the
 // border forms, and the blend of two screens shown in turn.
 #ifndef MIRN_CORE_FORMS_CELL_SCREEN_H

@@ -1,4 +1,4 @@
-// The sheet's rules for the gallery's cell, border and tricolour forms as the
+// The layout rules of the gallery's cell, border and tricolour forms as the
 // fuzz target needs them: which form a body is, and whether a rendered picture
 // is that form's reference, built outside the coverage instrumentation for the
 // reason reference_check.h gives.
