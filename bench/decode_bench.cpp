@@ -1,9 +1,15 @@
 // Decoding a screen and colouring it, against a straightforward per-pixel decoder
-// of the same rules, measured in one run.
+// of the same rules, measured in one run; and the time per pixel of each form's
+// renderer beside the standard screen's.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/forms/screen_format.h"
 #include "core/palettes.h"
 #include "core/screen_image.h"
 #include "tests/support/reference_screen.h"
@@ -43,6 +49,73 @@ void BM_PerPixelDecoder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PerPixelDecoder);
+
+// A file of each form: random bodies of the forms of a fixed size, and .bsp
+// files of each layout. A form this build lacks is left out.
+struct FormFile {
+  const char* form;
+  const char* name;
+  size_t bytes;
+  uint8_t bspFlags;  // for a .bsp: its flags; its size is then the header's layout
+};
+
+const FormFile kFormFiles[] = {
+    {"standard", "a.scr", 6912, 0},
+    {"gigascreen", "a.img", 13824, 0},
+    {"multicolour 8x1", "a.mlt", 12288, 0},
+    {"multicolour 8x4", "a.mc4", 7680, 0},
+    {"multicolour 8x2", "a.ifl", 9216, 0},
+    {"multicolour 8x1 linear", "a.mc", 12288, 0},
+    {"attributes only", "a.atr", 768, 0},
+    {"standard with border byte", "a.scr", 6913, 0},
+    {"border screen", "a.bsc", 11136, 0},
+    {"border multicolour 8x4", "a.bmc4", 11904, 0},
+    {"tricolour", "a.rgb", 18432, 0},
+    {"BSP", "a.bsp", 6982, 0x00},
+    {"BSP gigascreen", "a.bsp", 13894, 0x80},
+    {"BSP border", "a.bsp", 6982 + 4000, 0x40},
+    {"BSP border gigascreen", "a.bsp", 13896 + 3000, 0xC0},
+};
+
+std::vector<uint8_t> MakeFormFile(const FormFile& f) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> file(f.bytes);
+  for (uint8_t& b : file) b = uint8_t(rng());
+  if (std::string(f.name) == "a.bsp") {
+    file[0] = 'b', file[1] = 's', file[2] = 'p', file[3] = f.bspFlags;
+    // Border codes of 12 to 44 cycles, as real border pictures hold.
+    const size_t streams = f.bspFlags & 0x80 ? 13896 : 6982;
+    for (size_t i = streams; i < file.size(); ++i) file[i] = uint8_t(16 + file[i] % 240);
+    const uint32_t second = 13896 + 1500;
+    file[70] = uint8_t(second), file[71] = uint8_t(second >> 8);
+  }
+  return file;
+}
+
+void BM_RenderForm(benchmark::State& state) {
+  const FormFile& f = kFormFiles[state.range(0)];
+  const std::vector<uint8_t> file = MakeFormFile(f);
+  IdentifiedScreen screen;
+  if (!IdentifyScreenBytes(file.data(), file.size(), f.name, &screen) ||
+      std::string(screen.format->name) != f.form) {
+    state.SkipWithError((std::string(f.form) + ": not in this build").c_str());
+    return;
+  }
+  state.SetLabel(f.form);
+  Picture picture;
+  RenderOptions options;
+  options.palette = 2;
+  for (auto _ : state) {
+    screen.format->render(file.data(), file.size(), options, &picture);
+    benchmark::DoNotOptimize(picture.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  const double pixels = double(picture.width) * double(picture.height);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(pixels * double(state.iterations()) / 1e9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenderForm)->DenseRange(0, int(sizeof kFormFiles / sizeof kFormFiles[0]) - 1);
 
 }  // namespace
 

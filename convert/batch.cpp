@@ -855,11 +855,11 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
   const ScreenFormat& form = *screen.format;
   const uint8_t* body = file + screen.bodyOffset;
   const bool gif = options.format == OutputFormat::kGif;
-  const bool flicker = gif && options.giga == GigaMode::kFlicker && form.frames == 2;
+  const bool flicker = gif && options.giga == GigaMode::kFlicker && form.frames > 1;
   PixelBounds flashBounds;
   const bool animate = !flicker && gif && options.animateFlash && form.findFlash &&
                        form.findFlash(body, screen.bodyBytes, &flashBounds);
-  const int frameCount = flicker || animate ? 2 : 1;
+  const int frameCount = flicker ? form.frames : animate ? 2 : 1;
   for (int f = 0; f < frameCount; ++f) {
     RenderOptions render;
     render.palette = options.palette;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/inputs.h"
+#include "core/forms/screen_format.h"
 #include "core/picture.h"
 
 // A form of two screens shown in turn (gigascreen), as a GIF: the mean of the
@@ -31,8 +32,8 @@ struct ConvertOptions {
 // Buffers a worker keeps from one file to the next.
 struct ConvertScratch {
   std::vector<uint8_t> input;
-  Picture frames[2];
-  Picture scaled[2];
+  Picture frames[kMostFormFrames];
+  Picture scaled[kMostFormFrames];
   std::vector<uint8_t> output;
 };
 

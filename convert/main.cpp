@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"still", "animate"}))
       ->capture_default_str();
   app.add_option("--giga", giga,
-                 "GIF of a form of two screens shown in turn (gigascreen): blend (their mean) or "
-                 "flicker (both, as frames of 20 ms); PNG and BMP are always the blend")
+                 "GIF of a form of screens shown in turn (gigascreen, tricolour): blend (what "
+                 "the eye sees) or flicker (each, as frames of 20 ms); PNG and BMP are always "
+                 "the blend")
       ->check(CLI::IsMember({"blend", "flicker"}))
       ->capture_default_str();
   app.add_flag("--all", options.allScreens,

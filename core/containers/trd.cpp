@@ -11,9 +11,10 @@
 // without its place on the disk), then every file's sectors in catalogue
 // order, then a 4-byte checksum (not read: it would take the whole file).
 //
-// A screen is a file of 6912 bytes whose sectors lie inside the image. The
-// first one delivered is the first of type 'C' in catalogue order or, failing
-// that, the first of any type; then the others follow in catalogue order.
+// A screen is a file whose length is some screen form's and whose sectors lie
+// inside the image. The first one delivered is the first of type 'C' in
+// catalogue order or, failing that, the first of any type; then the others
+// follow in catalogue order.
 #include <cstring>
 
 #include "core/containers/container.h"
@@ -59,6 +60,7 @@ struct DiskFile {
   char name[kContainerScreenNameBytes];
   bool code;
   bool screenLength;
+  uint32_t length;
   bool fits;        // the file's sectors lie inside the image
   uint64_t offset;  // where its bytes start in the image
 };
@@ -69,29 +71,30 @@ struct DiskCatalogue {
   size_t count;
 };
 
-// The screen file's 6912 bytes must lie inside its sectors and the image.
-bool FitsScreen(const ByteSource& file, uint64_t offset, uint8_t sectors) {
-  return uint64_t(sectors) * kSectorBytes >= kScreenBytes && offset <= file.size &&
-         file.size - offset >= kScreenBytes;
+// The screen file's bytes must lie inside its sectors and the image.
+bool FitsScreen(const ByteSource& file, uint64_t offset, uint8_t sectors, uint32_t length) {
+  return uint64_t(sectors) * kSectorBytes >= length && offset <= file.size &&
+         file.size - offset >= length;
 }
 
 DiskFile DescribeFile(const uint8_t* entry) {
   DiskFile described = {};
   CopyTrimmedName(entry, kNameBytes, described.name, sizeof described.name);
   described.code = entry[kTypeAt] == kCodeType;
-  described.screenLength = ReadLittleEndian(entry + kLengthAt, kLengthWidth) == kScreenBytes;
+  described.length = ReadLittleEndian(entry + kLengthAt, kLengthWidth);
+  described.screenLength = IsFormBodySize(described.length);
   return described;
 }
 
 ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile, ScreenFound found,
                               void* context, const char** reason, bool* goOn) {
-  uint8_t bytes[kScreenBytes];
-  if (!ReadBytesAt(file, screenFile.offset, bytes, sizeof bytes))
+  uint8_t bytes[kLargestScreenBody];
+  if (!ReadBytesAt(file, screenFile.offset, bytes, screenFile.length))
     return Lie(reason, "file could not be read");
   ContainerScreen screen = {};
   std::memcpy(screen.name, screenFile.name, sizeof screen.name);
   screen.bytes = bytes;
-  screen.size = sizeof bytes;
+  screen.size = screenFile.length;
   *goOn = found(context, screen);
   return ContainerResult::kDone;
 }
@@ -145,7 +148,7 @@ ContainerResult ListTrd(const ByteSource& file, ScreenFound found, void* context
     const uint8_t sector = entry[kFirstSectorAt];
     described.offset = (uint64_t(entry[kFirstTrackAt]) * kSectorsPerTrack + sector) * kSectorBytes;
     described.fits =
-        sector < kSectorsPerTrack && FitsScreen(file, described.offset, entry[kSectorCountAt]);
+        sector < kSectorsPerTrack && FitsScreen(file, described.offset, entry[kSectorCountAt], described.length);
   }
   return DeliverScreens(file, catalogue, found, context, reason);
 }
@@ -174,7 +177,7 @@ ContainerResult ListScl(const ByteSource& file, ScreenFound found, void* context
     DiskFile& described = catalogue.files[catalogue.count++];
     described = DescribeFile(entry);
     described.offset = offset;
-    described.fits = FitsScreen(file, offset, sectors);
+    described.fits = FitsScreen(file, offset, sectors, described.length);
     offset += uint64_t(sectors) * kSectorBytes;
   }
   return DeliverScreens(file, catalogue, found, context, reason);

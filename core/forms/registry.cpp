@@ -13,6 +13,18 @@
   X(kBitmapOnlyScreen)    \
   X(kUlaPlusScreen)       \
   X(kMulticolourMlt)      \
+  X(kMulticolourLinear)   \
+  X(kScreenWithBorderByte) \
+  X(kAttributesOnly)      \
+  X(kMulticolour8x4)      \
+  X(kMulticolour8x2)      \
+  X(kBorderScreen)        \
+  X(kBorderMulticolour8x4) \
+  X(kTricolourScreen)     \
+  X(kBspScreen)           \
+  X(kBspGigascreen)       \
+  X(kBspBorderScreen)     \
+  X(kBspBorderGigascreen) \
   X(kTimexHiColourScreen) \
   X(kTimexHiResScreen)    \
   X(kGigascreenScreen)
@@ -184,6 +196,12 @@ bool MayBeScreenFile(const char* name, uint64_t size) {
   for (const ScreenFormat* form : kForms)
     if (FitsForm(*form, size) && (!form->probe || HasExtensionIn(name, form->extensions)))
       return true;
+  return false;
+}
+
+bool IsFormBodySize(uint64_t bytes) {
+  for (const ScreenFormat* form : kForms)
+    if (!form->probe && form->bytes == bytes) return true;
   return false;
 }
 

@@ -12,8 +12,9 @@
 
 // What a renderer is asked for. palette is the viewer's selection (1, 2, any
 // other value 3); forms with colours of their own ignore it. flashPhase 1 shows
-// flash cells with ink and paper exchanged. frame chooses, in a form of two
-// screens shown in turn, one of them (0 or 1); kBlendFrames asks for their blend.
+// flash cells with ink and paper exchanged. frame chooses, in a form of several
+// screens shown in turn, one of them (0 to frames - 1); kBlendFrames asks for
+// what the eye sees of them together.
 struct RenderOptions {
   int palette = 1;
   int flashPhase = 0;
@@ -40,7 +41,10 @@ struct ScreenFormat {
   // 512 columns keeps the Spectrum's shape.
   int lineRepeat;
   int colours;  // palette entries the picture uses: 16 at most means 4 bits a pixel
-  int frames;   // 2 for a form of two screens shown in turn, else 1
+  // How many screens the form shows in turn, each alone when asked for by
+  // RenderOptions::frame: 2 for the gigascreen-like forms, 3 for tricolour
+  // (red, green, blue); 1 for a still picture.
+  int frames;
   // True, with the smallest rectangle around them, when the body has cells that
   // flash (bounds may be null); null for a form without a flash bit.
   bool (*findFlash)(const uint8_t* body, size_t bodyBytes, PixelBounds* bounds);
@@ -55,6 +59,9 @@ struct IdentifiedScreen {
   uint32_t bodyOffset;  // where the body begins in the file
   uint32_t bodyBytes;
 };
+
+// No form shows more screens in turn.
+constexpr int kMostFormFrames = 3;
 
 constexpr uint32_t kHobetaHeaderBytes = 17;
 constexpr uint32_t kPlus3DosHeaderBytes = 128;
@@ -85,6 +92,10 @@ bool MayBeScreenSize(uint64_t size);
 // The same for a listed file, before it is opened: a fixed size of some form,
 // or the extension of a form that its header proves, within that form's bounds.
 bool MayBeScreenFile(const char* name, uint64_t size);
+
+// True when some form known by its size has a body of exactly this many bytes:
+// what a disk's catalogue entry must give for the file to be looked at.
+bool IsFormBodySize(uint64_t bytes);
 
 // The largest body any form has, and the largest screen file with its wrapper.
 uint32_t LargestScreenBody();

@@ -1,5 +1,6 @@
 // The standard screen and the two forms built on it: the bitmap alone, and a
 // standard screen followed by a ULAplus palette.
+#include "core/forms/cell_screen.h"
 #include "core/forms/screen_format.h"
 #include "core/forms/spectrum_cells.h"
 
@@ -14,56 +15,23 @@ constexpr int kCell = 8;
 constexpr int kCellColumns = kScreenWidth / kCell;
 constexpr int kCellRows = kScreenHeight / kCell;
 
-// For each bitmap byte, a mask of the four output bytes with a nibble of ones for
-// every set bit; pixel i (most significant bit first) lies in output byte i / 2,
-// in its high nibble when i is even.
-struct ExpandTable {
-  uint32_t mask[256];
+// A bitmap without attributes is drawn with this one row for every line.
+struct AttributeRowBytes {
+  uint8_t cells[kAttributeRowBytes];
 };
 
-constexpr ExpandTable MakeExpandTable() {
-  ExpandTable t{};
-  for (int b = 0; b < 256; ++b) {
-    uint32_t m = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (b & (0x80 >> i)) m |= 0xFu << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
-    }
-    t.mask[b] = m;
-  }
-  return t;
+constexpr AttributeRowBytes MakeBitmapOnlyRow() {
+  AttributeRowBytes row{};
+  for (uint8_t& cell : row.cells) cell = kBitmapOnlyAttribute;
+  return row;
 }
 
-constexpr ExpandTable kExpand = MakeExpandTable();
-
-// One pass over the bitmap with one attribute look-up per byte. attributes is
-// null for the bitmap alone.
-void RenderCells(const uint8_t* bitmap, const uint8_t* attributes, int flashPhase, Picture* out) {
-  SizePicture(kScreenWidth, kScreenHeight, 4, out);
-  const uint32_t swapMask = flashPhase ? kFlashBit : 0;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* line = bitmap + ScreenLineOffset(y);
-    const uint8_t* cells = attributes ? attributes + (y >> 3) * kAttributeRowBytes : nullptr;
-    uint8_t* row = out->Row(y);
-    for (int c = 0; c < kCellColumns; ++c) {
-      const uint32_t a = cells ? cells[c] : kBitmapOnlyAttribute;
-      const uint32_t bright = (a & kBrightBit) ? 8 : 0;
-      const uint32_t ink = ((a & 7) + bright) * 0x11111111u;
-      const uint32_t paper = (((a >> 3) & 7) + bright) * 0x11111111u;
-      // Swapping ink and paper is inverting the cell's pixels.
-      const uint32_t m = kExpand.mask[line[c]] ^ ((a & swapMask) ? 0xFFFFFFFFu : 0);
-      const uint32_t v = (ink & m) | (paper & ~m);
-      row[0] = uint8_t(v);
-      row[1] = uint8_t(v >> 8);
-      row[2] = uint8_t(v >> 16);
-      row[3] = uint8_t(v >> 24);
-      row += 4;
-    }
-  }
-}
+constexpr AttributeRowBytes kBitmapOnlyRow = MakeBitmapOnlyRow();
+constexpr int kAllLinesShift = 8;
+constexpr CellLayout kOneRowForAll = {CellLayout::Bitmap::kInterleaved, kAllLinesShift, 0, 0};
 
 void RenderStandard(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderCells(body, body + kBitmapBytes, options.flashPhase, out);
-  SetSpectrumPalette(options.palette, out);
+  RenderCellPicture(kStandardCells, body, options, out);
 }
 
 bool FindStandardFlash(const uint8_t* body, size_t, PixelBounds* bounds) {
@@ -71,7 +39,8 @@ bool FindStandardFlash(const uint8_t* body, size_t, PixelBounds* bounds) {
 }
 
 void RenderBitmapOnly(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderCells(body, nullptr, 0, out);
+  SizePicture(kScreenWidth, kScreenHeight, 4, out);
+  DrawCellScreen(kOneRowForAll, body, kBitmapOnlyRow.cells, 0, 0, 0, out);
   SetSpectrumPalette(options.palette, out);
 }
 

@@ -81,7 +81,7 @@ TEST(ScreenForms, EveryKindBareAndWrappedIsKnownWithItsBody) {
 TEST(ScreenForms, NearMissesAreNoScreens) {
   const std::vector<uint8_t> screen = ref::RandomScreen(3);
   std::vector<std::vector<uint8_t>> misses;
-  for (int size : {0, 1, 6143, 6145, 6911, 6913, 6975, 6977, 12287, 12290, 13823, 13825, 6928, 6930,
+  for (int size : {0, 1, 6143, 6145, 6911, 6914, 6975, 6977, 12287, 12290, 13823, 13825, 6928, 6930,
                    7040, 7041, 65536})
     misses.emplace_back(size_t(size), uint8_t(0));
   std::vector<uint8_t> hobeta = ref::Hobeta(screen);

@@ -50,7 +50,7 @@ TEST_F(PagingTest, SpaceAndBackspaceStepThroughTheFolderByNameAndStopAtItsEnds) 
   // Passed over: the wrong size, a dot name, and a Hobeta header that does not
   // give a screen's length twice.
   PutFile(folder, "aa.scr", std::vector<uint8_t>(100, 0x55));
-  PutFile(folder, "b.scr.bak", std::vector<uint8_t>(6913, 0x55));
+  PutFile(folder, "b.scr.bak", std::vector<uint8_t>(6914, 0x55));
   PutFile(folder, ".hidden.scr", ref::RandomScreen(15));
   PutFile(folder, "bad.$c", wintest::Hobeta(ref::RandomScreen(16), 6912, 6000));
   PutFile(folder, "x.scr", std::vector<uint8_t>(100, 0xAA));
@@ -95,7 +95,7 @@ TEST_F(PagingTest, HomeAndEndShowTheFirstAndLastScreensAndStayThere) {
   PutFile(folder, ".first.scr", ref::RandomScreen(24));
   PutFile(folder, "A & B.scr", std::vector<uint8_t>(100, 0x55));
   PutFile(folder, "Zx.$c", wintest::Hobeta(ref::RandomScreen(25), 6912, 6000));
-  PutFile(folder, "zz.txt", std::vector<uint8_t>(6913, 0x55));
+  PutFile(folder, "zz.txt", std::vector<uint8_t>(6914, 0x55));
 
   StoreSettings(RecordAt(70, 50));
   Viewer viewer(folder / screens[1].name, folder.path());

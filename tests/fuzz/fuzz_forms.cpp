@@ -1,8 +1,9 @@
-// Any bytes as a would-be screen file of any form: recognition must agree with
-// the forms' sizes and headers as written out here, and whatever is accepted
-// must decode pixel for pixel as the reference rules say. Every input is also
-// decoded as a screen of a kind its first byte picks (zero-padded), so that the
-// decoders see arbitrary bytes and not only the accepted ones.
+// Any bytes as a would-be screen file of any form, under several names:
+// recognition must agree with the forms' wrappers, headers, sizes and
+// extensions as written out here, and whatever is accepted must decode pixel
+// for pixel as the reference rules say. Every input is also decoded as a screen
+// of a kind its first byte picks (zero-padded), so that the decoders see
+// arbitrary bytes and not only the accepted ones.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/forms_reference_check.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/gallery_reference_check.h"
 
 namespace {
 
@@ -38,12 +40,91 @@ int KindIndexOfSize(size_t size) {
 
 bool Plus3DosHeaderFits(const uint8_t* d, size_t size) {
   if (std::memcmp(d, "PLUS3DOS\x1A", 9) != 0) return false;
-  const size_t length = size_t(d[11]) | size_t(d[12]) << 8 | size_t(d[13]) << 16 |
-                        size_t(d[14]) << 24;
+  const size_t length =
+      size_t(d[11]) | size_t(d[12]) << 8 | size_t(d[13]) << 16 | size_t(d[14]) << 24;
   unsigned sum = 0;
   for (int i = 0; i < 127; ++i) sum += d[i];
   return length == size && (sum & 0xFF) == d[127];
 }
+
+// The form the rules give a body, or null: a header that proves a form, then
+// the size, then the extension where sizes are shared. kind is the index of the
+// form in the table above when it has one there, else -1.
+const char* ExpectedBodyForm(const uint8_t* body, size_t size, const char* extension, int* kind) {
+  *kind = -1;
+  if (const char* gallery = ExpectedGalleryForm(body, size, extension)) return gallery;
+  const int k = KindIndexOfSize(size);
+  if (k == 3 && std::strcmp(extension, "mlt") == 0) return "multicolour 8x1";
+  *kind = k;
+  return k >= 0 ? kNames[k] : nullptr;
+}
+
+bool HobetaHeaderFits(const uint8_t* d, size_t size) {
+  // The second word is the space on the disk: the length, or its whole sectors.
+  const size_t body = size - 17;
+  const size_t word1 = size_t(d[11]) | size_t(d[12]) << 8;
+  const size_t word2 = size_t(d[13]) | size_t(d[14]) << 8;
+  const size_t sectors = (body + 255) / 256 * 256;
+  return body <= 0xFFFF && word1 == body && (word2 == body || word2 == sectors);
+}
+
+// The wrappers in the order they are tried: +3DOS, Hobeta, none; a wrapper whose
+// body is no form leaves the file to be read as it stands.
+const char* ExpectedForm(const uint8_t* d, size_t size, const char* extension, size_t* offset,
+                         int* kind) {
+  if (size == 0 || size > 0x10000 + 128) return nullptr;
+  size_t skips[3];
+  int count = 0;
+  if (size > 128 && Plus3DosHeaderFits(d, size)) skips[count++] = 128;
+  if (size > 17 && HobetaHeaderFits(d, size)) skips[count++] = 17;
+  skips[count++] = 0;
+  for (int i = 0; i < count; ++i) {
+    if (size - skips[i] > 0x10000) continue;
+    if (const char* form = ExpectedBodyForm(d + skips[i], size - skips[i], extension, kind)) {
+      *offset = skips[i];
+      return form;
+    }
+  }
+  return nullptr;
+}
+
+void RenderGalleryAndCheck(const ScreenFormat& form, const uint8_t* body, size_t size, int palette,
+                           int phase, int frame) {
+  Picture picture;
+  RenderOptions options;
+  options.palette = palette;
+  options.flashPhase = phase;
+  options.frame = frame;
+  form.render(body, size, options, &picture);
+  MIRN_FUZZ_CHECK(
+      GalleryPictureMatchesReference(form.name, body, size, palette, phase, frame, picture));
+}
+
+// The names the input is identified under, with their extensions as the rules
+// read them: the last dot's, in lower case.
+struct Named {
+  const char* name;
+  const char* extension;
+};
+const Named kFileNames[] = {
+    {"x.scr", "scr"},
+    {"Art (1989)[mc].MLT", "mlt"},
+    {"Robin & Marian (v1.2).mc", "mc"},
+    {"Rain [a].ATR", "atr"},
+    {"Tiles & Stripes.v2.53c", "53c"},
+    {"Parrot (2009).v1.3", "3"},
+    {"Fruit & Veg.final.RGB", "rgb"},
+    {"Night City [bsp].bsp", "bsp"},
+    {"NOEXTENSION", ""},
+};
+constexpr size_t kFileNameCount = sizeof kFileNames / sizeof kFileNames[0];
+
+// The gallery forms of a fixed size, for the zero-padded decoding below.
+const char* const kPaddedGallery[] = {
+    "multicolour 8x4",           "multicolour 8x2", "multicolour 8x1 linear", "attributes only",
+    "standard with border byte", "border screen",   "border multicolour 8x4", "tricolour"};
+const size_t kPaddedGallerySizes[] = {7680, 9216, 12288, 768, 6913, 11136, 11904, 18432};
+constexpr int kPaddedGalleryCount = int(sizeof kPaddedGallerySizes / sizeof kPaddedGallerySizes[0]);
 
 void RenderAndCheck(int kind, const uint8_t* body, int palette, int phase) {
   Picture picture;
@@ -57,51 +138,49 @@ void RenderAndCheck(int kind, const uint8_t* body, int palette, int phase) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int kind = KindIndexOfSize(size);
-  size_t offset = 0;
-  if (kind < 0 && size > 128 && KindIndexOfSize(size - 128) >= 0 &&
-      Plus3DosHeaderFits(data, size)) {
-    kind = KindIndexOfSize(size - 128);
-    offset = 128;
-  }
-  if (kind < 0 && size > 17 && KindIndexOfSize(size - 17) >= 0) {
-    // The second word is the space on the disk: the length, or its whole sectors.
-    const size_t word1 = size_t(data[11]) | size_t(data[12]) << 8;
-    const size_t word2 = size_t(data[13]) | size_t(data[14]) << 8;
-    const size_t sectors = (size - 17 + 255) / 256 * 256;
-    if (word1 == size - 17 && (word2 == size - 17 || word2 == sectors)) {
-      kind = KindIndexOfSize(size - 17);
-      offset = 17;
+  const int palette = size ? int(int8_t(data[size - 1])) : 0;
+  const int phase = size > 1 ? data[size - 2] & 1 : 0;
+  const int frameChoice = size > 2 ? data[size - 3] : 0;
+
+  // The standard name, the .mlt name, and one more picked by the size.
+  const size_t names[] = {0, 1, 2 + size % (kFileNameCount - 2)};
+  for (size_t n : names) {
+    const Named& file = kFileNames[n];
+    size_t offset = 0;
+    int kind = -1;
+    const char* expected = ExpectedForm(data, size, file.extension, &offset, &kind);
+    IdentifiedScreen form;
+    const bool accepted = IdentifyScreenBytes(data, size, file.name, &form);
+    MIRN_FUZZ_CHECK(accepted == (expected != nullptr));
+    if (!accepted) continue;
+    MIRN_FUZZ_CHECK(MayBeScreenSize(size));
+    MIRN_FUZZ_CHECK(std::strcmp(form.format->name, expected) == 0);
+    MIRN_FUZZ_CHECK(form.bodyOffset == offset);
+    MIRN_FUZZ_CHECK(form.bodyBytes == size - offset);
+    if (kind >= 0) RenderAndCheck(kind, data + offset, palette, phase);
+    if (IsGalleryForm(expected)) {
+      const int frame = frameChoice % (form.format->frames + 1) - 1;
+      RenderGalleryAndCheck(*form.format, data + offset, size - offset, palette, phase, frame);
     }
   }
 
-  IdentifiedScreen form;
-  const bool accepted = IdentifyScreenBytes(data, size, "x.scr", &form);
-  MIRN_FUZZ_CHECK(accepted == (kind >= 0));
-  if (accepted) MIRN_FUZZ_CHECK(MayBeScreenSize(size));
-
-  // The same bytes named .mlt: only the size the multicolour form shares with
-  // Timex hi-colour changes its answer.
-  IdentifiedScreen named;
-  const bool namedAccepted = IdentifyScreenBytes(data, size, "Art (1989)[mc].MLT", &named);
-  MIRN_FUZZ_CHECK(namedAccepted == accepted);
-  if (accepted) {
-    MIRN_FUZZ_CHECK(named.bodyOffset == form.bodyOffset);
-    MIRN_FUZZ_CHECK((named.format == FormNamed("multicolour 8x1")) == (kind == 3));
+  const int padded = size ? data[0] % (6 + kPaddedGalleryCount + 1) : 0;
+  if (padded < 6) {
+    std::vector<uint8_t> body(kSizes[padded], 0);
+    std::memcpy(body.data(), data, size < body.size() ? size : body.size());
+    RenderAndCheck(padded, body.data(), size > 2 ? int(int8_t(data[1])) : 1,
+                   size > 2 ? data[2] & 1 : 0);
+  } else if (padded < 6 + kPaddedGalleryCount) {
+    const int g = padded - 6;
+    std::vector<uint8_t> body(kPaddedGallerySizes[g], 0);
+    std::memcpy(body.data(), data, size < body.size() ? size : body.size());
+    const ScreenFormat* form = FormNamed(kPaddedGallery[g]);
+    RenderGalleryAndCheck(*form, body.data(), body.size(), palette, phase,
+                          frameChoice % (form->frames + 1) - 1);
+  } else {
+    // Any bytes as a .bsp body: a header that does not fit draws blank.
+    const ScreenFormat* form = FormNamed("BSP border gigascreen");
+    RenderGalleryAndCheck(*form, data, size, palette, phase, frameChoice % 3 - 1);
   }
-
-  const int palette = size ? int(int8_t(data[size - 1])) : 0;
-  const int phase = size > 1 ? data[size - 2] & 1 : 0;
-  if (accepted) {
-    MIRN_FUZZ_CHECK(form.format == FormNamed(kNames[kind]));
-    MIRN_FUZZ_CHECK(form.bodyOffset == offset);
-    MIRN_FUZZ_CHECK(form.bodyBytes == kSizes[kind]);
-    RenderAndCheck(kind, data + offset, palette, phase);
-  }
-
-  const int padded = size ? data[0] % 6 : 0;
-  std::vector<uint8_t> body(kSizes[padded], 0);
-  std::memcpy(body.data(), data, size < body.size() ? size : body.size());
-  RenderAndCheck(padded, body.data(), size > 2 ? int(int8_t(data[1])) : 1, size > 2 ? data[2] & 1 : 0);
   return 0;
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t kSizes[5] = {6912, 6929, 100, 0, 6913};
+constexpr uint32_t kSizes[5] = {6912, 6929, 100, 0, 6914};
 // Enough for every kind of listing, few enough that taking every candidate out
 // one by one stays quick.
 constexpr size_t kMaxEntries = 300;

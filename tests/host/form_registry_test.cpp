@@ -84,7 +84,7 @@ TEST(FormRegistry, ListingsPassByWhatCannotBeAScreen) {
   } cases[] = {
       {"Manic Miner (1983)(Bug-Byte)[a].scr", 6912, true},
       {"readme.txt", 6912, true},  // a size is a size, whatever the name
-      {"readme.txt", 6913, false},
+      {"readme.txt", 6914, false},
       {"Knight Lore+.$c", 6929, true},
       {"Exolon (1987)(Hewson)[a].tzx", 48123, true},
       {"EXOLON.TAP", 1, true},

@@ -356,7 +356,8 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   // forms and the containers, as the tables give them.
   constexpr char kOpenFilter[] =
       "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0"
-      "Other screen forms (*.mlt;*.img)\0*.mlt;*.img\0"
+      "Other screen forms (*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img)\0"
+      "*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img\0"
       "Tapes, disks and snapshots "
       "(*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk)\0"
       "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk\0All Files\0*.*\0";

@@ -508,11 +508,11 @@ TEST_F(FormsContainersTest, EveryFormShowsPixelExactInEachPaletteAtZoomOneAndTwo
 TEST_F(FormsContainersTest, PagingAFolderOfEveryFormPassesNonScreensByAndTellsTwelveKByName) {
   wintest::TempFolder dir;
   std::vector<FormFile> shown = EveryForm();
-  // 12288 bytes are multicolour only by the .mlt name; .mc is no form's name
-  // yet, so it shows as Timex hi-colour like any other name.
+  // 12288 bytes are multicolour only by the .mlt (or .mc) name; .mlc is no
+  // form's name, so it shows as Timex hi-colour like any other name.
   const Bytes twelve = RandomBytes(12288, 120);
   shown.push_back({Form::kMlt, "Jack the Nipper (1986)(Gremlin).MLT", twelve, twelve});
-  shown.push_back({Form::kHiColour, "Kokotoni Wilf (1984)(Elite).mc", twelve, twelve});
+  shown.push_back({Form::kHiColour, "Kokotoni Wilf (1984)(Elite).mlc", twelve, twelve});
   shown.push_back({Form::kStandard, "Lunar Jetman (1983)(Ultimate).tap",
                    MakeScreen(121), TapeWithScreen("Jetman", 121)});
   const Bytes hobetaHiRes = ref::RandomBody(ref::Kind::kHiRes, 122);

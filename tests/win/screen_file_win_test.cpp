@@ -33,7 +33,7 @@ TEST(ScreenFileWin, AcceptedAndRejectedFiles) {
       {"raw.scr", screen, true, 0},
       {"notes.txt", Sized(6912), true, 0},
       {"noext", Sized(6912), true, 0},
-      {"long.scr", Sized(6913), false, 0},
+      {"long.scr", Sized(6914), false, 0},
       {"good.$c", wintest::Hobeta(screen), true, 17},
       {"bad1.$c", wintest::Hobeta(screen, 6912, 0), false, 0},
       {"bad2.$c", wintest::Hobeta(screen, 0x001B, 0x001B), false, 0},
