@@ -368,6 +368,15 @@ ContainerResult TakeFile(DiskWalk& walk, const uint8_t* first, ScreenFound found
   const uint64_t fileBytes = uint64_t(records) * kRecordBytes;
   const uint64_t largest = LargestScreenFile() + kRecordBytes - 1;
   if (fileBytes == 0 || fileBytes > largest) return ContainerResult::kDone;
+  // The file's length, and a +3DOS header's, lie within its last record: a file
+  // that no form could be at any of those lengths is never read.
+  char name[kContainerScreenNameBytes];
+  NameFile(first, name, sizeof name);
+  bool mayBeScreen = false;
+  for (uint64_t size = fileBytes; size + kRecordBytes > fileBytes && size > 0 && !mayBeScreen;
+       --size)
+    mayBeScreen = MayBeScreenFile(name, size);
+  if (!mayBeScreen) return ContainerResult::kDone;
   // Each entry's blocks, in the order of the entries.
   const uint32_t blocksPerEntry = g.wideBlocks ? kBlockListBytes / 2 : kBlockListBytes;
   uint64_t filled = 0;
@@ -392,7 +401,7 @@ ContainerResult TakeFile(DiskWalk& walk, const uint8_t* first, ScreenFound found
     }
   }
   ContainerScreen screen = {};
-  NameFile(first, screen.name, sizeof screen.name);
+  std::memcpy(screen.name, name, sizeof screen.name);
   screen.bytes = walk.bytes;
   IdentifiedScreen identified;
   if (fileBytes >= kPlus3DosHeaderBytes && IsPlus3DosHeader(walk.bytes)) {
