@@ -22,7 +22,8 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
     return false;
   }
   const char* why = nullptr;
-  const ContainerResult result = FindFirstContainerScreen(*container, file, body, &screen, &why);
+  const ContainerResult result =
+      FindFirstContainerScreen(*container, file, body, &screen, &why, name);
   if (result != ContainerResult::kDone) {
     if (reason) *reason = why ? why : "holds no screen";
     return false;

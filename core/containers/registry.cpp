@@ -7,7 +7,8 @@
 // One row per format; each format's descriptor lives in its own file.
 #define MIRN_CONTAINERS(X) \
   X(kTapContainer)         \
-  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container)
+  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container) \
+  X(kZipContainer) X(kGzipContainer)
 
 #define MIRN_DECLARE(format) extern const ContainerFormat format;
 MIRN_CONTAINERS(MIRN_DECLARE)
@@ -57,11 +58,18 @@ uint64_t LargestContainerFile() {
   return largest;
 }
 
+ContainerResult ListContainer(const ContainerFormat& format, const ByteSource& file,
+                              const char* name, ScreenFound found, void* context,
+                              const char** reason) {
+  if (format.listNamed) return format.listNamed(file, name, found, context, reason);
+  return format.list(file, found, context, reason);
+}
+
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
                                          uint8_t* out, IdentifiedScreen* screen,
-                                         const char** reason) {
+                                         const char** reason, const char* name) {
   FirstScreen first = {out, screen, false};
-  const ContainerResult result = format.list(file, TakeFirst, &first, reason);
+  const ContainerResult result = ListContainer(format, file, name, TakeFirst, &first, reason);
   if (first.found) return ContainerResult::kDone;
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
 }
