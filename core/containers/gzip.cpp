@@ -8,7 +8,6 @@
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
-#include "core/containers/read_window.h"
 #include "core/extension.h"
 
 namespace {
@@ -19,10 +18,13 @@ constexpr uint8_t kMethodDeflated = 8;
 constexpr size_t kFixedHeaderBytes = 10;
 constexpr size_t kMethodAt = 2;
 constexpr size_t kFlagsAt = 3;
-constexpr uint64_t kTrailerBytes = 8;
-constexpr uint64_t kHeaderCrcBytes = 2;
-constexpr int kWordWidth = 2;
-constexpr int kLongWidth = 4;
+constexpr size_t kTrailerBytes = 8;
+constexpr size_t kHeaderCrcBytes = 2;
+constexpr int kWord = 2;
+constexpr int kLong = 4;
+// The header is read in one piece of at most this much: names and comments
+// longer than that are not a Spectrum file's.
+constexpr size_t kLongestHeader = 4096;
 
 constexpr uint8_t kHeaderCrcFlag = 0x02;
 constexpr uint8_t kExtraFlag = 0x04;
@@ -33,74 +35,53 @@ constexpr uint8_t kReservedFlags = 0xE0;
 constexpr char kGzipExtension[] = "gz";
 constexpr size_t kGzipSuffixBytes = sizeof kGzipExtension;  // with its '.'
 
-// Steps over a zero-ended field; baseAt gets where its last part after a '/' or
-// '\\' begins. False when no zero comes before the end.
-bool SkipZeroEnded(Cursor& cursor, uint64_t* baseAt) {
-  *baseAt = cursor.offset;
-  for (;;) {
-    uint8_t c = 0;
-    if (!TakeBytes(cursor, &c, sizeof c)) return false;
-    if (c == 0) return true;
-    if (c == '/' || c == '\\') *baseAt = cursor.offset;
-  }
-}
-
-// The header's file name, its base name's tail at most; "" when it has none.
-bool ReadHeaderName(const ByteSource& file, uint64_t baseAt, uint64_t endAt, char* name) {
-  char tail[kMemberNameTailBytes];
-  const uint64_t bytes = endAt - baseAt;
-  const size_t tailBytes = bytes < sizeof tail ? size_t(bytes) : sizeof tail;
-  if (!ReadBytesAt(file, endAt - tailBytes, tail, tailBytes)) return false;
-  CopyMemberBaseName(tail, tailBytes, name, kContainerScreenNameBytes);
+// Steps over a zero-ended field of the header; false when it runs on.
+bool SkipZeroEnded(const uint8_t* head, size_t headBytes, size_t* at) {
+  const void* zero = *at < headBytes ? std::memchr(head + *at, 0, headBytes - *at) : nullptr;
+  if (!zero) return false;
+  *at = size_t(static_cast<const uint8_t*>(zero) - head) + 1;
   return true;
 }
 
-// The gzip file's own name without ".gz"; "" when it has no such name.
-void NameAfterFile(const char* path, char* name) {
-  name[0] = '\0';
-  if (!path || !HasExtensionIn(path, kGzipExtension)) return;
-  CopyMemberBaseName(path, std::strlen(path) - kGzipSuffixBytes, name, kContainerScreenNameBytes);
-}
-
-ContainerResult ListGzipNamed(const ByteSource& raw, const char* path, ScreenFound found,
+ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFound found,
                               void* context, const char** reason) {
-  ReadWindow window;
-  const ByteSource file = WindowedSource(&window, raw);
-  uint8_t fixed[kFixedHeaderBytes];
-  if (!ReadBytesAt(file, 0, fixed, sizeof fixed) || fixed[0] != kId1 || fixed[1] != kId2) {
+  uint8_t head[kLongestHeader];
+  const size_t headBytes = file.size < sizeof head ? size_t(file.size) : sizeof head;
+  if (headBytes < kFixedHeaderBytes || !ReadBytesAt(file, 0, head, headBytes) || head[0] != kId1 ||
+      head[1] != kId2 || head[kMethodAt] != kMethodDeflated) {
     if (reason) *reason = "no gzip signature";
     return ContainerResult::kNotThis;
   }
-  if (fixed[kMethodAt] != kMethodDeflated) {
-    if (reason) *reason = "not deflated";
-    return ContainerResult::kNotThis;
-  }
-  const uint8_t flags = fixed[kFlagsAt];
-  if (flags & kReservedFlags) return Lie(reason, "reserved header flags are set");
-  Cursor cursor = CursorAt(file, kFixedHeaderBytes);
-  if (flags & kExtraFlag) SkipBytes(cursor, TakeLittleEndian(cursor, kWordWidth));
+  const uint8_t flags = head[kFlagsAt];
+  size_t at = kFixedHeaderBytes;
+  if (flags & kExtraFlag)
+    at += kWord + (at + kWord <= headBytes ? ReadLittleEndian(head + at, kWord) : headBytes);
   char name[kContainerScreenNameBytes] = "";
-  uint64_t baseAt = 0;
-  if (flags & kNameFlag) {
-    if (!SkipZeroEnded(cursor, &baseAt)) return Lie(reason, "file name runs past the end");
-    if (!ReadHeaderName(file, baseAt, cursor.offset - 1, name))
-      return Lie(reason, "file name cannot be read");
+  const size_t nameAt = at;
+  bool sound = !(flags & kReservedFlags) && at <= headBytes;
+  if (sound && (flags & kNameFlag)) {
+    sound = SkipZeroEnded(head, headBytes, &at);
+    if (sound)
+      CopyMemberBaseName(reinterpret_cast<const char*>(head + nameAt), at - 1 - nameAt, name,
+                         sizeof name);
   }
-  if ((flags & kCommentFlag) && !SkipZeroEnded(cursor, &baseAt))
-    return Lie(reason, "comment runs past the end");
-  if (flags & kHeaderCrcFlag) SkipBytes(cursor, kHeaderCrcBytes);
-  if (cursor.lied || BytesLeft(cursor) < kTrailerBytes)
-    return Lie(reason, "header runs past the end");
-  Cursor trailer = CursorAt(file, file.size - kTrailerBytes);
-  const uint32_t crc = TakeLittleEndian(trailer, kLongWidth);
-  const uint32_t size = TakeLittleEndian(trailer, kLongWidth);
-  if (trailer.lied) return Lie(reason, "trailer cannot be read");
-  if (!name[0]) NameAfterFile(path, name);
-  if (!name[0]) return ContainerResult::kNoScreen;
-  const PackedMember member = {&file, cursor.offset, file.size - kTrailerBytes - cursor.offset,
-                               size,  crc,           PackingMethod::kDeflated};
-  const MemberStep step = ListPackedMember(member, name, found, context, reason);
-  return step == MemberStep::kLies ? ContainerResult::kLies : ContainerResult::kDone;
+  if (sound && (flags & kCommentFlag)) sound = SkipZeroEnded(head, headBytes, &at);
+  if (flags & kHeaderCrcFlag) at += kHeaderCrcBytes;
+  uint8_t trailer[kTrailerBytes];
+  if (!sound || at > file.size || file.size - at < kTrailerBytes ||
+      !ReadBytesAt(file, file.size - kTrailerBytes, trailer, sizeof trailer))
+    return Lie(reason, "gzip header runs past the end");
+  if (!name[0] && path && HasExtensionIn(path, kGzipExtension))
+    CopyMemberBaseName(path, std::strlen(path) - kGzipSuffixBytes, name, sizeof name);
+  const PackedMember member = {&file,
+                               at,
+                               file.size - kTrailerBytes - at,
+                               ReadLittleEndian(trailer + kLong, kLong),
+                               ReadLittleEndian(trailer, kLong),
+                               PackingMethod::kDeflated};
+  if (ListPackedMember(member, name, found, context, reason) == MemberStep::kLies)
+    return ContainerResult::kLies;
+  return ContainerResult::kDone;
 }
 
 ContainerResult ListGzip(const ByteSource& file, ScreenFound found, void* context,

@@ -22,6 +22,8 @@ constexpr size_t kInputChunkBytes = 4096;
 // inflating this much beyond each read keeps the calls into zlib few.
 constexpr size_t kInflateAheadBytes = 4096;
 constexpr size_t kFirstCapacity = 16384;
+constexpr const char* kDamaged = "damaged deflate stream";
+constexpr const char* kUnreadable = "member cannot be read";
 
 std::atomic<uint64_t> gBytesInflated{0};
 
@@ -44,107 +46,83 @@ bool Fault(MemberReader& r, const char* text) {
   return false;
 }
 
+// Room for the first bytes and one more, which a member that inflates past its
+// stated size would fill.
 bool Reserve(MemberReader& r, size_t bytes) {
   if (bytes <= r.capacity) return true;
-  size_t capacity = r.capacity ? r.capacity : kFirstCapacity;
-  while (capacity < bytes) capacity *= 2;
-  if (capacity > r.member.size) capacity = size_t(r.member.size);
+  size_t capacity = r.capacity * 2 > kFirstCapacity ? r.capacity * 2 : kFirstCapacity;
+  if (capacity < bytes) capacity = bytes;
+  if (capacity > r.member.size + 1) capacity = size_t(r.member.size + 1);
   auto* grown = static_cast<uint8_t*>(std::realloc(r.bytes, capacity));
-  if (!grown) return false;
+  if (!grown) return Fault(r, "member cannot be held");
   r.bytes = grown;
   r.capacity = capacity;
   return true;
 }
 
-// Hands zlib the next piece of the packed bytes once it has used the last.
-bool FeedInput(MemberReader& r) {
-  if (r.stream.avail_in > 0 || r.packedTaken == r.member.packedBytes) return true;
-  const uint64_t left = r.member.packedBytes - r.packedTaken;
-  const size_t piece = left < kInputChunkBytes ? size_t(left) : kInputChunkBytes;
-  if (!ReadBytesAt(*r.member.archive, r.member.offset + r.packedTaken, r.input, piece))
-    return Fault(r, "packed bytes cannot be read");
-  r.packedTaken += piece;
-  r.stream.next_in = r.input;
-  r.stream.avail_in = uInt(piece);
-  return true;
-}
-
-// One step of zlib into out; false when the member is at fault or the stream
-// ended.
-bool InflateStep(MemberReader& r, uint8_t* out, size_t room, size_t* made) {
-  *made = 0;
-  if (!FeedInput(r)) return false;
-  r.stream.next_out = out;
-  r.stream.avail_out = uInt(room);
-  const int status = inflate(&r.stream, Z_NO_FLUSH);
-  *made = room - r.stream.avail_out;
-  if (status == Z_STREAM_END) {
-    r.streamEnded = true;
-    return false;
-  }
-  if (status == Z_BUF_ERROR && r.stream.avail_in == 0 && r.packedTaken == r.member.packedBytes)
-    return Fault(r, "deflate stream runs past the member's packed bytes");
-  if (status != Z_OK && status != Z_BUF_ERROR) return Fault(r, "damaged deflate stream");
-  return true;
-}
-
+// Runs zlib until the first target bytes are produced, or the stream ends or
+// fails.
 void InflateUpTo(MemberReader& r, size_t target) {
-  if (!r.streamOpen) {
-    // Negative window bits: a bare deflate stream, as zip and gzip hold it.
-    if (inflateInit2(&r.stream, -MAX_WBITS) != Z_OK) {
-      Fault(r, "cannot inflate");
-      return;
-    }
-    r.streamOpen = true;
+  z_stream& s = r.stream;
+  // Negative window bits: a bare deflate stream, as zip and gzip hold it.
+  if (!r.streamOpen && inflateInit2(&s, -MAX_WBITS) != Z_OK) {
+    Fault(r, kDamaged);
+    return;
   }
-  while (r.produced < target) {
-    size_t made = 0;
-    const bool more = InflateStep(r, r.bytes + r.produced, target - r.produced, &made);
+  r.streamOpen = true;
+  while (r.produced < target && !r.streamEnded && !r.fault) {
+    const uint64_t left = r.member.packedBytes - r.packedTaken;
+    if (s.avail_in == 0 && left > 0) {
+      const size_t piece = left < kInputChunkBytes ? size_t(left) : kInputChunkBytes;
+      if (!ReadBytesAt(*r.member.archive, r.member.offset + r.packedTaken, r.input, piece))
+        Fault(r, kUnreadable);
+      r.packedTaken += piece;
+      s.next_in = r.input;
+      s.avail_in = uInt(piece);
+    }
+    s.next_out = r.bytes + r.produced;
+    s.avail_out = uInt(target - r.produced);
+    const int status = inflate(&s, Z_NO_FLUSH);
+    const size_t made = target - r.produced - s.avail_out;
     r.produced += made;
-    gBytesInflated += made;
-    if (!more) break;
+    gBytesInflated.fetch_add(made, std::memory_order_relaxed);
+    // Z_BUF_ERROR: no progress without more input, which is fine while there is more.
+    if (status == Z_STREAM_END)
+      r.streamEnded = true;
+    else if (status != Z_OK && (status != Z_BUF_ERROR || left == 0))
+      Fault(r, kDamaged);
   }
-  if (r.streamEnded && r.produced < r.member.size)
-    Fault(r, "inflates to less than its stated size");
 }
 
-// Once every stated byte is produced: the stream must end there and use all of
-// its packed bytes, and the CRC must match.
-void CheckWholeMember(MemberReader& r) {
-  if (r.member.method == PackingMethod::kDeflated) {
-    uint8_t beyond = 0;
-    size_t made = 0;
-    while (!r.fault && !r.streamEnded) {
-      const bool more = InflateStep(r, &beyond, sizeof beyond, &made);
-      if (made > 0) Fault(r, "inflates past its stated size");
-      if (!more) break;
-    }
-    if (!r.fault && r.packedTaken - r.stream.avail_in != r.member.packedBytes)
-      Fault(r, "packed length does not match its deflate stream");
-  }
-  if (!r.fault && r.crc != r.member.crc) Fault(r, "CRC-32 does not match");
-}
-
-// Makes the first want bytes available, and a little more.
+// Makes the first want bytes available, and a little more. Once every stated
+// byte is produced, the stream must end there having used all its packed bytes,
+// and the CRC must match.
 bool Produce(MemberReader& r, uint64_t want) {
   const uint64_t size = r.member.size;
   if (want > size) want = size;
   if (r.produced >= want) return true;
   if (r.fault) return false;
   const size_t target = size_t(size - want < kInflateAheadBytes ? size : want + kInflateAheadBytes);
-  if (!Reserve(r, target)) return Fault(r, "too large to hold");
+  if (!Reserve(r, target + 1)) return false;
   const size_t before = r.produced;
-  if (r.member.method == PackingMethod::kStored) {
-    if (ReadBytesAt(*r.member.archive, r.member.offset + before, r.bytes + before, target - before))
-      r.produced = target;
-    else
-      Fault(r, "stored bytes cannot be read");
-  } else {
+  if (r.member.method == PackingMethod::kDeflated) {
     InflateUpTo(r, target);
+  } else if (ReadBytesAt(*r.member.archive, r.member.offset + before, r.bytes + before,
+                         target - before)) {
+    r.produced = target;
+  } else {
+    Fault(r, kUnreadable);
   }
+  if (r.produced < target) Fault(r, "inflates short of its size");
   r.crc = UpdateCrc32(r.crc, r.bytes + before, r.produced - before);
-  if (!r.fault && r.produced == size) CheckWholeMember(r);
-  return !r.fault && r.produced >= want;
+  if (!r.fault && r.produced == size && r.member.method == PackingMethod::kDeflated) {
+    InflateUpTo(r, target + 1);
+    if (r.produced > size) Fault(r, "inflates past its size");
+    if (r.packedTaken - r.stream.avail_in != r.member.packedBytes)
+      Fault(r, "packed size does not fit its stream");
+  }
+  if (r.produced == size && r.crc != r.member.crc) Fault(r, "CRC-32 does not match");
+  return !r.fault;
 }
 
 size_t ReadMember(void* context, uint64_t offset, void* out, size_t count) {
@@ -209,7 +187,7 @@ MemberStep WalkMember(MemberReader& r, const char* name, ScreenFound found, void
     const ContainerResult result = container->list(source, RelayScreen, &relay, &why);
     if (relay.stopped) return MemberStep::kStop;
     if (!r.fault && result == ContainerResult::kLies) {
-      if (reason) *reason = why ? why : "member does not fit its own format";
+      if (reason) *reason = why ? why : "member lies";
       return MemberStep::kLies;
     }
   }

@@ -1,6 +1,6 @@
 // A few kilobytes of a file kept in memory, so that a lister reading many small
-// records (a zip's central directory, a gzip header's names, a packed member's
-// input) asks the file for them a window at a time rather than record by record.
+// records (a zip's end record and central directory, its members' local headers
+// and input) asks the file for them a window at a time, not record by record.
 #ifndef MIRN_CORE_CONTAINERS_READ_WINDOW_H
 #define MIRN_CORE_CONTAINERS_READ_WINDOW_H
 
@@ -18,10 +18,10 @@ struct ReadWindow {
   uint8_t bytes[kReadWindowBytes];
 };
 
-// A source of the same file that reads through window. A read that misses the
-// window refills it from the read's offset onwards, or, for a read before the
-// window, ending at the read's end, so that walking backwards from the end of
-// the file (as the search for a zip's end record does) refills it rarely.
+// A source of the same file that reads through window. The window holds one
+// whole window's worth of the file, from a multiple of its size, so that a walk
+// forwards or backwards (as the search for a zip's end record goes) reads each
+// part of the file once.
 ByteSource WindowedSource(ReadWindow* window, const ByteSource& file);
 
 #endif

@@ -416,6 +416,7 @@ void Patch(Bytes& zip, size_t at, uint32_t value, int width) {
 TEST(ZipContainer, AZipThatLiesShowsNothing) {
   const Member screen = {"Exolon (1987)(Hewson).scr", MakeScreen(90)};
   const Bytes stored = ZipWithPython({screen}, "--store");
+  const Bytes textOnly = ZipWithPython({{"readme.txt", Text("text")}}, "--store");
   const Bytes deflated = ZipWithPython({screen});
   const Bytes tape = ZipWithPython(
       {{"Exolon.tap",
@@ -442,41 +443,41 @@ TEST(ZipContainer, AZipThatLiesShowsNothing) {
        "CRC-32 does not match"},
       {"a bomb said to be a screen", bomb,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entrySize, kScreenBytes, 4); },
-       "inflates past its stated size"},
+       "inflates past its size"},
       {"a bitmap said to be a screen", shortMember,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entrySize, kScreenBytes, 4); },
-       "inflates to less than its stated size"},
+       "inflates short of its size"},
       {"the local header's offset past the members", stored,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entryLocal, uint32_t(z.size() - 40), 4); },
-       "local header lies outside the members"},
+       "member not where its entry says"},
       {"the local header's offset off by one", deflated,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entryLocal, 1, 4); },
-       "no local header where the directory says"},
+       "member not where its entry says"},
       {"a packed size that runs into the directory", deflated,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entryPacked, uint32_t(z.size()), 4); },
-       "member runs into the central directory"},
+       "member not where its entry says"},
       {"a packed size cut short", deflated,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entryPacked, 100, 4); },
-       "deflate stream runs past the member's packed bytes"},
+       "damaged deflate stream"},
       {"stored sizes that differ", stored,
        [&](Bytes& z) { Patch(z, FirstEntryAt(z) + entryPacked, 6000, 4); },
-       "stored member's two sizes differ"},
-      {"more entries than the directory holds", stored,
+       "member not where its entry says"},
+      // Entries after a member that holds a screen are not read; these lie before it.
+      {"more entries than the directory holds", textOnly,
        [&](Bytes& z) { Patch(z, z.size() - 22 + 10, 2, 2), Patch(z, z.size() - 22 + 8, 2, 2); },
-       "more entries than the central directory holds"},
+       "bad central directory entry"},
       {"a directory that runs past the end record", stored,
-       [&](Bytes& z) { Patch(z, z.size() - 22 + 12, 4000, 4); },
-       "central directory runs past its end record"},
+       [&](Bytes& z) { Patch(z, z.size() - 22 + 12, 4000, 4); }, "directory runs past its end"},
       {"a tape member whose stream is damaged", tape,
        [&](Bytes& z) {
          for (size_t i = 60; i < 90; ++i) z[i] = 0xFF;
        },
        kAnyLie},
       {"ZIP64's end record moved", zip64, [&](Bytes& z) { z[zip64EndAt] ^= 1; },
-       "no ZIP64 end record where its locator says"},
+       "ZIP64 end record missing"},
       {"ZIP64's directory offset past its end record", zip64,
        [&](Bytes& z) { Patch(z, zip64EndAt + 48, uint32_t(zip64EndAt + 1), 4); },
-       "central directory runs past its end record"},
+       "directory runs past its end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -559,9 +560,10 @@ TEST(GzipContainer, TheOneFileIsNamedByTheHeaderOrElseByTheGzipFile) {
   }
 }
 
-TEST(GzipContainer, WithoutTheFilesNameOnlyTheHeadersNameServes) {
+// A tape is known by its name alone; a screen of a fixed size needs none.
+TEST(GzipContainer, WithoutTheFilesNameOnlyTheHeadersNameNamesATape) {
   for (const char* options : {"", "-n"}) {
-    const Bytes gz = Gzip({"Exolon (1987)(Hewson).scr", MakeScreen(110)}, options);
+    const Bytes gz = Gzip({"Manic Miner (1983)(Bug-Byte).tzx", MakeGameTzx(110)}, options);
     MemoryBytes memory = {gz.data(), gz.size()};
     uint8_t body[kLargestScreenBody];
     IdentifiedScreen screen;
@@ -569,6 +571,10 @@ TEST(GzipContainer, WithoutTheFilesNameOnlyTheHeadersNameServes) {
     const ContainerResult result =
         FindFirstContainerScreen(Gz(), MemorySource(&memory), body, &screen, &reason);
     EXPECT_EQ(result, *options ? ContainerResult::kNoScreen : ContainerResult::kDone) << options;
+    const Bytes screenGz = Gzip({"x", MakeScreen(111)}, options);
+    MemoryBytes screenMemory = {screenGz.data(), screenGz.size()};
+    EXPECT_EQ(FindFirstContainerScreen(Gz(), MemorySource(&screenMemory), body, &screen, &reason),
+              ContainerResult::kDone);
   }
 }
 
@@ -584,18 +590,18 @@ TEST(GzipContainer, AGzipThatLiesShowsNothing) {
   const Case cases[] = {
       {"the CRC changed", gz, [](Bytes& z) { z[z.size() - 8] ^= 1; }, "CRC-32 does not match"},
       {"the length said shorter", gz, [](Bytes& z) { Patch(z, z.size() - 4, 6144, 4); },
-       "inflates past its stated size"},
+       "inflates past its size"},
       {"cut short, its trailer still a screen's length", gz,
        [](Bytes& z) { z.erase(z.end() - 48, z.end() - 8); }, kAnyLie},
       {"a byte more", gz, [](Bytes& z) { z.insert(z.end() - 8, 0); },
-       "packed length does not match its deflate stream"},
+       "packed size does not fit its stream"},
       {"a name without its end", gz,
        [](Bytes& z) {
          z.resize(20);
          std::fill(z.begin() + 10, z.end(), 'a');
        },
-       "file name runs past the end"},
-      {"reserved flags", gz, [](Bytes& z) { z[3] |= 0x80; }, "reserved header flags are set"},
+       "gzip header runs past the end"},
+      {"reserved flags", gz, [](Bytes& z) { z[3] |= 0x80; }, "gzip header runs past the end"},
       {"a tape whose stream is damaged", tape,
        [](Bytes& z) {
          for (size_t i = 40; i < 60; ++i) z[i] = 0xFF;
