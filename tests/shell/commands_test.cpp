@@ -357,8 +357,8 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   constexpr char kOpenFilter[] =
       "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0"
       "Other screen forms (*.mlt;*.img)\0*.mlt;*.img\0"
-      "Tapes, disks and snapshots (*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80)\0"
-      "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80\0All Files\0*.*\0";
+      "Tapes, disks and snapshots (*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.zip;*.gz)\0"
+      "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.zip;*.gz\0All Files\0*.*\0";
   constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
   ASSERT_EQ(4u, gDialogRequests.size());
   for (size_t i = 0; i < gDialogRequests.size(); ++i) {
