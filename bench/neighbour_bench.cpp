@@ -183,8 +183,7 @@ void PrintArchiveProbes() {
                               {"game", 'C', 24576, GameBytes(40000, 3)}});
   std::printf("%-28s %8s %8s %10s %13s\n", "per probe", "archive", "member", "bytes read",
               "bytes inflated");
-  PrintArchiveProbe("zipped tape", ZipFileContent(), "Game (1984)(Bug-Byte)[a].zip",
-                    tape.size());
+  PrintArchiveProbe("zipped tape", ZipFileContent(), "Game (1984)(Bug-Byte)[a].zip", tape.size());
   PrintArchiveProbe("zipped tape, stored", MakeZip({{"Game.tap", tape, false}}), "Game.zip",
                     tape.size());
   PrintArchiveProbe("zipped disk", MakeZip({{"Black Raven (1997).trd", disk}}),
@@ -387,10 +386,9 @@ int main(int argc, char** argv) {
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string dir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-      (gKind == FolderKind::kMixed ? "mixed-" : "") + (gKind == FolderKind::kZips ? "zip-" : "") +
-      std::to_string(files);
+  const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
+                          (gKind == FolderKind::kMixed ? "mixed-" : "") +
+                          (gKind == FolderKind::kZips ? "zip-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -471,10 +469,10 @@ int main(int argc, char** argv) {
   }
 
   // A small folder, where the kept listing has little to save.
-  const std::string smallDir =
-      std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-      (gKind == FolderKind::kMixed ? "mixed-" : "") + (gKind == FolderKind::kZips ? "zip-" : "") +
-      "50";
+  const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-" +
+                               (gTapes ? "tap-" : "") +
+                               (gKind == FolderKind::kMixed ? "mixed-" : "") +
+                               (gKind == FolderKind::kZips ? "zip-" : "") + "50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
   Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
@@ -530,7 +528,8 @@ int main(int argc, char** argv) {
   if (gKind == FolderKind::kZips) {
     PrintArchiveProbes();
     if (SetCurrentDirectoryA(dir.c_str()))
-      std::printf("one probe of a zipped tape on disk: %.3f ms (median)\n", ProbeFirstZipMs(rounds));
+      std::printf("one probe of a zipped tape on disk: %.3f ms (median)\n",
+                  ProbeFirstZipMs(rounds));
   }
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");

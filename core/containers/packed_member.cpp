@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/containers/cursor.h"
 #include "core/forms/screen_format.h"
 #include "core/inflate.h"
 
@@ -207,7 +206,6 @@ bool MayHoldPackedScreen(const char* name, uint64_t size) {
 MemberStep ListPackedMember(const PackedMember& member, const char* name, ScreenFound found,
                             void* context, const char** reason) {
   if (!MayHoldPackedScreen(name, member.size)) return MemberStep::kGoOn;
-  static_assert(sizeof(size_t) >= 4, "a member's bytes are held in memory");
   MemberReader* r = static_cast<MemberReader*>(std::calloc(1, sizeof(MemberReader)));
   if (!r) return MemberStep::kGoOn;
   r->member = member;
