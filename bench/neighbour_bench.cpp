@@ -12,7 +12,9 @@
 // program, 30 Spaces posted to the real viewer's window.
 //
 // Usage: neighbour_bench [files [rounds [mirn.exe [tap]]]]   (20000 files, 9 rounds;
-// tap: a folder of tape images instead of screens; mixed: screens of every form)
+// tap: a folder of tape images instead of screens; mixed: screens of every form;
+// zip: a folder of zips each holding a tape, with what a probe of a zipped tape,
+// disk and gzipped tape reads and inflates)
 // The folders are made once under the temporary folder and kept for later runs.
 #include <windows.h>
 
@@ -26,7 +28,9 @@
 
 #include "core/neighbour.h"
 #include "core/win32_io.h"
+#include "core/containers/packed_member.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/zip_fixtures.h"
 
 namespace {
 
@@ -44,7 +48,7 @@ double NowMs() {
 // The kind of file the folder holds: screen files; tape images of about 40 KB
 // as real ones are, each with its loading screen after a CODE header; or screens
 // of every form in turn, wrapped and bare.
-enum class FolderKind { kScreens, kTapes, kMixed };
+enum class FolderKind { kScreens, kTapes, kMixed, kZips };
 FolderKind gKind = FolderKind::kScreens;
 bool gTapes = false;
 
@@ -57,8 +61,12 @@ const MixedForm kMixedForms[] = {{"scr", 6912},  {"$c", 6929},   {"scr", 6144}, 
                                  {"mlt", 12288}, {"scr", 12288}, {"scr", 12289}, {"img", 13824}};
 constexpr int kMixedFormCount = int(sizeof kMixedForms / sizeof kMixedForms[0]);
 
+std::string ZipFileName(int i);
+std::vector<uint8_t> ZipFileContent();
+
 std::string FileName(int i) {
   char name[32];
+  if (gKind == FolderKind::kZips) return ZipFileName(i);
   if (gKind == FolderKind::kMixed) {
     std::snprintf(name, sizeof name, "mix%05d.%s", i, kMixedForms[i % kMixedFormCount].extension);
   } else {
@@ -68,6 +76,7 @@ std::string FileName(int i) {
 }
 
 std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
+  if (gKind == FolderKind::kZips) return ZipFileContent();
   if (!gTapes) return screen;
   constexpr size_t kGameBytes = 33000;
   return MakeTap(
@@ -119,6 +128,82 @@ bool MakeFolder(const std::string& dir, int files) {
   }
   if (made) std::printf("made %d files in %.0f ms\n", made, NowMs() - start);
   return true;
+}
+
+// ---- Zips ------------------------------------------------------------------
+
+std::string ZipFileName(int i) {
+  char name[48];
+  std::snprintf(name, sizeof name, "Game %05d (1984)(Bug-Byte)[a].zip", i);
+  return name;
+}
+
+// Bytes that do not compress, as a game's code and data hardly do.
+Bytes GameBytes(size_t count, uint32_t seed) {
+  Bytes bytes(count);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = uint8_t(seed >> 16);
+  }
+  return bytes;
+}
+
+// A tape of about 40 KB as games are kept: a loader, the screen behind its CODE
+// header, the game.
+Bytes GameTape() {
+  return MakeTap({MakeTapeHeader(kTapeProgram, "Loader", 40, 10), MakeFillerBlock(40, 1),
+                  MakeTapeHeader(kTapeCode, "screen", 6912, uint16_t(kScreenAddress)),
+                  MakeScreenBlock(7), MakeTapeHeader(kTapeCode, "game", 33000, 24576),
+                  MakeTapeBlock(kDataFlag, GameBytes(33000, 1))});
+}
+
+std::vector<uint8_t> ZipFileContent() {
+  static const Bytes zip =
+      MakeZip({{"readme.txt", Bytes(300, 'r')}, {"Game (1984)(Bug-Byte)[a].tap", GameTape()}});
+  return zip;
+}
+
+// What one probe of an archive costs: the bytes it reads of the archive, and the
+// bytes it inflates, against the archive's and its member's sizes.
+void PrintArchiveProbe(const char* label, const Bytes& archive, const char* name,
+                       size_t memberBytes) {
+  MemoryBytes memory = {archive.data(), archive.size()};
+  CountedSource counted = {MemorySource(&memory), 0};
+  static uint8_t body[kLargestScreenBody];
+  FileScreen screen = {};
+  const uint64_t inflated = BytesInflatedByMembers();
+  const bool found = ReadFirstScreen(CountingSource(&counted), name, body, &screen);
+  std::printf("%-28s %8zu %8zu %10llu %13llu   (%s)\n", label, archive.size(), memberBytes,
+              (unsigned long long)counted.bytesRead,
+              (unsigned long long)(BytesInflatedByMembers() - inflated),
+              found ? "screen found" : "no screen");
+}
+
+void PrintArchiveProbes() {
+  const Bytes tape = GameTape();
+  const Bytes disk = MakeTrd({{"boot", 'B', 0, GameBytes(1500, 2)},
+                              {"screen", 'C', 16384, MakeScreen(8)},
+                              {"game", 'C', 24576, GameBytes(40000, 3)}});
+  std::printf("%-28s %8s %8s %10s %13s\n", "per probe", "archive", "member", "bytes read",
+              "bytes inflated");
+  PrintArchiveProbe("zipped tape", ZipFileContent(), "Game (1984)(Bug-Byte)[a].zip", tape.size());
+  PrintArchiveProbe("zipped tape, stored", MakeZip({{"Game.tap", tape, false}}), "Game.zip",
+                    tape.size());
+  PrintArchiveProbe("zipped disk", MakeZip({{"Black Raven (1997).trd", disk}}),
+                    "Black Raven (1997).zip", disk.size());
+  PrintArchiveProbe("gzipped tape", MakeGzip("Game.tap", tape), "Game.tap.gz", tape.size());
+}
+
+// The time of one probe of the folder's first zip, through the file system.
+double ProbeFirstZipMs(int rounds) {
+  std::vector<double> ms;
+  for (int r = 0; r < rounds * 20; ++r) {
+    const double start = NowMs();
+    ProbeScreenFile(ZipFileName(0).c_str());
+    ms.push_back(NowMs() - start);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
 }
 
 int Sign(int v) {
@@ -317,11 +402,13 @@ int main(int argc, char** argv) {
   gTapes = argc > 4 && std::strcmp(argv[4], "tap") == 0;
   if (gTapes) gKind = FolderKind::kTapes;
   if (argc > 4 && std::strcmp(argv[4], "mixed") == 0) gKind = FolderKind::kMixed;
+  if (argc > 4 && std::strcmp(argv[4], "zip") == 0) gKind = FolderKind::kZips;
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
-                          (gKind == FolderKind::kMixed ? "mixed-" : "") + std::to_string(files);
+                          (gKind == FolderKind::kMixed ? "mixed-" : "") +
+                          (gKind == FolderKind::kZips ? "zip-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
@@ -426,7 +513,8 @@ int main(int argc, char** argv) {
   // A small folder, where the kept listing has little to save.
   const std::string smallDir = std::string(temp) + "mirn-neighbour-bench-" +
                                (gTapes ? "tap-" : "") +
-                               (gKind == FolderKind::kMixed ? "mixed-" : "") + "50";
+                               (gKind == FolderKind::kMixed ? "mixed-" : "") +
+                               (gKind == FolderKind::kZips ? "zip-" : "") + "50";
   Measure small{"(s) the first Next in a folder of 50 screens", {}, ""};
   Measure smallToday{"(s0) the same, always listing", {}, ""};
   Measure smallKept{"(sk) a Next there from the kept listing", {}, ""};
@@ -479,6 +567,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (gKind == FolderKind::kZips) {
+    PrintArchiveProbes();
+    if (SetCurrentDirectoryA(dir.c_str()))
+      std::printf("one probe of a zipped tape on disk: %.3f ms (median)\n",
+                  ProbeFirstZipMs(rounds));
+  }
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
   for (const Measure* m :

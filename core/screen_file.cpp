@@ -9,7 +9,7 @@ bool MayHoldScreen(const char* name, uint64_t size) {
 
 bool IdentifyScreenFile(const ByteSource& file, const char* name, IdentifiedScreen* out) {
   const ContainerFormat* container = ContainerForName(name);
-  if (container && ContainerGivesScreen(*container, file)) return false;
+  if (container && ContainerGivesScreen(*container, file, name)) return false;
   return IdentifyScreen(file, name, out);
 }
 
@@ -19,7 +19,8 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
   const ContainerFormat* container = ContainerForName(name);
   const char* why = nullptr;
   if (container &&
-      FindFirstContainerScreen(*container, file, body, &screen, &why) == ContainerResult::kDone) {
+      FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
+          ContainerResult::kDone) {
     *out = FileScreen{screen.format, screen.bodyBytes, container};
     return true;
   }

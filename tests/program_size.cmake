@@ -1,8 +1,9 @@
 # mirn.exe stays small and imports only what it always did: the libraries it
 # needs later are bound from the system folder when first used.
+# zlib is inside it (about 34 KiB of inflate and CRC-32 for zips and gzip files).
 file(SIZE ${PROGRAM} bytes)
-if(bytes GREATER 65536)
-  message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than 64 KiB")
+if(bytes GREATER 98304)
+  message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than 96 KiB")
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

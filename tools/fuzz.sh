@@ -40,6 +40,7 @@ for run in \
   "fuzz_forms 24576" \
   "fuzz_containers 150000" \
   "fuzz_archive_members 65536" \
+  "fuzz_archive_containers 65536" \
   "fuzz_thumbnail 8192"; do
   set -- $run
   target=$1

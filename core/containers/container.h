@@ -43,6 +43,11 @@ struct ContainerFormat {
   // kNotThis ("block runs past the end").
   ContainerResult (*list)(const ByteSource& file, ScreenFound found, void* context,
                           const char** reason);
+  // For a format that holds one file named after its own (a gzip file without
+  // the name in its header): the same walk, told the file's name, which may be
+  // a whole path. Null for the others, whose walk needs no name.
+  ContainerResult (*listNamed)(const ByteSource& file, const char* name, ScreenFound found,
+                               void* context, const char** reason) = nullptr;
 };
 
 // Every container format.
@@ -52,19 +57,25 @@ const ContainerFormat* const* ContainerFormats(size_t* count);
 // case; null for every other name.
 const ContainerFormat* ContainerForName(const char* name);
 
+// Walks a file of this format called name (null when it has none).
+ContainerResult ListContainer(const ContainerFormat& format, const ByteSource& file,
+                              const char* name, ScreenFound found, void* context,
+                              const char** reason);
+
 // The largest largestFile of every format.
 uint64_t LargestContainerFile();
 
 // The first screen of a container: the first bytes it hands out that are a
 // screen of some form. Its body goes into out (kLargestScreenBody bytes) and its
 // form into screen, whose bodyOffset is then 0. The result of the walk: kDone
-// means one was found.
+// means one was found. name is the file's, for a format that needs it.
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
                                          uint8_t* out, IdentifiedScreen* screen,
-                                         const char** reason);
+                                         const char** reason, const char* name = nullptr);
 
 // True when the container gives a screen of some form, found as
 // FindFirstContainerScreen finds it but without copying it anywhere.
-bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file);
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file,
+                          const char* name = nullptr);
 
 #endif

@@ -7,8 +7,18 @@
 // One row per format; each format's descriptor lives in its own file.
 #define MIRN_CONTAINERS(X) \
   X(kTapContainer)         \
-  X(kTzxContainer) X(kTrdContainer) X(kSclContainer) X(kSnaContainer) X(kZ80Container) \
-  X(kSzxContainer) X(kRzxContainer) X(kSpContainer) X(kPzxContainer) X(kDskContainer)
+  X(kTzxContainer)         \
+  X(kPzxContainer)         \
+  X(kTrdContainer)         \
+  X(kSclContainer)         \
+  X(kDskContainer)         \
+  X(kSnaContainer)         \
+  X(kZ80Container)         \
+  X(kSzxContainer)         \
+  X(kSpContainer)          \
+  X(kRzxContainer)         \
+  X(kZipContainer)         \
+  X(kGzipContainer)
 
 #define MIRN_DECLARE(format) extern const ContainerFormat format;
 MIRN_CONTAINERS(MIRN_DECLARE)
@@ -65,17 +75,25 @@ uint64_t LargestContainerFile() {
   return largest;
 }
 
+ContainerResult ListContainer(const ContainerFormat& format, const ByteSource& file,
+                              const char* name, ScreenFound found, void* context,
+                              const char** reason) {
+  if (format.listNamed) return format.listNamed(file, name, found, context, reason);
+  return format.list(file, found, context, reason);
+}
+
 ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const ByteSource& file,
                                          uint8_t* out, IdentifiedScreen* screen,
-                                         const char** reason) {
+                                         const char** reason, const char* name) {
   FirstScreen first = {out, screen, false};
-  const ContainerResult result = format.list(file, TakeFirst, &first, reason);
+  const ContainerResult result = ListContainer(format, file, name, TakeFirst, &first, reason);
   if (first.found) return ContainerResult::kDone;
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
 }
 
-bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file) {
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file,
+                          const char* name) {
   bool found = false;
-  format.list(file, StopAtScreen, &found, nullptr);
+  ListContainer(format, file, name, StopAtScreen, &found, nullptr);
   return found;
 }

@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ContainerFormat* const* formats = ContainerFormats(&count);
   for (size_t i = 0; i < count; ++i) {
     const ContainerFormat& format = *formats[i];
+    // Archives hand out screens of every form; fuzz_archive_containers holds them.
+    if (std::strcmp(format.name, "ZIP") == 0 || std::strcmp(format.name, "GZIP") == 0) continue;
     const bool wholeFiles = std::strcmp(format.name, "DSK") == 0;
     Walk all = {{}, size_t(-1), wholeFiles};
     const ContainerResult result = ListWith(format, data, size, &all);

@@ -53,11 +53,11 @@ TEST(OpenTypes, ScreenFilesFirstAllFilesLastAndEveryExtensionOfTheTablesBetween)
     for (const std::string& e : Split(forms[i]->extensions))
       EXPECT_TRUE(Lists(parts[1], e) || Lists(parts[3], e)) << forms[i]->name << " " << e;
   const ContainerFormat* const* containers = ContainerFormats(&count);
-  ASSERT_EQ(11u, count);
+  ASSERT_EQ(13u, count);
   for (size_t i = 0; i < count; ++i)
     for (const std::string& e : Split(containers[i]->extensions))
       EXPECT_TRUE(Lists(parts[5], e)) << containers[i]->name << " " << e;
-  EXPECT_EQ("*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk", parts[5]);
+  EXPECT_EQ("*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk;*.zip;*.gz", parts[5]);
   // No pattern twice, and none of the screen files' own in the further forms.
   EXPECT_FALSE(Lists(parts[3], "scr"));
 }

@@ -1,0 +1,182 @@
+// The zip and gzip readers. Any bytes as a zip or gzip file: the readers must
+// read only inside the file, hand out only screens that identification takes
+// under the name given, the same first screen whether the walk stops there or
+// goes on, and agree with FindFirstContainerScreen. And members built from the
+// bytes, zipped stored or deflated (and the first gzipped): the archive's first
+// screen must be what a plain rule finds reading the members themselves, in
+// order, through the screen forms and the container listers in memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/containers/container.h"
+#include "core/forms/screen_format.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/support/zip_fixtures.h"
+
+namespace {
+
+struct Walk {
+  std::vector<Bytes> screens;
+  size_t stopAfter;
+};
+
+bool Collect(void* context, const ContainerScreen& screen) {
+  auto* walk = static_cast<Walk*>(context);
+  MIRN_FUZZ_CHECK(screen.bytes != nullptr);
+  MIRN_FUZZ_CHECK(std::memchr(screen.name, '\0', sizeof screen.name) != nullptr);
+  MIRN_FUZZ_CHECK(screen.size <= LargestScreenFile());
+  IdentifiedScreen identified;
+  MIRN_FUZZ_CHECK(IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified));
+  walk->screens.emplace_back(screen.bytes, screen.bytes + screen.size);
+  return walk->screens.size() < walk->stopAfter;
+}
+
+struct Guarded {
+  MemoryBytes memory;
+  ByteSource inner;
+};
+
+size_t ReadGuarded(void* context, uint64_t offset, void* out, size_t count) {
+  auto* guarded = static_cast<Guarded*>(context);
+  MIRN_FUZZ_CHECK(offset <= guarded->memory.size && count <= guarded->memory.size - offset);
+  return guarded->inner.read(guarded->inner.context, offset, out, count);
+}
+
+ContainerResult ListWith(const ContainerFormat& format, const uint8_t* data, size_t size,
+                         const char* name, Walk* walk) {
+  Guarded guarded = {{data, size}, {}};
+  guarded.inner = MemorySource(&guarded.memory);
+  const ByteSource source = {size, ReadGuarded, &guarded};
+  const char* reason = nullptr;
+  const ContainerResult result = ListContainer(format, source, name, Collect, walk, &reason);
+  if (result == ContainerResult::kLies || result == ContainerResult::kNotThis)
+    MIRN_FUZZ_CHECK(reason != nullptr && reason[0] != '\0');
+  if (result == ContainerResult::kNotThis) MIRN_FUZZ_CHECK(walk->screens.empty());
+  return result;
+}
+
+// A first screen: found, and its form and body; or the walk's end.
+struct First {
+  ContainerResult result;
+  IdentifiedScreen screen;
+  Bytes body;
+};
+
+First FindFirst(const ContainerFormat& format, const Bytes& file, const char* name) {
+  static uint8_t out[kLargestScreenBody];
+  MemoryBytes memory = {file.data(), file.size()};
+  First first = {};
+  const char* reason = nullptr;
+  first.result =
+      FindFirstContainerScreen(format, MemorySource(&memory), out, &first.screen, &reason, name);
+  if (first.result == ContainerResult::kDone) first.body.assign(out, out + first.screen.bodyBytes);
+  return first;
+}
+
+void CheckArchive(const uint8_t* data, size_t size) {
+  const ContainerFormat* formats[] = {ContainerForName("fuzz.zip"), ContainerForName("fuzz.gz")};
+  for (const ContainerFormat* format : formats) {
+    for (const char* name : {static_cast<const char*>(nullptr), "Fuzz (1987)[a].tap.gz"}) {
+      Walk all = {{}, size_t(-1)};
+      ListWith(*format, data, size, name, &all);
+      Walk one = {{}, 1};
+      ListWith(*format, data, size, name, &one);
+      MIRN_FUZZ_CHECK(one.screens.size() == (all.screens.empty() ? 0u : 1u));
+      if (!all.screens.empty()) MIRN_FUZZ_CHECK(one.screens[0] == all.screens[0]);
+      const First first = FindFirst(*format, Bytes(data, data + size), name);
+      MIRN_FUZZ_CHECK((first.result == ContainerResult::kDone) == !all.screens.empty());
+    }
+  }
+}
+
+const char* const kMemberNames[] = {
+    "Exolon (1987)(Hewson).scr",
+    "readme.txt",
+    "Manic Miner.tap",
+    "Game [a] & More.tzx",
+    "snap.v2.sna",
+    "Picture.mlt",
+    "Disk & Tools.trd",
+    "Inner.zip",
+    "Title.scr.gz",
+    "Folder/Pic.scr",
+    "Head (1987).z80",
+    "x.$c",
+};
+constexpr size_t kMemberNameCount = sizeof kMemberNames / sizeof kMemberNames[0];
+constexpr size_t kMostMembers = 6;
+
+// The plain rule over the members in order: a screen file by identification,
+// else a container's first screen read from the member's bytes; a lie ends it.
+First ReferenceFirst(const std::vector<ZipMember>& members) {
+  for (const ZipMember& m : members) {
+    if (m.bytes.empty()) continue;
+    const std::string base = m.name.substr(m.name.rfind('/') + 1);
+    IdentifiedScreen screen;
+    if (MayBeScreenFile(base.c_str(), m.bytes.size()) &&
+        IdentifyScreenBytes(m.bytes.data(), m.bytes.size(), base.c_str(), &screen)) {
+      First first = {ContainerResult::kDone, screen, {}};
+      first.body.assign(m.bytes.begin() + screen.bodyOffset,
+                        m.bytes.begin() + screen.bodyOffset + screen.bodyBytes);
+      first.screen.bodyOffset = 0;
+      return first;
+    }
+    const ContainerFormat* format = ContainerForName(base.c_str());
+    if (!format || format == ContainerForName("x.zip") || format == ContainerForName("x.gz") ||
+        m.bytes.size() > format->largestFile)
+      continue;
+    const First first = FindFirst(*format, m.bytes, base.c_str());
+    if (first.result == ContainerResult::kDone || first.result == ContainerResult::kLies)
+      return first;
+  }
+  return First{ContainerResult::kNoScreen, {}, {}};
+}
+
+void ExpectSameFirst(const First& got, const First& expected) {
+  MIRN_FUZZ_CHECK((got.result == ContainerResult::kDone) ==
+                  (expected.result == ContainerResult::kDone));
+  if (expected.result == ContainerResult::kLies) MIRN_FUZZ_CHECK(got.result == expected.result);
+  if (expected.result != ContainerResult::kDone) return;
+  MIRN_FUZZ_CHECK(got.screen.format == expected.screen.format);
+  MIRN_FUZZ_CHECK(got.body == expected.body);
+}
+
+// Members from the bytes: a name, a stored-or-deflated flag and a 16-bit length
+// for each, then that many bytes.
+void CheckBuilt(const uint8_t* data, size_t size) {
+  std::vector<ZipMember> members;
+  size_t at = 0;
+  while (members.size() < kMostMembers && size - at >= 4) {
+    ZipMember m;
+    m.name = kMemberNames[data[at] % kMemberNameCount];
+    m.deflated = data[at + 1] & 1;
+    size_t length = size_t(data[at + 2]) | size_t(data[at + 3]) << 8;
+    at += 4;
+    if (length > size - at) length = size - at;
+    m.bytes.assign(data + at, data + at + length);
+    at += length;
+    members.push_back(m);
+  }
+  const Bytes zip = MakeZip(members);
+  ExpectSameFirst(FindFirst(*ContainerForName("x.zip"), zip, "Built.zip"), ReferenceFirst(members));
+  if (members.empty()) return;
+  const Bytes gz = MakeGzip(members[0].name, members[0].bytes);
+  ExpectSameFirst(FindFirst(*ContainerForName("x.gz"), gz, "Built.gz"),
+                  ReferenceFirst({members[0]}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses: the rest as an archive, or as members to archive.
+  if (data[0] & 1)
+    CheckArchive(data + 1, size - 1);
+  else
+    CheckBuilt(data + 1, size - 1);
+  return 0;
+}

@@ -1,0 +1,154 @@
+// Zips and gzip files in the real window: each is one file in paging, shown by
+// its first screen whether paged to, opened, dropped or given at start-up;
+// one that holds no screen, or lies, is passed by. The title and Save's
+// suggested name are the archive's, as for any file.
+#include "tests/shell/viewer_fixture.h"
+
+#include <commdlg.h>
+
+#include "core/save_name.h"
+#include "shell/late_bound.h"
+#include "shell/menu_ids.h"
+#include "tests/support/container_fixtures.h"
+#include "tests/support/zip_fixtures.h"
+
+namespace {
+
+using shelltest::ViewerTest;
+
+std::string gAnswer;
+std::string gSuggested;  // what the last dialog was handed as its file name
+
+BOOL WINAPI Answer(OPENFILENAMEA* dialog) {
+  gSuggested = dialog->lpstrFile ? dialog->lpstrFile : "";
+  if (gAnswer.empty() || gAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
+  std::memcpy(dialog->lpstrFile, gAnswer.c_str(), gAnswer.size() + 1);
+  return TRUE;
+}
+
+BOOL WINAPI AnswerBmp(OPENFILENAMEA* dialog) {
+  dialog->nFilterIndex = kSaveAsBmp;
+  return Answer(dialog);
+}
+
+struct DialogHooks {
+  DialogHooks() { SetFileDialogsForTests(Answer, AnswerBmp); }
+  ~DialogHooks() { SetFileDialogsForTests(nullptr, nullptr); }
+  DialogHooks(const DialogHooks&) = delete;
+  DialogHooks& operator=(const DialogHooks&) = delete;
+};
+
+Bytes GameTape(uint8_t seed) {
+  return MakeTap({MakeTapeHeader(kTapeProgram, "Loader", 40, 10), MakeFillerBlock(40, 1),
+                  MakeTapeHeader(kTapeCode, "screen", 6912, 16384), MakeScreenBlock(seed),
+                  MakeFillerBlock(30000, seed)});
+}
+
+// A folder as a collection keeps it: screens, zipped tapes, a gzip file, and
+// archives that hold no screen or lie, whose names sort between the others.
+class PagingZipsTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    wintest::WriteBytes(folder_ / "Atic Atac (1983)(Ultimate).scr", MakeScreen(1));
+    wintest::WriteBytes(folder_ / "Batty (1987)(Hit-Pak)[a].zip",
+                        MakeZip({{"Batty.nfo", Bytes(300, 'n')},
+                                 {"Batty (1987)(Hit-Pak)/Batty.tap", GameTape(2)}}));
+    wintest::WriteBytes(folder_ / "Bounder & Friends (1986).zip",
+                        MakeZip({{"readme.txt", Bytes(100, 'r')}}));
+    wintest::WriteBytes(folder_ / "Cobra (1986)(Ocean).scr.gz", MakeGzip("", MakeScreen(3)));
+    Bytes lying = MakeZip({{"Deathchase.scr", MakeScreen(9), false}});
+    lying[30 + std::strlen("Deathchase.scr") + 100] ^= 0xFF;  // inside the stored screen
+    wintest::WriteBytes(folder_ / "Deathchase (1983)(Micromega).zip", lying);
+    wintest::WriteBytes(folder_ / "Exolon (1987)(Hewson).v2.zip",
+                        MakeZip({{"Exolon.scr", MakeScreen(4), false}}, "Hewson, 1987"));
+    wintest::WriteBytes(folder_ / "Zynaps.zip",
+                        MakeZip({{"Inner.zip", MakeZip({{"z.scr", MakeScreen(8)}})}}));
+  }
+
+  void Settle() {
+    shelltest::Pump();
+    if (gShell.refreshRequested) RefreshStep();
+  }
+
+  void Key(WORD key) {
+    PostMessageA(gShell.window, WM_KEYDOWN, key, 1);
+    PostMessageA(gShell.window, WM_KEYUP, key, 0xC0000001);
+    Settle();
+  }
+
+  bool Shows(const char* name, uint8_t seed) {
+    return WindowTitle() == std::string(kTitlePrefix) + name &&
+           shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192),
+                                       MakeScreen(seed), 1) == 0;
+  }
+
+  wintest::TempFolder folder_;
+};
+
+TEST_F(PagingZipsTest, NextPrevFirstAndLastTakeEachArchiveAsOneFile) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
+  ASSERT_TRUE(Shows("Atic Atac (1983)(Ultimate).scr", 1)) << WindowTitle();
+  const struct {
+    WORD key;
+    const char* name;
+    uint8_t seed;
+  } steps[] = {
+      {VK_SPACE, "Batty (1987)(Hit-Pak)[a].zip", 2},  // its tape's screen
+      {VK_SPACE, "Cobra (1986)(Ocean).scr.gz", 3},    // past the zip of text
+      {VK_SPACE, "Exolon (1987)(Hewson).v2.zip", 4},  // past the zip that lies
+      {VK_SPACE, "Exolon (1987)(Hewson).v2.zip", 4},  // the zip in a zip is not opened
+      {VK_BACK, "Cobra (1986)(Ocean).scr.gz", 3},    {VK_BACK, "Batty (1987)(Hit-Pak)[a].zip", 2},
+      {VK_END, "Exolon (1987)(Hewson).v2.zip", 4},   {VK_HOME, "Atic Atac (1983)(Ultimate).scr", 1},
+  };
+  for (const auto& s : steps) {
+    Key(s.key);
+    EXPECT_TRUE(Shows(s.name, s.seed)) << "should show " << s.name << ", shows " << WindowTitle();
+  }
+}
+
+TEST_F(PagingZipsTest, AStartOpenOrDropOfAnArchiveShowsItsScreenAndPagesOnFromIt) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Batty (1987)(Hit-Pak)[a].zip");
+  ASSERT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  Key(VK_SPACE);
+  EXPECT_TRUE(Shows("Cobra (1986)(Ocean).scr.gz", 3)) << WindowTitle();
+
+  DialogHooks hooks;
+  gAnswer = folder_ / "Exolon (1987)(Hewson).v2.zip";
+  Command(IDM_OPEN);
+  EXPECT_TRUE(Shows("Exolon (1987)(Hewson).v2.zip", 4)) << WindowTitle();
+  Key(VK_BACK);
+  EXPECT_TRUE(Shows("Cobra (1986)(Ocean).scr.gz", 3)) << WindowTitle();
+
+  SendMessageA(gShell.window, WM_DROPFILES,
+               WPARAM(shelltest::MakeDrop({folder_ / "Batty (1987)(Hit-Pak)[a].zip"})), 0);
+  Settle();
+  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+
+  // An archive holding no screen, opened or dropped, leaves the picture alone.
+  gAnswer = folder_ / "Bounder & Friends (1986).zip";
+  Command(IDM_OPEN);
+  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  SendMessageA(gShell.window, WM_DROPFILES,
+               WPARAM(shelltest::MakeDrop({folder_ / "Deathchase (1983)(Micromega).zip"})), 0);
+  Settle();
+  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+}
+
+TEST_F(PagingZipsTest, SaveSuggestsTheArchivesOwnNameAndWritesItsScreen) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Batty (1987)(Hit-Pak)[a].zip");
+  ASSERT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2));
+  DialogHooks hooks;
+  gAnswer = folder_ / "saved.bmp";
+  Command(IDM_SAVE);
+  char expected[kPathBytes] = {};
+  SuggestSaveName("Batty (1987)(Hit-Pak)[a].zip", expected);
+  EXPECT_EQ(gSuggested, expected);
+  EXPECT_EQ(gSuggested.find(".zip"), std::string::npos) << gSuggested;
+  EXPECT_EQ(size_t(24694), wintest::ReadBytes(gAnswer).size());
+}
+
+}  // namespace
