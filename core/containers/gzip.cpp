@@ -45,6 +45,7 @@ bool SkipZeroEnded(const uint8_t* head, size_t headBytes, size_t* at) {
 
 ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFound found,
                               void* context, const char** reason) {
+  if (file.size > kLargestArchiveFile) return RefuseTooLarge(reason);
   uint8_t head[kLongestHeader];
   const size_t headBytes = file.size < sizeof head ? size_t(file.size) : sizeof head;
   if (headBytes < kFixedHeaderBytes || !ReadBytesAt(file, 0, head, headBytes) || head[0] != kId1 ||

@@ -204,6 +204,7 @@ bool LocateMember(const ByteSource& file, const Entry& entry, uint64_t directory
 
 ContainerResult ListZip(const ByteSource& raw, ScreenFound found, void* context,
                         const char** reason) {
+  if (raw.size > kLargestArchiveFile) return RefuseTooLarge(reason);
   ReadWindow window;
   const ByteSource file = WindowedSource(&window, raw);
   Directory directory = {};

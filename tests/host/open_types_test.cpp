@@ -57,7 +57,7 @@ TEST(OpenTypes, ScreenFilesFirstAllFilesLastAndEveryExtensionOfTheTablesBetween)
   for (size_t i = 0; i < count; ++i)
     for (const std::string& e : Split(containers[i]->extensions))
       EXPECT_TRUE(Lists(parts[5], e)) << containers[i]->name << " " << e;
-  EXPECT_EQ("*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk;*.zip;*.gz", parts[5]);
+  EXPECT_EQ("*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz", parts[5]);
   // No pattern twice, and none of the screen files' own in the further forms.
   EXPECT_FALSE(Lists(parts[3], "scr"));
 }

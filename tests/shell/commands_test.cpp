@@ -359,8 +359,8 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
       "Other screen forms (*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img)\0"
       "*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img\0"
       "Tapes, disks and snapshots "
-      "(*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk;*.zip;*.gz)\0"
-      "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80;*.szx;*.rzx;*.sp;*.pzx;*.dsk;*.zip;*.gz\0All Files\0*.*\0";
+      "(*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz)\0"
+      "*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz\0All Files\0*.*\0";
   constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
   ASSERT_EQ(4u, gDialogRequests.size());
   for (size_t i = 0; i < gDialogRequests.size(); ++i) {
