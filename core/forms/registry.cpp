@@ -15,7 +15,27 @@
   X(kMulticolourMlt)      \
   X(kTimexHiColourScreen) \
   X(kTimexHiResScreen)    \
-  X(kGigascreenScreen)
+  X(kGigascreenScreen)    \
+  X(kAttributeGigascreen) \
+  X(kTimexHiResGigascreen) \
+  X(kMultiArtist8)        \
+  X(kMultiArtist4)        \
+  X(kMultiArtist2)        \
+  X(kMultiArtist1)        \
+  X(kStellarScreen)       \
+  X(kCharacterCells)      \
+  X(kCharacterCellsGigascreen) \
+  X(kEvolutionSixteen)    \
+  X(kEvolutionTwoHundredFiftySix) \
+  X(kNextImage)           \
+  X(kNextImagePalette)    \
+  X(kLayer2Palette)       \
+  X(kLayer2NinePalette)   \
+  X(kLayer2Wide)          \
+  X(kLayer2WidePalette)   \
+  X(kLayer2WideNinePalette) \
+  X(kLayer2Nibbles)       \
+  X(kLayer2NibblesNinePalette)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
 MIRN_FORMS(MIRN_DECLARE)
@@ -137,9 +157,10 @@ bool IdentifyScreenBytes(const uint8_t* file, size_t size, const char* name,
 namespace {
 
 // A file of this size could be the form, bare or behind either wrapper; a form
-// its header proves may have any size up to its bound.
+// its header proves may have any size up to its bound, unless it has one size.
 bool FitsForm(const ScreenFormat& form, uint64_t size) {
-  if (form.probe) return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
+  if (form.probe && form.bytes == 0)
+    return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
   return size == form.bytes || size == uint64_t(form.bytes) + kHobetaHeaderBytes ||
          size == uint64_t(form.bytes) + kPlus3DosHeaderBytes;
 }
@@ -155,7 +176,8 @@ bool MayBeScreenSize(uint64_t size) {
 bool MayBeScreenFile(const char* name, uint64_t size) {
   if (size == 0) return false;
   for (const ScreenFormat* form : kForms)
-    if (FitsForm(*form, size) && (!form->probe || HasExtensionIn(name, form->extensions)))
+    if (FitsForm(*form, size) &&
+        (!form->probe || form->bytes || HasExtensionIn(name, form->extensions)))
       return true;
   return false;
 }
@@ -163,7 +185,7 @@ bool MayBeScreenFile(const char* name, uint64_t size) {
 uint32_t LargestScreenBody() {
   uint32_t largest = 0;
   for (const ScreenFormat* form : kForms) {
-    const uint32_t bytes = form->probe ? kLargestHeaderFormBody : form->bytes;
+    const uint32_t bytes = form->probe && !form->bytes ? kLargestHeaderFormBody : form->bytes;
     if (bytes > largest) largest = bytes;
   }
   return largest;

@@ -1,0 +1,47 @@
+// .hlr: two frames of attributes over one 8-byte pattern that every character
+// cell repeats, behind the short routine that shows them in turn.
+#include <cstring>
+
+#include "core/forms/spectrum_cells.h"
+#include "core/forms/two_frames.h"
+
+namespace {
+
+constexpr uint32_t kRoutineBytes = 84;
+constexpr uint32_t kPatternOffset = kRoutineBytes;
+constexpr uint32_t kPatternBytes = 8;
+constexpr uint32_t kFirstAttributesOffset = kPatternOffset + kPatternBytes;
+constexpr uint32_t kHlrBytes = kFirstAttributesOffset + 2 * kAttributeBytes;
+static_assert(kHlrBytes == 1628, "two attribute frames behind the routine and the pattern");
+
+// The routine's first instructions: HALT; XOR A; OUT (254),A; LD HL,22528,
+// the attributes' address.
+constexpr uint8_t kSignature[] = {0x76, 0xAF, 0xD3, 0xFE, 0x21, 0x00, 0x58};
+
+bool ProbeHlr(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
+  return bodyBytes == kHlrBytes && headBytes >= sizeof kSignature &&
+         std::memcmp(head, kSignature, sizeof kSignature) == 0;
+}
+
+void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+  SizePicture(kScreenWidth, kScreenHeight, 4, out);
+  const uint8_t* attributes = body + kFirstAttributesOffset + uint32_t(frame) * kAttributeBytes;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t bits = body[kPatternOffset + uint32_t(y & 7)];
+    const uint8_t* cells = attributes + (y >> 3) * kAttributeRowBytes;
+    uint8_t* row = out->Row(y);
+    for (int c = 0; c < int(kAttributeRowBytes); ++c)
+      WriteEightPixels(bits, InkOf(cells[c]), PaperOf(cells[c]), row + 4 * c);
+  }
+  SetSpectrumPalette(palette, out);
+}
+
+void RenderHlr(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
+  RenderTwoFrames(body, options, DrawFrame, out);
+}
+
+}  // namespace
+
+extern const ScreenFormat kAttributeGigascreen = {
+    "attr gigascreen", "hlr", kHlrBytes,        ProbeHlr, false,   kScreenWidth,
+    kScreenHeight,     1,     kTwoFrameColours, 2,        nullptr, RenderHlr};

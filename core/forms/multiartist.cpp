@@ -1,0 +1,132 @@
+// MultiArtist's pictures (.mg1, .mg2, .mg4, .mg8): a 256-byte header, two
+// bitmaps and two attribute tables of one row per 1, 2, 4 or 8 lines, the two
+// frames shown in turn. The header's cell height and the file's size agree.
+#include <cstring>
+
+#include "core/forms/spectrum_cells.h"
+#include "core/forms/two_frames.h"
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 256;
+constexpr uint32_t kHeightOffset = 4;
+constexpr uint32_t kFirstBitmapOffset = kHeaderBytes;
+constexpr uint32_t kAttributesOffset = kFirstBitmapOffset + 2 * kBitmapBytes;
+constexpr char kMagic[] = "MGH";
+constexpr size_t kMagicBytes = sizeof kMagic - 1;
+
+// At height 1 only the middle 16 columns have a row of attributes per line; the
+// 8 columns either side keep cells of 8 lines, in tables of their own after both
+// line tables: for each character row, columns 0-7, then 24-31.
+constexpr int kInnerFirstColumn = 8;
+constexpr int kInnerColumns = 16;
+constexpr uint32_t kInnerTableBytes = kInnerColumns * kScreenHeight;
+constexpr int kOuterRowBytes = 16;
+constexpr uint32_t kOuterTableBytes = kOuterRowBytes * (kScreenHeight / 8);
+
+constexpr uint32_t TableBytes(int height) {
+  return height == 1 ? kInnerTableBytes : kAttributeRowBytes * uint32_t(kScreenHeight / height);
+}
+
+constexpr uint32_t FileBytes(int height) {
+  return kAttributesOffset + 2 * TableBytes(height) + (height == 1 ? 2 * kOuterTableBytes : 0);
+}
+
+static_assert(FileBytes(8) == 14080 && FileBytes(4) == 15616 && FileBytes(2) == 18688 &&
+                  FileBytes(1) == 19456,
+              "MultiArtist file sizes");
+
+bool IsMultiArtist(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, int height) {
+  return bodyBytes == FileBytes(height) && headBytes > kHeightOffset &&
+         std::memcmp(head, kMagic, kMagicBytes) == 0 && head[kHeightOffset] == height;
+}
+
+template <int kHeight>
+bool ProbeMultiArtist(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
+  return IsMultiArtist(head, headBytes, bodyBytes, kHeight);
+}
+
+// The attribute of column c on line y of a frame.
+uint8_t AttributeAt(const uint8_t* body, int height, int frame, int c, int y) {
+  const uint32_t table = kAttributesOffset + uint32_t(frame) * TableBytes(height);
+  if (height > 1) return body[table + uint32_t(y / height) * kAttributeRowBytes + uint32_t(c)];
+  if (c >= kInnerFirstColumn && c < kInnerFirstColumn + kInnerColumns)
+    return body[table + uint32_t(y * kInnerColumns + c - kInnerFirstColumn)];
+  const uint32_t outer =
+      kAttributesOffset + 2 * kInnerTableBytes + uint32_t(frame) * kOuterTableBytes;
+  const int slot = c < kInnerFirstColumn ? c : c - kInnerColumns;
+  return body[outer + uint32_t((y >> 3) * kOuterRowBytes + slot)];
+}
+
+// The cell height is the form's, not the header byte's: the probe has seen
+// that they agree.
+template <int kHeight>
+void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+  SizePicture(kScreenWidth, kScreenHeight, 4, out);
+  const uint8_t* bitmap = body + kFirstBitmapOffset + uint32_t(frame) * kBitmapBytes;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* line = bitmap + ScreenLineOffset(y);
+    uint8_t* row = out->Row(y);
+    for (int c = 0; c < int(kAttributeRowBytes); ++c) {
+      const uint8_t a = AttributeAt(body, kHeight, frame, c, y);
+      WriteEightPixels(line[c], InkOf(a), PaperOf(a), row + 4 * c);
+    }
+  }
+  SetSpectrumPalette(palette, out);
+}
+
+template <int kHeight>
+void RenderMultiArtist(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
+  RenderTwoFrames(body, options, DrawFrame<kHeight>, out);
+}
+
+}  // namespace
+
+extern const ScreenFormat kMultiArtist8 = {"MultiArtist 8x8",
+                                           "mg8",
+                                           FileBytes(8),
+                                           ProbeMultiArtist<8>,
+                                           false,
+                                           kScreenWidth,
+                                           kScreenHeight,
+                                           1,
+                                           kTwoFrameColours,
+                                           2,
+                                           nullptr,
+                                           RenderMultiArtist<8>};
+extern const ScreenFormat kMultiArtist4 = {"MultiArtist 8x4",
+                                           "mg4",
+                                           FileBytes(4),
+                                           ProbeMultiArtist<4>,
+                                           false,
+                                           kScreenWidth,
+                                           kScreenHeight,
+                                           1,
+                                           kTwoFrameColours,
+                                           2,
+                                           nullptr,
+                                           RenderMultiArtist<4>};
+extern const ScreenFormat kMultiArtist2 = {"MultiArtist 8x2",
+                                           "mg2",
+                                           FileBytes(2),
+                                           ProbeMultiArtist<2>,
+                                           false,
+                                           kScreenWidth,
+                                           kScreenHeight,
+                                           1,
+                                           kTwoFrameColours,
+                                           2,
+                                           nullptr,
+                                           RenderMultiArtist<2>};
+extern const ScreenFormat kMultiArtist1 = {"MultiArtist 8x1",
+                                           "mg1",
+                                           FileBytes(1),
+                                           ProbeMultiArtist<1>,
+                                           false,
+                                           kScreenWidth,
+                                           kScreenHeight,
+                                           1,
+                                           kTwoFrameColours,
+                                           2,
+                                           nullptr,
+                                           RenderMultiArtist<1>};
