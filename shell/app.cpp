@@ -199,7 +199,25 @@ void RefreshView() {
   SetWindowTextA(gShell.window, gViewer.title);
 }
 
+namespace {
+
+// What the work area of the window's monitor leaves for the picture once the
+// frame has its share.
+void MeasurePictureRoom() {
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST), &monitor))
+    work = monitor.rcWork;
+  const SIZE frame = OuterSize(0, 0);
+  gViewer.roomWidth = work.right - work.left - frame.cx;
+  gViewer.roomHeight = work.bottom - work.top - frame.cy;
+}
+
+}  // namespace
+
 void RefreshStep() {
+  MeasurePictureRoom();
   const int palette = ApplyPalette(gViewer.settings.Palette);
   const int zoom = ApplyZoom();
   MarkMenu(palette, zoom);

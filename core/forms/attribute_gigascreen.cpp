@@ -23,7 +23,7 @@ bool ProbeHlr(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
          std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
   SizePicture(kScreenWidth, kScreenHeight, 4, out);
   const uint8_t* attributes = body + kFirstAttributesOffset + uint32_t(frame) * kAttributeBytes;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -36,8 +36,8 @@ void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
   SetSpectrumPalette(palette, out);
 }
 
-void RenderHlr(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, options, DrawFrame, out);
+void RenderHlr(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
+  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
 }
 
 }  // namespace

@@ -61,12 +61,13 @@ void RenderCells(const uint8_t* body, size_t, const RenderOptions& options, Pict
   DrawCells(body, kCellBytes, 0, options.flashPhase, options.palette, out);
 }
 
-void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
   DrawCells(body, kTwoFrameCellBytes, uint32_t(frame) * kCellBytes, 0, palette, out);
 }
 
-void RenderTwoFrameCells(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, options, DrawFrame, out);
+void RenderTwoFrameCells(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
+                         Picture* out) {
+  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
 }
 
 bool FindCellsFlash(const uint8_t* body, size_t, PixelBounds* bounds) {
@@ -95,7 +96,7 @@ extern const ScreenFormat kCharacterCells = {
     kLargestWidth,  kLargestHeight, 1, kSpectrumColours, 1,
     FindCellsFlash, RenderCells};
 
-extern const ScreenFormat kCharacterCellsGigascreen = {
+extern const ScreenFormat kGigascreenCells = {
     "chr$ gigascreen", "chr$;ch$",         0, ProbeTwoFrameCells, false,
     kLargestWidth,     kLargestHeight,     1, kTwoFrameColours,   2,
     nullptr,           RenderTwoFrameCells};

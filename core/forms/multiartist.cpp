@@ -36,14 +36,17 @@ static_assert(FileBytes(8) == 14080 && FileBytes(4) == 15616 && FileBytes(2) == 
                   FileBytes(1) == 19456,
               "MultiArtist file sizes");
 
-bool IsMultiArtist(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, int height) {
-  return bodyBytes == FileBytes(height) && headBytes > kHeightOffset &&
-         std::memcmp(head, kMagic, kMagicBytes) == 0 && head[kHeightOffset] == height;
+// Each height has a size of its own.
+int HeightOfSize(uint64_t bodyBytes) {
+  for (int height = 1; height <= 8; height *= 2)
+    if (bodyBytes == FileBytes(height)) return height;
+  return 0;
 }
 
-template <int kHeight>
 bool ProbeMultiArtist(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
-  return IsMultiArtist(head, headBytes, bodyBytes, kHeight);
+  const int height = HeightOfSize(bodyBytes);
+  return height && headBytes > kHeightOffset && std::memcmp(head, kMagic, kMagicBytes) == 0 &&
+         head[kHeightOffset] == height;
 }
 
 // The attribute of column c on line y of a frame.
@@ -58,75 +61,39 @@ uint8_t AttributeAt(const uint8_t* body, int height, int frame, int c, int y) {
   return body[outer + uint32_t((y >> 3) * kOuterRowBytes + slot)];
 }
 
-// The cell height is the form's, not the header byte's: the probe has seen
+// The cell height is the size's, not the header byte's: the probe has seen
 // that they agree.
-template <int kHeight>
-void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+void DrawFrame(const uint8_t* body, size_t bodyBytes, int frame, int palette, Picture* out) {
+  const int height = HeightOfSize(bodyBytes);
   SizePicture(kScreenWidth, kScreenHeight, 4, out);
   const uint8_t* bitmap = body + kFirstBitmapOffset + uint32_t(frame) * kBitmapBytes;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* line = bitmap + ScreenLineOffset(y);
     uint8_t* row = out->Row(y);
     for (int c = 0; c < int(kAttributeRowBytes); ++c) {
-      const uint8_t a = AttributeAt(body, kHeight, frame, c, y);
+      const uint8_t a = AttributeAt(body, height, frame, c, y);
       WriteEightPixels(line[c], InkOf(a), PaperOf(a), row + 4 * c);
     }
   }
   SetSpectrumPalette(palette, out);
 }
 
-template <int kHeight>
-void RenderMultiArtist(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, options, DrawFrame<kHeight>, out);
+void RenderMultiArtist(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
+                       Picture* out) {
+  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
 }
 
 }  // namespace
 
-extern const ScreenFormat kMultiArtist8 = {"MultiArtist 8x8",
-                                           "mg8",
-                                           FileBytes(8),
-                                           ProbeMultiArtist<8>,
-                                           false,
-                                           kScreenWidth,
-                                           kScreenHeight,
-                                           1,
-                                           kTwoFrameColours,
-                                           2,
-                                           nullptr,
-                                           RenderMultiArtist<8>};
-extern const ScreenFormat kMultiArtist4 = {"MultiArtist 8x4",
-                                           "mg4",
-                                           FileBytes(4),
-                                           ProbeMultiArtist<4>,
-                                           false,
-                                           kScreenWidth,
-                                           kScreenHeight,
-                                           1,
-                                           kTwoFrameColours,
-                                           2,
-                                           nullptr,
-                                           RenderMultiArtist<4>};
-extern const ScreenFormat kMultiArtist2 = {"MultiArtist 8x2",
-                                           "mg2",
-                                           FileBytes(2),
-                                           ProbeMultiArtist<2>,
-                                           false,
-                                           kScreenWidth,
-                                           kScreenHeight,
-                                           1,
-                                           kTwoFrameColours,
-                                           2,
-                                           nullptr,
-                                           RenderMultiArtist<2>};
-extern const ScreenFormat kMultiArtist1 = {"MultiArtist 8x1",
-                                           "mg1",
-                                           FileBytes(1),
-                                           ProbeMultiArtist<1>,
-                                           false,
-                                           kScreenWidth,
-                                           kScreenHeight,
-                                           1,
-                                           kTwoFrameColours,
-                                           2,
-                                           nullptr,
-                                           RenderMultiArtist<1>};
+extern const ScreenFormat kMultiArtist8 = {
+    "MultiArtist 8x8", "mg8", FileBytes(8), ProbeMultiArtist, false, kScreenWidth, kScreenHeight, 1,
+    kTwoFrameColours,  2,     nullptr,      RenderMultiArtist};
+extern const ScreenFormat kMultiArtist4 = {
+    "MultiArtist 8x4", "mg4", FileBytes(4), ProbeMultiArtist, false, kScreenWidth, kScreenHeight, 1,
+    kTwoFrameColours,  2,     nullptr,      RenderMultiArtist};
+extern const ScreenFormat kMultiArtist2 = {
+    "MultiArtist 8x2", "mg2", FileBytes(2), ProbeMultiArtist, false, kScreenWidth, kScreenHeight, 1,
+    kTwoFrameColours,  2,     nullptr,      RenderMultiArtist};
+extern const ScreenFormat kMultiArtist1 = {
+    "MultiArtist 8x1", "mg1", FileBytes(1), ProbeMultiArtist, false, kScreenWidth, kScreenHeight, 1,
+    kTwoFrameColours,  2,     nullptr,      RenderMultiArtist};

@@ -61,9 +61,9 @@ Rgb DefaultColour(uint8_t colour) {
   return NextColour(colour, (colour & 3) != 0 ? 1 : 0);
 }
 
-template <int kLayout>
-void RenderNext(const uint8_t* body, size_t, const RenderOptions&, Picture* out) {
-  const NextLayout& l = kLayouts[kLayout];
+constexpr int kPaletteFirst = 1;  // the one layout of .nxi alone
+
+void RenderLayout(const NextLayout& l, const uint8_t* body, Picture* out) {
   SizePicture(l.width, l.height, l.bitsPerPixel, out);
   const uint8_t* pixels = body + l.pixelOffset;
   const size_t rowBytes = out->RowBytes();
@@ -90,6 +90,22 @@ void RenderNext(const uint8_t* body, size_t, const RenderOptions&, Picture* out)
   out->colours = colours;
 }
 
+// The size tells the layout, but for the palette's place at 49664 bytes.
+void RenderNxi(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Picture* out) {
+  RenderLayout(kLayouts[bodyBytes == BytesOf(kLayouts[0]) ? 0 : kPaletteFirst], body, out);
+}
+
+void RenderSl2(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Picture* out) {
+  for (int i = 0; i < int(sizeof kLayouts / sizeof kLayouts[0]); ++i) {
+    if (i != kPaletteFirst && BytesOf(kLayouts[i]) == bodyBytes) {
+      RenderLayout(kLayouts[i], body, out);
+      return;
+    }
+  }
+  StartPicture(0, 0, 8, out);
+  out->colours = 0;
+}
+
 }  // namespace
 
 // Every size of these is told by its extension too: 49152 bytes is also a
@@ -107,14 +123,14 @@ void RenderNext(const uint8_t* body, size_t, const RenderOptions&, Picture* out)
       kLayouts[layout].bitsPerPixel == 4 ? kNibbleEntries : kPaletteEntries, \
       1,                                                                     \
       nullptr,                                                               \
-      RenderNext<layout>};
+      layout == 0 || layout == kPaletteFirst ? RenderNxi : RenderSl2};
 MIRN_NEXT_FORM(kNextImage, "Next image", "nxi;sl2", 0)
 MIRN_NEXT_FORM(kNextImagePalette, "Next image+palette", "nxi", 1)
 MIRN_NEXT_FORM(kLayer2Palette, "Layer 2+palette", "sl2", 2)
 MIRN_NEXT_FORM(kLayer2NinePalette, "Layer 2+9-bit pal", "sl2", 3)
 MIRN_NEXT_FORM(kLayer2Wide, "Layer 2 320x256", "sl2", 4)
 MIRN_NEXT_FORM(kLayer2WidePalette, "Layer 2 320+pal", "sl2", 5)
-MIRN_NEXT_FORM(kLayer2WideNinePalette, "Layer 2 320+9-bit", "sl2", 6)
+MIRN_NEXT_FORM(kLayer2Wide9Bit, "Layer 2 320+9-bit", "sl2", 6)
 MIRN_NEXT_FORM(kLayer2Nibbles, "Layer 2 640x256", "sl2", 7)
-MIRN_NEXT_FORM(kLayer2NibblesNinePalette, "Layer 2 640+9-bit", "sl2", 8)
+MIRN_NEXT_FORM(kLayer2Nibbles9Bit, "Layer 2 640+9-bit", "sl2", 8)
 #undef MIRN_NEXT_FORM

@@ -17,25 +17,25 @@
   X(kTimexHiResScreen)    \
   X(kGigascreenScreen)    \
   X(kAttributeGigascreen) \
-  X(kTimexHiResGigascreen) \
+  X(kHiResGigascreen)     \
   X(kMultiArtist8)        \
   X(kMultiArtist4)        \
   X(kMultiArtist2)        \
   X(kMultiArtist1)        \
   X(kStellarScreen)       \
   X(kCharacterCells)      \
-  X(kCharacterCellsGigascreen) \
-  X(kEvolutionSixteen)    \
-  X(kEvolutionTwoHundredFiftySix) \
+  X(kGigascreenCells)     \
+  X(kEvolution16)         \
+  X(kEvolution256)        \
   X(kNextImage)           \
   X(kNextImagePalette)    \
   X(kLayer2Palette)       \
   X(kLayer2NinePalette)   \
   X(kLayer2Wide)          \
   X(kLayer2WidePalette)   \
-  X(kLayer2WideNinePalette) \
+  X(kLayer2Wide9Bit)      \
   X(kLayer2Nibbles)       \
-  X(kLayer2NibblesNinePalette)
+  X(kLayer2Nibbles9Bit)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
 MIRN_FORMS(MIRN_DECLARE)
@@ -91,7 +91,9 @@ bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
 const ScreenFormat* IdentifyBody(const uint8_t* head, size_t headBytes, uint64_t bodyBytes,
                                  const char* name) {
   for (const ScreenFormat* form : kForms)
-    if (form->probe && form->probe(head, headBytes, bodyBytes)) return form;
+    if (form->probe && (!form->bytes || form->bytes == bodyBytes) &&
+        form->probe(head, headBytes, bodyBytes))
+      return form;
   const ScreenFormat* bySize = nullptr;
   for (const ScreenFormat* form : kForms) {
     if (form->probe || form->bytes != bodyBytes) continue;

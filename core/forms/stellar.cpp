@@ -12,7 +12,7 @@ constexpr int kGroupBytes = 4;  // frame 1 left and right half, frame 2 left and
 constexpr uint32_t kStellarBytes = kBandBytes * (kScreenHeight / kBlock);
 static_assert(kStellarBytes == 3072, "48 bands of 64 bytes");
 
-void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
   SizePicture(kScreenWidth, kScreenHeight, 4, out);
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* band = body + (y / kBlock) * kBandBytes + 2 * frame;
@@ -32,8 +32,9 @@ void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
   SetSpectrumPalette(palette, out);
 }
 
-void RenderStellar(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, options, DrawFrame, out);
+void RenderStellar(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
+                   Picture* out) {
+  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
 }
 
 }  // namespace

@@ -10,18 +10,18 @@ constexpr uint32_t kHiResBytes = 2 * kBitmapBytes + 1;
 constexpr uint32_t kHrgBytes = 2 * kHiResBytes;
 constexpr int kHiResWidth = 2 * kScreenWidth;
 
-void DrawFrame(const uint8_t* body, int frame, int palette, Picture* out) {
+void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
   RenderOptions options;
   options.palette = palette;
   kTimexHiResScreen.render(body + uint32_t(frame) * kHiResBytes, kHiResBytes, options, out);
 }
 
-void RenderHrg(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, options, DrawFrame, out);
+void RenderHrg(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
+  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
 }
 
 }  // namespace
 
-extern const ScreenFormat kTimexHiResGigascreen = {
+extern const ScreenFormat kHiResGigascreen = {
     "Timex hi-res giga", "hrg", kHrgBytes,        nullptr, false,   kHiResWidth,
     kScreenHeight,       2,     kTwoFrameColours, 2,       nullptr, RenderHrg};

@@ -1,15 +1,15 @@
 // The blend of two frames in the Spectrum's colours.
 #include "core/forms/two_frames.h"
 
-void RenderTwoFrames(const uint8_t* body, const RenderOptions& options, DrawFrame draw,
-                     Picture* out) {
+void RenderTwoFrames(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
+                     DrawFrame draw, Picture* out) {
   if (options.frame == 0 || options.frame == 1) {
-    draw(body, options.frame, options.palette, out);
+    draw(body, bodyBytes, options.frame, options.palette, out);
     return;
   }
   Picture first, second;
-  draw(body, 0, options.palette, &first);
-  draw(body, 1, options.palette, &second);
+  draw(body, bodyBytes, 0, options.palette, &first);
+  draw(body, bodyBytes, 1, options.palette, &second);
   SizePicture(first.width, first.height, 8, out);
   const int pairs = first.width / 2;
   for (int y = 0; y < first.height; ++y) {

@@ -8,13 +8,14 @@
 
 // Each frame drawn in the Spectrum's 16 colours, as 4-bit pictures of one size.
 // frame is that frame's number, 0 or 1.
-using DrawFrame = void (*)(const uint8_t* body, int frame, int palette, Picture* out);
+using DrawFrame = void (*)(const uint8_t* body, size_t bodyBytes, int frame, int palette,
+                           Picture* out);
 
 // The picture the options ask for: one frame alone, or the blend of both, where
 // the colours a and b of a pixel become entry a * 16 + b, their mean rounded
 // half up.
-void RenderTwoFrames(const uint8_t* body, const RenderOptions& options, DrawFrame draw,
-                     Picture* out);
+void RenderTwoFrames(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
+                     DrawFrame draw, Picture* out);
 
 constexpr int kTwoFrameColours = kSpectrumColours * kSpectrumColours;
 

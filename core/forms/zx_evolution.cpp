@@ -100,11 +100,11 @@ void RenderSxg(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Pict
 }  // namespace
 
 // The width and height are the largest the form allows; each file gives its own.
-extern const ScreenFormat kEvolutionSixteen = {
+extern const ScreenFormat kEvolution16 = {
     "ZX Evolution 16", "sxg", 0,       ProbeSixteen, false, kLargestSide, kLargestSide, 1,
     kSpectrumColours,  1,     nullptr, RenderSxg};
 
-extern const ScreenFormat kEvolutionTwoHundredFiftySix = {"ZX Evolution 256",
+extern const ScreenFormat kEvolution256 = {"ZX Evolution 256",
                                                           "sxg",
                                                           0,
                                                           ProbeTwoHundredFiftySix,
