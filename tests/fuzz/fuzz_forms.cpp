@@ -11,6 +11,7 @@
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/forms_reference_check.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/gallery_forms_b_check.h"
 
 namespace {
 
@@ -54,6 +55,48 @@ void RenderAndCheck(int kind, const uint8_t* body, int palette, int phase) {
   MIRN_FUZZ_CHECK(PictureMatchesReference(kKinds[kind], body, palette, phase, picture));
 }
 
+// The gallery's two-frame forms, character cells and the ZX Evolution and Next
+// pictures, under names of their extensions: whichever of them the registry
+// gives must be the one their layouts give, and draw as the reference, blended
+// and frame by frame.
+std::string LowerExtension(const char* name) {
+  std::string extension(std::strrchr(name, '.') + 1);
+  for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+void CheckGalleryFormsB(const uint8_t* data, size_t size) {
+  static const char* const kGalleryNames[] = {
+      "Sunset (1997)[a].hlr", "Tower & Co.v2.hrg", "Girl.mg1",     "Dragon [b].stl",
+      "Tall Story.chr$",      "LOGO.CH$",          "Evo.v1.1.sxg", "Next & Co.nxi",
+      "Next (2020).sl2",      "x.scr"};
+  const int palette = size ? 1 + data[0] % 3 : 1;
+  for (const char* name : kGalleryNames) {
+    const std::string extension = LowerExtension(name);
+    IdentifiedScreen got;
+    if (!IdentifyScreenBytes(data, size, name, &got)) {
+      // A bare body of one of these forms is always taken.
+      MIRN_FUZZ_CHECK(size > kLargestScreenBody ||
+                      ExpectedGalleryFormB(data, size, extension).empty());
+      continue;
+    }
+    const uint8_t* body = data + got.bodyOffset;
+    const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
+    if (want.empty()) continue;  // a form of another family
+    MIRN_FUZZ_CHECK(want == got.format->name);
+    const int lastFrame = got.format->frames == 2 ? 1 : -1;
+    for (int frame = -1; frame <= lastFrame; ++frame) {
+      Picture picture;
+      RenderOptions options;
+      options.palette = palette;
+      options.frame = frame < 0 ? RenderOptions::kBlendFrames : frame;
+      got.format->render(body, got.bodyBytes, options, &picture);
+      MIRN_FUZZ_CHECK(
+          GalleryPictureMatches(got.format->name, body, got.bodyBytes, palette, frame, picture));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,6 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   IdentifiedScreen form;
   const bool accepted = IdentifyScreenBytes(data, size, "x.scr", &form);
+  // The gallery forms proved by their headers or sizes have checks of their own.
+  const bool gallery =
+      accepted && !ExpectedGalleryFormB(data + form.bodyOffset, form.bodyBytes, "scr").empty();
+  CheckGalleryFormsB(data, size);
+  if (gallery) return 0;
   MIRN_FUZZ_CHECK(accepted == (kind >= 0));
   if (accepted) MIRN_FUZZ_CHECK(MayBeScreenSize(size));
 
