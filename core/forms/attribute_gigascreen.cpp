@@ -23,21 +23,18 @@ bool ProbeHlr(const uint8_t* head, size_t headBytes, uint64_t bodyBytes) {
          std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
-  SizePicture(kScreenWidth, kScreenHeight, 4, out);
-  const uint8_t* attributes = body + kFirstAttributesOffset + uint32_t(frame) * kAttributeBytes;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t bits = body[kPatternOffset + uint32_t(y & 7)];
-    const uint8_t* cells = attributes + (y >> 3) * kAttributeRowBytes;
-    uint8_t* row = out->Row(y);
-    for (int c = 0; c < int(kAttributeRowBytes); ++c)
-      WriteEightPixels(bits, InkOf(cells[c]), PaperOf(cells[c]), row + 4 * c);
+void FillLine(const uint8_t* body, size_t, int frame, int y, CellLine* out) {
+  const uint8_t bits = body[kPatternOffset + uint32_t(y & 7)];
+  const uint8_t* cells = body + kFirstAttributesOffset + uint32_t(frame) * kAttributeBytes +
+                         uint32_t(y >> 3) * kAttributeRowBytes;
+  for (int c = 0; c < int(kAttributeRowBytes); ++c) {
+    out->bits[c] = bits;
+    SetCellColours(cells[c], c, out);
   }
-  SetSpectrumPalette(palette, out);
 }
 
 void RenderHlr(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
-  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
+  RenderTwoFrames(body, bodyBytes, options, kScreenWidth / 8, kScreenHeight, FillLine, out);
 }
 
 }  // namespace

@@ -41,33 +41,42 @@ bool ProbeTwoFrameCells(const uint8_t* head, size_t headBytes, uint64_t bodyByte
   return IsCharacterCells(head, headBytes, bodyBytes, kTwoFrameCellBytes);
 }
 
-// Draws the cells of one frame; stride is the bytes from one cell to the next.
-void DrawCells(const uint8_t* body, uint32_t stride, uint32_t first, int flashPhase, int palette,
-               Picture* out) {
+// Line by line, so that each picture row is written in one pass.
+void DrawCells(const uint8_t* body, int flashPhase, int palette, Picture* out) {
   const int columns = body[kColumnsOffset], rows = body[kRowsOffset];
   SizePicture(columns * kCell, rows * kCell, 4, out);
-  const uint8_t* cell = body + kHeaderBytes + first;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c, cell += stride) {
+  for (int y = 0; y < rows * kCell; ++y) {
+    const uint8_t* cell =
+        body + kHeaderBytes + uint32_t(y / kCell) * uint32_t(columns) * kCellBytes;
+    uint8_t* row = out->Row(y);
+    for (int c = 0; c < columns; ++c, cell += kCellBytes) {
       const uint8_t a = AttributeInPhase(cell[kCell], flashPhase);
-      for (int line = 0; line < kCell; ++line)
-        WriteEightPixels(cell[line], InkOf(a), PaperOf(a), out->Row(r * kCell + line) + 4 * c);
+      const int bright = (a >> 3) & 8;
+      WriteEightPixels(cell[y % kCell], (a & 7) | bright, ((a >> 3) & 7) | bright, row + 4 * c);
     }
   }
   SetSpectrumPalette(palette, out);
 }
 
 void RenderCells(const uint8_t* body, size_t, const RenderOptions& options, Picture* out) {
-  DrawCells(body, kCellBytes, 0, options.flashPhase, options.palette, out);
+  DrawCells(body, options.flashPhase, options.palette, out);
 }
 
-void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
-  DrawCells(body, kTwoFrameCellBytes, uint32_t(frame) * kCellBytes, 0, palette, out);
+void FillLine(const uint8_t* body, size_t, int frame, int y, CellLine* __restrict out) {
+  const int columns = body[kColumnsOffset];
+  const uint8_t* cell = body + kHeaderBytes +
+                        uint32_t(y / kCell) * uint32_t(columns) * kTwoFrameCellBytes +
+                        uint32_t(frame) * kCellBytes;
+  for (int c = 0; c < columns; ++c, cell += kTwoFrameCellBytes) {
+    out->bits[c] = cell[y % kCell];
+    SetCellColours(cell[kCell], c, out);
+  }
 }
 
 void RenderTwoFrameCells(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
                          Picture* out) {
-  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
+  RenderTwoFrames(body, bodyBytes, options, body[kColumnsOffset], body[kRowsOffset] * kCell,
+                  FillLine, out);
 }
 
 bool FindCellsFlash(const uint8_t* body, size_t, PixelBounds* bounds) {

@@ -49,38 +49,32 @@ bool ProbeMultiArtist(const uint8_t* head, size_t headBytes, uint64_t bodyBytes)
          head[kHeightOffset] == height;
 }
 
-// The attribute of column c on line y of a frame.
-uint8_t AttributeAt(const uint8_t* body, int height, int frame, int c, int y) {
-  const uint32_t table = kAttributesOffset + uint32_t(frame) * TableBytes(height);
-  if (height > 1) return body[table + uint32_t(y / height) * kAttributeRowBytes + uint32_t(c)];
-  if (c >= kInnerFirstColumn && c < kInnerFirstColumn + kInnerColumns)
-    return body[table + uint32_t(y * kInnerColumns + c - kInnerFirstColumn)];
-  const uint32_t outer =
-      kAttributesOffset + 2 * kInnerTableBytes + uint32_t(frame) * kOuterTableBytes;
-  const int slot = c < kInnerFirstColumn ? c : c - kInnerColumns;
-  return body[outer + uint32_t((y >> 3) * kOuterRowBytes + slot)];
-}
-
 // The cell height is the size's, not the header byte's: the probe has seen
 // that they agree.
-void DrawFrame(const uint8_t* body, size_t bodyBytes, int frame, int palette, Picture* out) {
+void FillLine(const uint8_t* body, size_t bodyBytes, int frame, int y, CellLine* out) {
   const int height = HeightOfSize(bodyBytes);
-  SizePicture(kScreenWidth, kScreenHeight, 4, out);
-  const uint8_t* bitmap = body + kFirstBitmapOffset + uint32_t(frame) * kBitmapBytes;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* line = bitmap + ScreenLineOffset(y);
-    uint8_t* row = out->Row(y);
-    for (int c = 0; c < int(kAttributeRowBytes); ++c) {
-      const uint8_t a = AttributeAt(body, height, frame, c, y);
-      WriteEightPixels(line[c], InkOf(a), PaperOf(a), row + 4 * c);
-    }
+  const uint8_t* line =
+      body + kFirstBitmapOffset + uint32_t(frame) * kBitmapBytes + ScreenLineOffset(y);
+  std::memcpy(out->bits, line, kAttributeRowBytes);
+  const uint8_t* table = body + kAttributesOffset + uint32_t(frame) * TableBytes(height);
+  if (height > 1) {
+    const uint8_t* cells = table + uint32_t(y / height) * kAttributeRowBytes;
+    for (int c = 0; c < int(kAttributeRowBytes); ++c) SetCellColours(cells[c], c, out);
+    return;
   }
-  SetSpectrumPalette(palette, out);
+  const uint8_t* inner = table + uint32_t(y) * kInnerColumns - kInnerFirstColumn;
+  const uint8_t* outer = body + kAttributesOffset + 2 * kInnerTableBytes +
+                         uint32_t(frame) * kOuterTableBytes + uint32_t(y >> 3) * kOuterRowBytes;
+  for (int c = 0; c < kInnerFirstColumn; ++c) SetCellColours(outer[c], c, out);
+  for (int c = kInnerFirstColumn; c < kInnerFirstColumn + kInnerColumns; ++c)
+    SetCellColours(inner[c], c, out);
+  for (int c = kInnerFirstColumn + kInnerColumns; c < int(kAttributeRowBytes); ++c)
+    SetCellColours(outer[c - kInnerColumns], c, out);
 }
 
 void RenderMultiArtist(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
                        Picture* out) {
-  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
+  RenderTwoFrames(body, bodyBytes, options, kScreenWidth / 8, kScreenHeight, FillLine, out);
 }
 
 }  // namespace

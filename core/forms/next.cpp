@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kPaletteEntries = 256;
 constexpr int kNibbleEntries = 16;
+// Both layouts read by columns have 320 byte columns: 20 whole bands.
+constexpr size_t kColumnBand = 16;
 
 // Where the pixels lie and how, and the palette the file carries, if any.
 struct NextLayout {
@@ -67,14 +69,18 @@ void RenderLayout(const NextLayout& l, const uint8_t* body, Picture* out) {
   SizePicture(l.width, l.height, l.bitsPerPixel, out);
   const uint8_t* pixels = body + l.pixelOffset;
   const size_t rowBytes = out->RowBytes();
-  for (int y = 0; y < l.height; ++y) {
-    uint8_t* row = out->Row(y);
-    if (!l.byColumns) {
-      std::memcpy(row, pixels + rowBytes * size_t(y), rowBytes);
-      continue;
-    }
-    // A column of 256 bytes a byte column: a nibble pair, or a pixel.
-    for (size_t i = 0; i < rowBytes; ++i) row[i] = pixels[i * 256 + size_t(y)];
+  if (!l.byColumns) {
+    for (int y = 0; y < l.height; ++y)
+      std::memcpy(out->Row(y), pixels + rowBytes * size_t(y), rowBytes);
+  } else {
+    // Each byte column (a pixel, or a nibble pair) is 256 bytes; a band of
+    // them at a time, so that both the columns read and the rows written stay
+    // in the cache.
+    uint8_t* rows = out->Row(0);
+    for (size_t band = 0; band < rowBytes; band += kColumnBand)
+      for (size_t y = 0; y < size_t(l.height); ++y)
+        for (size_t i = band; i < band + kColumnBand; ++i)
+          rows[y * rowBytes + i] = pixels[i * 256 + y];
   }
   const int colours = l.bitsPerPixel == 4 ? kNibbleEntries : kPaletteEntries;
   for (int i = 0; i < colours; ++i) {

@@ -1,5 +1,7 @@
 // Stellar (.stl): 64 x 48 blocks of 4 x 4 pixels in two frames shown in turn,
 // each byte the colours of two neighbouring blocks.
+#include <cstring>
+
 #include "core/forms/spectrum_cells.h"
 #include "core/forms/two_frames.h"
 
@@ -7,34 +9,29 @@ namespace {
 
 constexpr int kBlock = 4;
 constexpr int kBandBytes = 64;  // a band of 4 lines: 16 groups of 16 pixels, 4 bytes each
-constexpr int kGroupPixels = 16;
 constexpr int kGroupBytes = 4;  // frame 1 left and right half, frame 2 left and right half
 constexpr uint32_t kStellarBytes = kBandBytes * (kScreenHeight / kBlock);
 static_assert(kStellarBytes == 3072, "48 bands of 64 bytes");
 
-void DrawFrame(const uint8_t* body, size_t, int frame, int palette, Picture* out) {
-  SizePicture(kScreenWidth, kScreenHeight, 4, out);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* band = body + (y / kBlock) * kBandBytes + 2 * frame;
-    uint8_t* row = out->Row(y);
-    for (int g = 0; g < kScreenWidth / kGroupPixels; ++g) {
-      for (int half = 0; half < 2; ++half) {
-        const uint8_t b = band[g * kGroupBytes + half];
-        const int bright = (b & kBrightBit) ? 8 : 0;
-        const uint8_t left = uint8_t(((b >> 3) & 7) + bright), right = uint8_t((b & 7) + bright);
-        // Eight pixels: two bytes of the left block's colour, two of the right's.
-        uint8_t* out8 = row + (g * kGroupPixels + half * 8) / 2;
-        out8[0] = out8[1] = uint8_t(left << 4 | left);
-        out8[2] = out8[3] = uint8_t(right << 4 | right);
-      }
+// Each byte's two blocks make a cell of 8 pixels: the left 4 set, the right 4 clear.
+void FillLine(const uint8_t* body, size_t, int frame, int y, CellLine* out) {
+  // A copy of the band, which the compiler then knows the line does not overlap.
+  uint8_t band[kBandBytes];
+  std::memcpy(band, body + (y / kBlock) * kBandBytes, kBandBytes);
+  std::memset(out->bits, 0xF0, kScreenWidth / 8);
+  for (int g = 0; g < kScreenWidth / 16; ++g) {
+    for (int half = 0; half < 2; ++half) {
+      const uint8_t b = band[g * kGroupBytes + 2 * frame + half];
+      const int bright = (b >> 3) & 8;
+      out->ink[2 * g + half] = uint8_t(((b >> 3) & 7) | bright);
+      out->paper[2 * g + half] = uint8_t((b & 7) | bright);
     }
   }
-  SetSpectrumPalette(palette, out);
 }
 
 void RenderStellar(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
                    Picture* out) {
-  RenderTwoFrames(body, bodyBytes, options, DrawFrame, out);
+  RenderTwoFrames(body, bodyBytes, options, kScreenWidth / 8, kScreenHeight, FillLine, out);
 }
 
 }  // namespace
