@@ -202,13 +202,25 @@ void RefreshView() {
 namespace {
 
 // What the work area of the window's monitor leaves for the picture once the
-// frame has its share.
+// frame has its share. Wine's GetMonitorInfo keeps some memory at every call:
+// the area is asked for once for each monitor the window comes to, and only
+// for a picture that it may not hold.
 void MeasurePictureRoom() {
-  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  MONITORINFO monitor = {};
-  monitor.cbSize = sizeof monitor;
-  if (GetMonitorInfoA(MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST), &monitor))
-    work = monitor.rcWork;
+  if (ShowsStandardScreen()) return;
+  static HMONITOR measured;
+  static RECT work;
+  const HMONITOR monitor = MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST);
+  if (monitor != measured) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+      work = info.rcWork;
+    } else {
+      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    measured = monitor;
+  }
   const SIZE frame = OuterSize(0, 0);
   gViewer.roomWidth = work.right - work.left - frame.cx;
   gViewer.roomHeight = work.bottom - work.top - frame.cy;

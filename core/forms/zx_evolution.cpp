@@ -78,7 +78,8 @@ Rgb SxgColour(uint16_t word) {
 // Colours the palette does not reach are black.
 void RenderSxg(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Picture* out) {
   SxgLayout l;
-  if (!ReadLayout(body, bodyBytes, bodyBytes, body[kKindOffset], &l)) {
+  const uint8_t kind = bodyBytes > kKindOffset ? body[kKindOffset] : 0;
+  if (!ReadLayout(body, bodyBytes, bodyBytes, kind, &l)) {
     StartPicture(0, 0, 4, out);
     out->colours = 0;
     return;

@@ -356,7 +356,9 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   // forms and the containers, as the tables give them.
   constexpr char kOpenFilter[] =
       "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0"
-      "Other screen forms (*.mlt;*.img)\0*.mlt;*.img\0"
+      "Other screen forms (*.mlt;*.img;*.hlr;*.hrg;*.mg8;*.mg4;*.mg2;*.mg1;*.stl;*.chr$;*.ch$;"
+      "*.sxg;*.nxi;*.sl2)\0*.mlt;*.img;*.hlr;*.hrg;*.mg8;*.mg4;*.mg2;*.mg1;*.stl;*.chr$;*.ch$;"
+      "*.sxg;*.nxi;*.sl2\0"
       "Tapes, disks and snapshots (*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80)\0"
       "*.tap;*.tzx;*.trd;*.scl;*.sna;*.z80\0All Files\0*.*\0";
   constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
