@@ -3,6 +3,7 @@
 // must decode pixel for pixel as the reference rules say. Every input is also
 // decoded as a screen of a kind its first byte picks (zero-padded), so that the
 // decoders see arbitrary bytes and not only the accepted ones.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,11 +67,20 @@ std::string LowerExtension(const char* name) {
 }
 
 void CheckGalleryFormsB(const uint8_t* data, size_t size) {
-  static const char* const kGalleryNames[] = {
-      "Sunset (1997)[a].hlr", "Tower & Co.v2.hrg", "Girl.mg1",     "Dragon [b].stl",
-      "Tall Story.chr$",      "LOGO.CH$",          "Evo.v1.1.sxg", "Next & Co.nxi",
-      "Next (2020).sl2",      "x.scr"};
+  static const char* const kGalleryNames[] = {"Sunset (1997)[a].hlr",
+                                              "Tower & Co.v2.hrg",
+                                              "Girl.mg1",
+                                              "Dragon [b].stl",
+                                              "Tall Story.chr$",
+                                              "LOGO.CH$",
+                                              "Evo.v1.1.sxg",
+                                              "Next & Co.nxi",
+                                              "Next (2020).sl2",
+                                              "x.scr"};
   const int palette = size ? 1 + data[0] % 3 : 1;
+  // A form that many of the names give is drawn and checked once.
+  const ScreenFormat* checked[sizeof kGalleryNames / sizeof kGalleryNames[0]] = {};
+  size_t checkedCount = 0;
   for (const char* name : kGalleryNames) {
     const std::string extension = LowerExtension(name);
     IdentifiedScreen got;
@@ -84,6 +94,8 @@ void CheckGalleryFormsB(const uint8_t* data, size_t size) {
     const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
     if (want.empty()) continue;  // a form of another family
     MIRN_FUZZ_CHECK(want == got.format->name);
+    if (std::find(checked, checked + checkedCount, got.format) != checked + checkedCount) continue;
+    checked[checkedCount++] = got.format;
     const int lastFrame = got.format->frames == 2 ? 1 : -1;
     for (int frame = -1; frame <= lastFrame; ++frame) {
       Picture picture;
