@@ -14,6 +14,14 @@ int ApplyZoomTo(ViewerSettings* settings) {
   return factor;
 }
 
+int FittingZoom(int32_t width, int32_t height, int factor, int32_t roomWidth, int32_t roomHeight) {
+  if (roomWidth <= 0 || roomHeight <= 0) return factor;
+  while (factor > 1 &&
+         (int64_t(width) * factor > roomWidth || int64_t(height) * factor > roomHeight))
+    --factor;
+  return factor;
+}
+
 void StepZoomUp(ViewerSettings* settings) {
   // Unsigned, so that a stored INT32_MAX wraps instead of overflowing.
   int32_t zoom = int32_t((uint32_t(settings->Zoom) + 1) & 3);

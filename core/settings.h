@@ -36,6 +36,11 @@ int ZoomFactorOf(int32_t zoom);
 // menu marks.
 int ApplyZoomTo(ViewerSettings* settings);
 
+// The zoom a picture of width x height is shown at: the stored zoom's factor,
+// or the largest below it at which the picture fits the room the screen's work
+// area leaves it; 1 when none does. A room of 0 is not known: the factor holds.
+int FittingZoom(int32_t width, int32_t height, int factor, int32_t roomWidth, int32_t roomHeight);
+
 // The '+' and '-' keys: 1 -> 2 -> 3 -> 1 and 1 -> 3 -> 2 -> 1.
 void StepZoomUp(ViewerSettings* settings);
 void StepZoomDown(ViewerSettings* settings);

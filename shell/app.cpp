@@ -199,7 +199,37 @@ void RefreshView() {
   SetWindowTextA(gShell.window, gViewer.title);
 }
 
+namespace {
+
+// What the work area of the window's monitor leaves for the picture once the
+// frame has its share. Wine's GetMonitorInfo keeps some memory at every call:
+// the area is asked for once for each monitor the window comes to, and only
+// for a picture that it may not hold.
+void MeasurePictureRoom() {
+  if (ShowsStandardScreen()) return;
+  static HMONITOR measured;
+  static RECT work;
+  const HMONITOR monitor = MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST);
+  if (monitor != measured) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+      work = info.rcWork;
+    } else {
+      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    measured = monitor;
+  }
+  const SIZE frame = OuterSize(0, 0);
+  gViewer.roomWidth = work.right - work.left - frame.cx;
+  gViewer.roomHeight = work.bottom - work.top - frame.cy;
+}
+
+}  // namespace
+
 void RefreshStep() {
+  MeasurePictureRoom();
   const int palette = ApplyPalette(gViewer.settings.Palette);
   const int zoom = ApplyZoom();
   MarkMenu(palette, zoom);

@@ -88,7 +88,7 @@ void OnPaint(HWND window) {
   // Only what needs painting: a flash tick asks for its cells alone. Whole
   // picture pixels are copied, so the part painted is widened to a zoom step.
   const ViewerSettings& s = gViewer.settings;
-  const int zoom = ZoomFactorOf(s.Zoom);
+  const int zoom = ShownZoom();
   const int width = gViewer.image.width ? gViewer.image.width : kScreenWidth;
   const int height = gViewer.image.height ? gViewer.image.height : kScreenHeight;
   if (s.Width == width * zoom && s.Height == height * zoom) {
@@ -132,7 +132,7 @@ void OnTimer(HWND window, WPARAM id) {
   gShell.flashSwapped = !gShell.flashSwapped;
   // Every pixel is painted over: nothing to erase first.
   const PixelBounds& b = gViewer.flashBounds;
-  const int zoom = ZoomFactorOf(gViewer.settings.Zoom);
+  const int zoom = ShownZoom();
   const RECT cells = {b.left * zoom, b.top * zoom, b.right * zoom, b.bottom * zoom};
   InvalidateRect(window, &cells, FALSE);
 }

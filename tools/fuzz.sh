@@ -37,7 +37,7 @@ for run in \
   "fuzz_command_line 4096" \
   "fuzz_save_name 4096" \
   "fuzz_neighbour 4096" \
-  "fuzz_forms 24576" \
+  "fuzz_forms 32768" \
   "fuzz_containers 150000" \
   "fuzz_archive_members 65536" \
   "fuzz_archive_containers 65536" \

@@ -8,8 +8,21 @@
 
 ViewerState gViewer;
 
+namespace {
+
+// Zero-filled statics, which take no room in the program file; a page of them
+// is only ever touched by a picture that reaches it.
+uint8_t gBodyBlock[kLargestScreenBody];
+uint8_t gImageBlock[kLargestImageBytes];
+uint8_t gFlashImageBlock[kLargestImageBytes];
+
+}  // namespace
+
 void ResetViewerState() {
   std::memset(&gViewer, 0, sizeof gViewer);
+  gViewer.body = gBodyBlock;
+  gViewer.image.bytes = gImageBlock;
+  gViewer.flashImage.bytes = gFlashImageBlock;
   gViewer.settings = kDefaultSettings;
   std::memcpy(gViewer.title, kEmptyTitle, sizeof kEmptyTitle);
 }
@@ -103,11 +116,19 @@ int ApplyPalette(int selection) {
 
 int ApplyZoom() {
   const int factor = ApplyZoomTo(&gViewer.settings);
+  gViewer.shownZoom = factor;
   // "Sets" keeps the standard screen's size for the zoom; a larger picture
   // takes its own size only while it is on show.
   if (!ShowsStandardScreen() && gViewer.image.width > 0) {
-    gViewer.settings.Width = gViewer.image.width * factor;
-    gViewer.settings.Height = gViewer.image.height * factor;
+    const ViewerImage& image = gViewer.image;
+    gViewer.shownZoom =
+        FittingZoom(image.width, image.height, factor, gViewer.roomWidth, gViewer.roomHeight);
+    gViewer.settings.Width = image.width * gViewer.shownZoom;
+    gViewer.settings.Height = image.height * gViewer.shownZoom;
   }
   return factor;
+}
+
+int ShownZoom() {
+  return gViewer.shownZoom ? gViewer.shownZoom : ZoomFactorOf(gViewer.settings.Zoom);
 }

@@ -18,18 +18,18 @@ constexpr size_t kTitlePrefixChars = sizeof kTitlePrefix - 1;
 constexpr char kEmptyTitle[] = " Mirn - (none)";
 constexpr size_t kTitleBytes = 264;
 
-// The largest picture the viewer shows at zoom 1: 512 columns with each line
-// shown twice, at 8 bits a pixel with a full colour table.
-constexpr int kLargestPictureWidth = 512;
-constexpr int kLargestPictureHeight = 2 * kScreenHeight;
+// The largest picture the viewer shows at zoom 1: 255 character cells each
+// way, at 8 bits a pixel with a full colour table.
+constexpr int kLargestPictureWidth = 2040;
+constexpr int kLargestPictureHeight = 2040;
 constexpr uint32_t kLargestImageBytes =
     kBmpHeaderBytes + 4 * kMaxPictureColours + kLargestPictureWidth * kLargestPictureHeight;
 
 // A BMP file image of the picture on show, at zoom 1 in the selected palette:
 // for a standard screen the 24,694-byte image, for any other form the same
-// writer's image at 4 or 8 bits.
+// writer's image at 4 or 8 bits. bytes is a block of kLargestImageBytes.
 struct ViewerImage {
-  uint8_t bytes[kLargestImageBytes];
+  uint8_t* bytes;
   uint32_t size;
   int width, height;
 };
@@ -38,8 +38,8 @@ struct ViewerState {
   LoadState loadState;
   bool hasPending;  // pending holds a read that DecodeScreen has not consumed yet
   // The body of the screen on show (or pending), kept so that a palette change
-  // can give a form of many colours its new palette.
-  uint8_t body[kLargestScreenBody];
+  // can give a form of many colours its new palette: kLargestScreenBody bytes.
+  uint8_t* body;
   FileScreen screen;
   ViewerImage image;
   // The flashing cells with ink and paper swapped; made at each load of a screen
@@ -50,6 +50,10 @@ struct ViewerState {
   bool flash;               // flashing cells animate on screen
   bool flashChanged;        // the Flash choice was changed in this run and is to be stored
   ViewerSettings settings;
+  // The picture area the screen's work area leaves the window, 0 until measured,
+  // and the zoom the picture is shown at, which a large one may lower.
+  int32_t roomWidth, roomHeight;
+  int shownZoom;
   char currentPath[kPathBytes];
   char title[kTitleBytes];
 };
@@ -79,8 +83,12 @@ void DecodeScreen();
 // shown (1 to 3), which the menu marks.
 int ApplyPalette(int selection);
 
-// Sets Width and Height from Zoom for the picture on show; returns the zoom
-// shown (1 to 3), which the menu marks.
+// Sets Width and Height from Zoom for the picture on show; returns the stored
+// zoom (1 to 3), which the menu marks. A picture other than the standard screen
+// too large for the room at that zoom is shown at the largest zoom that fits.
 int ApplyZoom();
+
+// The factor the picture on show is drawn at.
+int ShownZoom();
 
 #endif

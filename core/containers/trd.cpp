@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/containers/container.h"
+#include "core/containers/heap_block.h"
 #include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 
@@ -88,12 +89,14 @@ DiskFile DescribeFile(const uint8_t* entry) {
 
 ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile, ScreenFound found,
                               void* context, const char** reason, bool* goOn) {
-  uint8_t bytes[kLargestScreenBody];
-  if (!ReadBytesAt(file, screenFile.offset, bytes, screenFile.length))
+  // A catalogue's length field is 16 bits: a file is at most 64 KiB, too much
+  // for the stack of a thread that Explorer lends a thumbnail handler.
+  HeapBlock bytes(screenFile.length);
+  if (!bytes.data || !ReadBytesAt(file, screenFile.offset, bytes.data, screenFile.length))
     return Lie(reason, "file could not be read");
   ContainerScreen screen = {};
   std::memcpy(screen.name, screenFile.name, sizeof screen.name);
-  screen.bytes = bytes;
+  screen.bytes = bytes.data;
   screen.size = screenFile.length;
   *goOn = found(context, screen);
   return ContainerResult::kDone;

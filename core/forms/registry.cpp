@@ -27,7 +27,27 @@
   X(kBspBorderGigascreen) \
   X(kTimexHiColourScreen) \
   X(kTimexHiResScreen)    \
-  X(kGigascreenScreen)
+  X(kGigascreenScreen)    \
+  X(kAttributeGigascreen) \
+  X(kHiResGigascreen)     \
+  X(kMultiArtist8)        \
+  X(kMultiArtist4)        \
+  X(kMultiArtist2)        \
+  X(kMultiArtist1)        \
+  X(kStellarScreen)       \
+  X(kCharacterCells)      \
+  X(kGigascreenCells)     \
+  X(kEvolution16)         \
+  X(kEvolution256)        \
+  X(kNextImage)           \
+  X(kNextImagePalette)    \
+  X(kLayer2Palette)       \
+  X(kLayer2NinePalette)   \
+  X(kLayer2Wide)          \
+  X(kLayer2WidePalette)   \
+  X(kLayer2Wide9Bit)      \
+  X(kLayer2Nibbles)       \
+  X(kLayer2Nibbles9Bit)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
 MIRN_FORMS(MIRN_DECLARE)
@@ -103,7 +123,9 @@ bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
 const ScreenFormat* IdentifyBody(const uint8_t* head, size_t headBytes, uint64_t bodyBytes,
                                  const char* name) {
   for (const ScreenFormat* form : kForms)
-    if (form->probe && form->probe(head, headBytes, bodyBytes)) return form;
+    if (form->probe && (!form->bytes || form->bytes == bodyBytes) &&
+        form->probe(head, headBytes, bodyBytes))
+      return form;
   const ScreenFormat* bySize = nullptr;
   for (const ScreenFormat* form : kForms) {
     if (form->probe || form->bytes != bodyBytes) continue;
@@ -175,9 +197,10 @@ namespace {
 
 // A file of this size could be the form, bare or behind either wrapper (a
 // Hobeta body perhaps in whole sectors); a form its header proves may have any
-// size up to its bound.
+// size up to its bound, unless it has one size.
 bool FitsForm(const ScreenFormat& form, uint64_t size) {
-  if (form.probe) return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
+  if (form.probe && form.bytes == 0)
+    return size <= uint64_t(kLargestHeaderFormBody) + kPlus3DosHeaderBytes;
   return size == form.bytes || size == uint64_t(form.bytes) + kHobetaHeaderBytes ||
          size == WholeSectors(form.bytes) + kHobetaHeaderBytes ||
          size == uint64_t(form.bytes) + kPlus3DosHeaderBytes;
@@ -194,7 +217,8 @@ bool MayBeScreenSize(uint64_t size) {
 bool MayBeScreenFile(const char* name, uint64_t size) {
   if (size == 0) return false;
   for (const ScreenFormat* form : kForms)
-    if (FitsForm(*form, size) && (!form->probe || HasExtensionIn(name, form->extensions)))
+    if (FitsForm(*form, size) &&
+        (!form->probe || form->bytes || HasExtensionIn(name, form->extensions)))
       return true;
   return false;
 }
@@ -208,7 +232,7 @@ bool IsFormBodySize(uint64_t bytes) {
 uint32_t LargestScreenBody() {
   uint32_t largest = 0;
   for (const ScreenFormat* form : kForms) {
-    const uint32_t bytes = form->probe ? kLargestHeaderFormBody : form->bytes;
+    const uint32_t bytes = form->probe && !form->bytes ? kLargestHeaderFormBody : form->bytes;
     if (bytes > largest) largest = bytes;
   }
   return largest;

@@ -27,7 +27,8 @@ struct ScreenFormat {
   const char* name;        // short, for messages and help: "standard", "ULAplus"
   const char* extensions;  // its usual extensions, lower case, ';' between: "scr"
   // Bodies of exactly this many bytes are of this form; 0 for a form that only
-  // its probe proves.
+  // its probe proves, whatever its size. A form with both has this size and
+  // its header too.
   uint32_t bytes;
   // True when the body's own header proves the form; null for a form known by
   // size. head holds the body's first bytes (up to kFormHeadBytes, fewer when
@@ -36,7 +37,8 @@ struct ScreenFormat {
   // A form that shares its size with another is chosen only when the file's
   // extension is one of its own.
   bool byExtension;
-  int width, height;  // the rendered picture
+  // The rendered picture; for a form whose header gives the size, the largest.
+  int width, height;
   // How many times the viewer shows each picture line, so that a picture of
   // 512 columns keeps the Spectrum's shape.
   int lineRepeat;
@@ -67,8 +69,10 @@ constexpr uint32_t kHobetaHeaderBytes = 17;
 constexpr uint32_t kPlus3DosHeaderBytes = 128;
 // Form headers that prove a form lie within this many bytes of the body's start.
 constexpr uint32_t kFormHeadBytes = 256;
-// No form's body is larger: a form that its header proves keeps within it.
-constexpr uint32_t kLargestScreenBody = 0x10000;
+// No form's body is larger: a form that its header proves keeps within it. The
+// largest is a picture of 255 x 255 character cells of two frames, 18 bytes a
+// cell behind a 7-byte header: 1,170,457 bytes.
+constexpr uint32_t kLargestScreenBody = 0x120000;
 // What identification reads of any file at most: a wrapper and a form header.
 constexpr uint32_t kIdentifyHeadBytes = kPlus3DosHeaderBytes + kFormHeadBytes;
 

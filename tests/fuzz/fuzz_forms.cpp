@@ -4,6 +4,9 @@
 // for pixel as the reference rules say. Every input is also decoded as a screen
 // of a kind its first byte picks (zero-padded), so that the decoders see
 // arbitrary bytes and not only the accepted ones.
+// The two-frame, character-cell and own-colour gallery forms are checked
+// against rules of their own under names of their extensions.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/forms_reference_check.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/gallery_forms_b_check.h"
 #include "tests/fuzz/gallery_reference_check.h"
 
 namespace {
@@ -135,12 +139,116 @@ void RenderAndCheck(int kind, const uint8_t* body, int palette, int phase) {
   MIRN_FUZZ_CHECK(PictureMatchesReference(kKinds[kind], body, palette, phase, picture));
 }
 
+// The gallery's two-frame forms, character cells and the ZX Evolution and Next
+// pictures, under names of their extensions: whichever of them the registry
+// gives must be the one their layouts give, and draw as the reference, blended
+// and frame by frame.
+std::string LowerExtension(const char* name) {
+  std::string extension(std::strrchr(name, '.') + 1);
+  for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+void CheckGalleryFormsB(const uint8_t* data, size_t size) {
+  static const char* const kGalleryNames[] = {"Sunset (1997)[a].hlr",
+                                              "Tower & Co.v2.hrg",
+                                              "Girl.mg1",
+                                              "Dragon [b].stl",
+                                              "Tall Story.chr$",
+                                              "LOGO.CH$",
+                                              "Evo.v1.1.sxg",
+                                              "Next & Co.nxi",
+                                              "Next (2020).sl2",
+                                              "x.scr"};
+  const int palette = size ? 1 + data[0] % 3 : 1;
+  // A form that many of the names give is drawn and checked once.
+  const ScreenFormat* checked[sizeof kGalleryNames / sizeof kGalleryNames[0]] = {};
+  size_t checkedCount = 0;
+  for (const char* name : kGalleryNames) {
+    const std::string extension = LowerExtension(name);
+    IdentifiedScreen got;
+    if (!IdentifyScreenBytes(data, size, name, &got)) {
+      // A bare body of one of these forms is always taken.
+      MIRN_FUZZ_CHECK(size > kLargestScreenBody ||
+                      ExpectedGalleryFormB(data, size, extension).empty());
+      continue;
+    }
+    const uint8_t* body = data + got.bodyOffset;
+    const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
+    if (want.empty()) continue;  // a form of another family
+    MIRN_FUZZ_CHECK(want == got.format->name);
+    if (std::find(checked, checked + checkedCount, got.format) != checked + checkedCount) continue;
+    checked[checkedCount++] = got.format;
+    const int lastFrame = got.format->frames == 2 ? 1 : -1;
+    for (int frame = -1; frame <= lastFrame; ++frame) {
+      Picture picture;
+      RenderOptions options;
+      options.palette = palette;
+      options.frame = frame < 0 ? RenderOptions::kBlendFrames : frame;
+      got.format->render(body, got.bodyBytes, options, &picture);
+      MIRN_FUZZ_CHECK(
+          GalleryPictureMatches(got.format->name, body, got.bodyBytes, palette, frame, picture));
+    }
+  }
+}
+
+std::string LowerExtension(const char* name) {
+  std::string extension(std::strrchr(name, '.') + 1);
+  for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+void CheckGalleryFormsB(const uint8_t* data, size_t size) {
+  static const char* const kGalleryNames[] = {"Sunset (1997)[a].hlr",
+                                              "Tower & Co.v2.hrg",
+                                              "Girl.mg1",
+                                              "Dragon [b].stl",
+                                              "Tall Story.chr$",
+                                              "LOGO.CH$",
+                                              "Evo.v1.1.sxg",
+                                              "Next & Co.nxi",
+                                              "Next (2020).sl2",
+                                              "x.scr"};
+  const int palette = size ? 1 + data[0] % 3 : 1;
+  // A form that many of the names give is drawn and checked once.
+  const ScreenFormat* checked[sizeof kGalleryNames / sizeof kGalleryNames[0]] = {};
+  size_t checkedCount = 0;
+  for (const char* name : kGalleryNames) {
+    const std::string extension = LowerExtension(name);
+    IdentifiedScreen got;
+    if (!IdentifyScreenBytes(data, size, name, &got)) {
+      // A bare body of one of these forms is always taken.
+      MIRN_FUZZ_CHECK(size > kLargestScreenBody ||
+                      ExpectedGalleryFormB(data, size, extension).empty());
+      continue;
+    }
+    const uint8_t* body = data + got.bodyOffset;
+    const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
+    if (want.empty()) continue;  // a form of another family
+    MIRN_FUZZ_CHECK(want == got.format->name);
+    if (std::find(checked, checked + checkedCount, got.format) != checked + checkedCount) continue;
+    checked[checkedCount++] = got.format;
+    const int lastFrame = got.format->frames == 2 ? 1 : -1;
+    for (int frame = -1; frame <= lastFrame; ++frame) {
+      Picture picture;
+      RenderOptions options;
+      options.palette = palette;
+      options.frame = frame < 0 ? RenderOptions::kBlendFrames : frame;
+      got.format->render(body, got.bodyBytes, options, &picture);
+      MIRN_FUZZ_CHECK(
+          GalleryPictureMatches(got.format->name, body, got.bodyBytes, palette, frame, picture));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int palette = size ? int(int8_t(data[size - 1])) : 0;
   const int phase = size > 1 ? data[size - 2] & 1 : 0;
   const int frameChoice = size > 2 ? data[size - 3] : 0;
+
+  CheckGalleryFormsB(data, size);
 
   // The standard name, the .mlt name, and one more picked by the size.
   const size_t names[] = {0, 1, 2 + size % (kFileNameCount - 2)};
@@ -151,6 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* expected = ExpectedForm(data, size, file.extension, &offset, &kind);
     IdentifiedScreen form;
     const bool accepted = IdentifyScreenBytes(data, size, file.name, &form);
+    if (accepted &&
+        !ExpectedGalleryFormB(data + form.bodyOffset, form.bodyBytes, file.extension).empty())
+      continue;  // checked by CheckGalleryFormsB
     MIRN_FUZZ_CHECK(accepted == (expected != nullptr));
     if (!accepted) continue;
     MIRN_FUZZ_CHECK(MayBeScreenSize(size));

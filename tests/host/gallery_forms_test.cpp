@@ -517,8 +517,8 @@ TEST(GalleryForms, ListingsTakeEveryFormsSizeAndTurnTheRestAway) {
       {"Exolon.scr", 6913 + 128, true},
       {"Night City (2014).bsp", 6982, true},
       {"Night City (2014).BSP", 20000, true},
-      {"Night City.bsp", 0x10000 + 128, true},
-      {"Night City.bsp", 0x10000 + 129, false},
+      {"Night City.bsp", kLargestScreenBody + 128, true},
+      {"Night City.bsp", kLargestScreenBody + 129, false},
       {"Night City.bsp.txt", 20000, false},
       {"notes & todo.txt", 20000, false},
   };

@@ -356,8 +356,10 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
   // forms and the containers, as the tables give them.
   constexpr char kOpenFilter[] =
       "ZX Screen Files (*.scr;*.$c)\0*.scr;*.$c\0"
-      "Other screen forms (*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img)\0"
-      "*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img\0"
+      "Other screen forms (*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img;"
+      "*.hlr;*.hrg;*.mg8;*.mg4;*.mg2;*.mg1;*.stl;*.chr$;*.ch$;*.sxg;*.nxi;*.sl2)\0"
+      "*.mlt;*.mc;*.atr;*.53c;*.mc4;*.ifl;*.bsc;*.bmc4;*.3;*.rgb;*.bsp;*.img;"
+      "*.hlr;*.hrg;*.mg8;*.mg4;*.mg2;*.mg1;*.stl;*.chr$;*.ch$;*.sxg;*.nxi;*.sl2\0"
       "Tapes, disks and snapshots "
       "(*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz)\0"
       "*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz\0All Files\0*.*\0";
