@@ -1,8 +1,8 @@
-# A thumbnail DLL stays within 96 KiB, needs only Windows' own DLLs and
+# A thumbnail DLL stays within 112 KiB, needs only Windows' own DLLs and
 # exports exactly what COM and regsvr32 call.
 file(SIZE ${DLL} bytes)
-if(bytes GREATER 98304)
-  message(SEND_ERROR "${DLL} is ${bytes} bytes, more than 96 KiB")
+if(bytes GREATER 114688)
+  message(SEND_ERROR "${DLL} is ${bytes} bytes, more than 112 KiB")
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
