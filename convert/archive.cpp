@@ -46,29 +46,28 @@ std::string ReasonOf(archive* a) {
   return text ? text : "unreadable";
 }
 
-ArchiveReader* Opened(archive* a, int status, std::string* reason) {
+OpenedArchive Opened(archive* a, int status, std::string* reason) {
   if (status != ARCHIVE_OK) {
     *reason = ReasonOf(a);
     archive_read_free(a);
     return nullptr;
   }
-  return new ArchiveReader{a, false};
+  return OpenedArchive(new ArchiveReader{a, false});
 }
 
 }  // namespace
 
-ArchiveReader* OpenArchiveFile(const std::string& path, std::string* reason) {
+OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason) {
   archive* a = NewHandle();
   return Opened(a, archive_read_open_filename(a, path.c_str(), kReadBlockBytes), reason);
 }
 
-ArchiveReader* OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason) {
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason) {
   archive* a = NewHandle();
   return Opened(a, archive_read_open_memory(a, bytes, size), reason);
 }
 
-void CloseArchive(ArchiveReader* reader) {
-  if (!reader) return;
+void CloseArchive::operator()(ArchiveReader* reader) const {
   archive_read_free(reader->handle);
   delete reader;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 bool IsArchiveName(const std::string& name);
 
 struct ArchiveReader;
+struct CloseArchive {
+  void operator()(ArchiveReader* reader) const;
+};
+using OpenedArchive = std::unique_ptr<ArchiveReader, CloseArchive>;
 
 // Opens an archive on disk, or one held in memory (the bytes outlive the
 // reader). Null, with libarchive's reason, when it cannot be opened.
-ArchiveReader* OpenArchiveFile(const std::string& path, std::string* reason);
-ArchiveReader* OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason);
-void CloseArchive(ArchiveReader* reader);
+OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason);
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason);
 
 enum class ArchiveStep { kMember, kEnd, kDamaged };
 

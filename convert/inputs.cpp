@@ -12,13 +12,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "convert/output_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Workers write under this prefix until a file is complete; a listing passes
-// such files by, in case a stopped run of an older build left one.
-constexpr char kTempPrefix[] = ".mirn-convert-";
 constexpr size_t kLongestExtension = 5;
 
 struct FolderId {
@@ -79,8 +78,8 @@ void ListFolder(const std::string& folder, bool recursive, const FolderId& skip,
     if (S_ISDIR(st.st_mode)) {
       // A linked folder may lead back up the tree; it is never entered.
       struct stat self;
-      const bool link = fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISLNK(self.st_mode);
+      const bool link =
+          fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
       const bool skipped = skip.known && st.st_dev == skip.device && st.st_ino == skip.inode;
       if (recursive && !link && !skipped) ListFolder(file.path, recursive, skip, out);
       continue;

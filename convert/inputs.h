@@ -13,9 +13,9 @@ enum class OutputFormat { kPng, kBmp, kGif };
 
 struct InputFile {
   std::string path;
-  bool named = false;     // given on the command line, not found in a folder
-  bool listing = false;   // a folder whose listing failed: error is its errno
-  int error = 0;          // errno of the look-up (or of the listing); 0 when it worked
+  bool named = false;    // given on the command line, not found in a folder
+  bool listing = false;  // a folder whose listing failed: error is its errno
+  int error = 0;         // errno of the look-up (or of the listing); 0 when it worked
   bool regular = false;
   bool folder = false;
   uint64_t size = 0;

@@ -313,6 +313,7 @@ TEST(ConvertStop, AStoppedRunLeavesOnlyWholeOutputsAndNoSummary) {
     const std::string out = Fresh("mirn_stop_out");
     if (force) fs::copy(old, out, fs::copy_options::recursive);
     RunSetup setup;
+    setup.stopping = true;
     setup.environment = {"MIRN_CONVERT_SIGNAL_AFTER=" + std::to_string(kStopAfter)};
     const RunResult run = RunWith(setup, StopArgs(out, in, force, "1"));
     EXPECT_EQ(130, run.status) << "force " << force << "\n" << Lines(run);
@@ -335,12 +336,28 @@ TEST(ConvertStop, AStoppedRunLeavesOnlyWholeOutputsAndNoSummary) {
   }
 }
 
+// The shipped program neither holds the variable's name nor heeds it.
+TEST(ConvertStop, TheShippedProgramHasNoSelfSignallingHook) {
+  const std::vector<uint8_t> program = ref::ReadWholeFile(MIRN_CONVERT_PROGRAM);
+  const std::string name = "MIRN_CONVERT_SIGNAL_AFTER";
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.end(), std::search(program.begin(), program.end(), name.begin(), name.end()));
+  const std::string in = MakeStopFolder();
+  const std::string out = Fresh("mirn_stop_shipped");
+  RunSetup setup;
+  setup.environment = {name + "=" + std::to_string(kStopAfter)};
+  const RunResult run = RunWith(setup, StopArgs(out, in, false, "1"));
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ(size_t(kStopFiles), Tree(out).size());
+}
+
 // As nohup starts it: a hang-up ignored at the start stays ignored.
 TEST(ConvertStop, AnIgnoredHangUpStaysIgnored) {
   const std::string in = MakeStopFolder();
   for (const bool ignored : {true, false}) {
     const std::string out = Fresh("mirn_hup_out");
     RunSetup setup;
+    setup.stopping = true;
     setup.environment = {"MIRN_CONVERT_SIGNAL_AFTER=" + std::to_string(kStopAfter) + ",1"};
     setup.ignoreHangUp = ignored;
     const RunResult run = RunWith(setup, StopArgs(out, in, false, "1"));

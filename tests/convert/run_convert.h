@@ -37,6 +37,8 @@ struct RunSetup {
   std::vector<std::string> environment;  // NAME=value added to the test's own
   bool ignoreHangUp = false;             // started as nohup starts it
   std::string program;                   // empty: mirn-convert; else run args as given
+  // The test build of mirn-convert, which reads MIRN_CONVERT_SIGNAL_AFTER.
+  bool stopping = false;
 };
 
 // Runs the program with these arguments (no shell), stderr captured.
@@ -50,7 +52,8 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   std::vector<std::string> copy;
-  if (setup.program.empty()) copy.push_back(MIRN_CONVERT_PROGRAM);
+  if (setup.program.empty())
+    copy.push_back(setup.stopping ? MIRN_CONVERT_STOPPING_PROGRAM : MIRN_CONVERT_PROGRAM);
   copy.insert(copy.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : copy) argv.push_back(a.data());

@@ -46,23 +46,22 @@ void ReadMember(const std::vector<uint8_t>& bytes, const std::string& base) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string reason;
-  ArchiveReader* reader = OpenArchiveMemory(data, size, &reason);
+  const OpenedArchive reader = OpenArchiveMemory(data, size, &reason);
   if (!reader) return 0;
   const size_t limit = size_t(std::max<uint64_t>(LargestScreenFile(), LargestContainerFile()));
   std::vector<uint8_t> bytes;
   for (size_t n = 0; n < kMembersAtMost; ++n) {
     std::string name;
     uint64_t declared = 0;
-    if (NextArchiveMember(reader, &name, &declared, &reason) != ArchiveStep::kMember) break;
+    if (NextArchiveMember(reader.get(), &name, &declared, &reason) != ArchiveStep::kMember) break;
     const std::string base = MemberBaseName(name, "fuzz.zip");
     MIRN_FUZZ_CHECK(base.find('/') == std::string::npos);
     MIRN_FUZZ_CHECK(base != "." && base != "..");
-    const MemberData read = ReadArchiveMember(reader, limit, &bytes, &reason);
+    const MemberData read = ReadArchiveMember(reader.get(), limit, &bytes, &reason);
     if (read == MemberData::kDamaged) break;
     if (read == MemberData::kTooLarge) continue;
     MIRN_FUZZ_CHECK(bytes.size() <= limit);
     if (!base.empty()) ReadMember(bytes, base);
   }
-  CloseArchive(reader);
   return 0;
 }

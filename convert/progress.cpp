@@ -1,0 +1,113 @@
+// The lines of finished jobs in input order, the progress bar, the summary.
+#include "convert/progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kProgressBarWidth = 30;
+constexpr int kDefaultTerminalColumns = 80;
+constexpr auto kPrintWait = std::chrono::milliseconds(100);
+
+std::string FormatDuration(double seconds) {
+  const long s = long(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+int TerminalColumns() {
+  struct winsize size;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultTerminalColumns;
+}
+
+// done/total, a bar, the rate and the time left, on one line rewritten in
+// place; the bar narrows, and the line is cut, to stay within the terminal's
+// width, since a line that wraps is never rewritten in place.
+void DrawProgress(size_t done, size_t total, double seconds) {
+  const double rate = seconds > 0 ? double(done) / seconds : 0;
+  const std::string left = rate > 0 ? FormatDuration(double(total - done) / rate) : "-:--";
+  char counts[64], tail[64];
+  std::snprintf(counts, sizeof counts, "%zu/%zu [", done, total);
+  std::snprintf(tail, sizeof tail, "] %.0f files/s, %s left", rate, left.c_str());
+  const int columns = TerminalColumns() - 1;  // the last column would wrap on some terminals
+  const int room = columns - int(std::strlen(counts) + std::strlen(tail));
+  const int width = std::max(0, std::min(kProgressBarWidth, room));
+  const int filled = total ? int(double(done) * width / double(total)) : width;
+  std::string line =
+      counts + std::string(size_t(filled), '#') + std::string(size_t(width - filled), ' ') + tail;
+  if (int(line.size()) > columns) line.resize(size_t(std::max(0, columns)));
+  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+}
+
+void PrintFinished(Printer* printer, bool redraw) {
+  Run& run = *printer->run;
+  const size_t total = run.jobs.size();
+  std::unique_lock<std::mutex> hold(run.lock);
+  bool cleared = false;
+  for (; printer->printed < total && run.states[printer->printed].unfinished.load() == 0;
+       ++printer->printed) {
+    std::vector<Line>& lines = run.states[printer->printed].lines;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.key < b.key; });
+    for (const Line& line : lines) {
+      if (printer->showProgress && !cleared) std::fputs("\r\033[K", stderr);
+      cleared = true;
+      std::fprintf(stderr, "%s\n", line.text.c_str());
+    }
+    lines.clear();
+    lines.shrink_to_fit();
+  }
+  hold.unlock();
+  if (printer->showProgress && redraw)
+    DrawProgress(run.done.load(), total,
+                 std::chrono::duration<double>(Clock::now() - printer->start).count());
+}
+
+}  // namespace
+
+void PrintWhileRunning(Printer* printer) {
+  Run& run = *printer->run;
+  const size_t total = run.jobs.size();
+  while (printer->printed < total && !run.stop.load()) {
+    {
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.wake.wait_for(hold, kPrintWait, [&] {
+        return run.stop.load() || run.done.load() == total ||
+               run.states[printer->printed].unfinished.load() == 0;
+      });
+    }
+    PrintFinished(printer, true);
+  }
+}
+
+void PrintTheRest(Printer* printer) {
+  Run& run = *printer->run;
+  PrintFinished(printer, false);
+  // The jobs a stop left unfinished: their messages so far still go out, in order.
+  if (run.stop.load()) {
+    for (size_t i = printer->printed; i < run.jobs.size(); ++i)
+      for (const Line& line : run.states[i].lines) std::fprintf(stderr, "%s\n", line.text.c_str());
+  }
+  if (printer->showProgress) std::fputs("\r\033[K", stderr);
+}
+
+void PrintSummary(const Run& run, double seconds) {
+  const size_t converted = run.counts[size_t(Outcome::kConverted)].load();
+  const size_t skipped = run.counts[size_t(Outcome::kSkipped)].load();
+  const size_t failed = run.counts[size_t(Outcome::kFailed)].load();
+  const size_t passed = run.counts[size_t(Outcome::kPassedOver)].load();
+  std::string others;
+  if (passed > 0)
+    others = ", " + std::to_string(passed) + (passed == 1 ? " other file" : " other files") +
+             " passed over";
+  std::fprintf(stderr, "mirn-convert: %zu converted, %zu skipped, %zu failed%s, in %.2f s\n",
+               converted, skipped, failed, others.c_str(), seconds);
+}

@@ -1,0 +1,108 @@
+// What the plan, the workers and the printer of one run share: each input's
+// job, the outcomes counted so far and the lines held back for printing.
+#ifndef MIRN_CONVERT_RUN_STATE_H
+#define MIRN_CONVERT_RUN_STATE_H
+
+#include <signal.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "convert/inputs.h"
+#include "convert/options.h"
+
+enum class Outcome : uint8_t { kConverted, kSkipped, kFailed, kPassedOver };
+constexpr size_t kOutcomes = 4;
+
+enum class Action : uint8_t {
+  kConvert,  // read and convert
+  kDecided,  // its outcome and message are known from the plan alone
+  kArchive,  // its members have plans of their own
+};
+
+struct Plan {
+  Action action = Action::kConvert;
+  Outcome outcome = Outcome::kConverted;
+  std::string message;
+  std::string target;
+};
+
+struct MemberPlan {
+  std::string path;  // as the archive stores it
+  std::string base;  // what its outputs are named after
+  Plan plan;
+};
+
+struct Job {
+  const InputFile* input;
+  Plan plan;
+  std::vector<MemberPlan> members;
+  std::string damage;  // why the archive's listing ended early
+};
+
+struct Line {
+  uint64_t key;  // order within the job
+  std::string text;
+};
+
+struct JobState {
+  // Parts still running: the job itself, and member tasks handed to other workers.
+  std::atomic<uint32_t> unfinished{1};
+  std::vector<Line> lines;  // under the run's lock
+};
+
+struct MemberTask {
+  size_t job;
+  size_t member;
+  std::vector<uint8_t> bytes;
+};
+
+// Everything the workers share.
+struct Run {
+  const ConvertOptions* options;
+  std::vector<Job> jobs;
+  std::vector<JobState> states;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::atomic<size_t> done{0};
+  std::atomic<size_t> counts[kOutcomes] = {};
+  std::atomic<bool> stop{false};
+  std::atomic<int> stopSignal{0};
+  std::atomic<bool> diskFull{false};
+
+  std::vector<size_t> work;  // the jobs the workers take, in order
+  std::atomic<size_t> next{0};
+
+  std::mutex queueLock;
+  std::condition_variable queueWake;
+  std::deque<MemberTask> queue;
+  size_t queueLimit = 0;
+  // Under queueLock: archives not yet read to their end, counted before the
+  // workers start so that none of them ends while an archive may still give
+  // members; and those being read now, which a stop lets finish.
+  size_t archivesLeft = 0;
+  int producers = 0;
+};
+
+std::string ErrorText(int error);
+std::string Display(const Job& job);
+std::string DisplayMember(const Job& job, const MemberPlan& member);
+
+void Decide(Plan* plan, Outcome outcome, const std::string& message);
+
+// Tells every worker to stop after the file it is on.
+void Stop(Run* run);
+
+// Counts an outcome and holds its line, if any, for printing in input order.
+void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text);
+
+// One part of a job is done; the last one finishes the job.
+void FinishPart(Run* run, size_t job);
+
+#endif
