@@ -4,9 +4,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
+#include "convert/inputs.h"
 #include "core/extension.h"
 
 namespace {
@@ -41,14 +44,37 @@ archive* NewHandle() {
   return a;
 }
 
-std::string ReasonOf(archive* a) {
-  const char* text = archive_error_string(a);
-  return text ? text : "unreadable";
+// libarchive's own texts name its internals; a system error is told as the
+// system tells it, anything else in the words of the step that failed. On
+// Linux libarchive gives EILSEQ for a damaged format and EINVAL for a misuse.
+std::string ReasonOf(archive* a, const char* words) {
+  const int error = archive_errno(a);
+  if (error > 0 && error != EILSEQ && error != EINVAL && error != ENOMEM)
+    return std::string(words) + ": " + std::strerror(error);
+  return words;
+}
+
+// Control characters, bytes that are no UTF-8 and the slash never reach an
+// output's name; each such byte becomes '_'.
+std::string SafeFileName(const std::string& name) {
+  std::string safe;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t length = Utf8SequenceLength(name, i);
+    if (length == 0 || c < 0x20 || c == 0x7f) {
+      safe += '_';
+      ++i;
+    } else {
+      safe.append(name, i, length);
+      i += length;
+    }
+  }
+  return safe;
 }
 
 OpenedArchive Opened(archive* a, int status, std::string* reason) {
   if (status != ARCHIVE_OK) {
-    *reason = ReasonOf(a);
+    *reason = ReasonOf(a, "damaged archive");
     archive_read_free(a);
     return nullptr;
   }
@@ -79,7 +105,7 @@ ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t
     const int status = archive_read_next_header(reader->handle, &entry);
     if (status == ARCHIVE_EOF) return ArchiveStep::kEnd;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      *reason = ReasonOf(reader->handle);
+      *reason = ReasonOf(reader->handle, "damaged archive");
       return ArchiveStep::kDamaged;
     }
     reader->bareGzip = archive_format(reader->handle) == ARCHIVE_FORMAT_RAW;
@@ -100,22 +126,30 @@ ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t
 }
 
 std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath) {
+  std::string archiveName = archivePath.substr(archivePath.rfind('/') + 1);
+  const size_t dot = archiveName.rfind('.');
   if (memberPath.empty()) {
     // The single member of a bare gzip file.
-    std::string base = archivePath.substr(archivePath.rfind('/') + 1);
-    const size_t dot = base.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::string();
-    base.resize(dot);
-    return base;
+    archiveName.resize(dot);
+    return archiveName;
   }
-  std::string base = memberPath.substr(memberPath.rfind('/') + 1);
-  if (base == "." || base == "..") return std::string();
+  std::string base = SafeFileName(memberPath.substr(memberPath.rfind('/') + 1));
+  // A name of dots alone, or one that begins with a dot, would make a hidden
+  // output or none: such a member is named after its archive.
+  if (!base.empty() && base[0] == '.') {
+    if (dot != std::string::npos && dot > 0) archiveName.resize(dot);
+    base = archiveName + (base.find_first_not_of('.') == std::string::npos ? "" : base);
+  }
   return base;
 }
 
-MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, std::vector<uint8_t>* out,
-                             std::string* reason) {
+MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, uint64_t declared,
+                             std::vector<uint8_t>* out, std::string* reason) {
   out->clear();
+  // Room for what the header says, within the limit, so that the buffer does
+  // not grow to twice the member by doubling.
+  out->reserve(size_t(std::min<uint64_t>(declared, limit)) + kMemberChunkBytes);
   for (;;) {
     const size_t have = out->size();
     // One chunk past the limit shows a member that inflates past it.
@@ -124,7 +158,7 @@ MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, std::vector<ui
     const la_ssize_t n = archive_read_data(reader->handle, out->data() + have, kMemberChunkBytes);
     if (n < 0) {
       out->resize(have);
-      *reason = ReasonOf(reader->handle);
+      *reason = ReasonOf(reader->handle, "damaged member");
       return MemberData::kDamaged;
     }
     out->resize(have + size_t(n));

@@ -33,16 +33,18 @@ ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t
                               std::string* reason);
 
 // The name a member's output is named after: its path's last part only, so
-// that "../x.scr" or "/x.scr" can never write outside the output folder. A
-// bare gzip file's single member is the archive's own name without ".gz".
-// Empty for a member without a usable name.
+// that "../x.scr" or "/x.scr" can never write outside the output folder, with
+// each control character or byte that is no UTF-8 as '_'. A member whose name
+// begins with a dot is named after the archive ("Games.scr" for ".scr" in
+// Games.zip). A bare gzip file's single member is the archive's own name
+// without ".gz". Empty for a member without a usable name.
 std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath);
 
 enum class MemberData { kRead, kTooLarge, kDamaged };
 
 // Reads the current member's bytes, at most limit of them: kTooLarge when it
-// inflates past that, whatever its header claimed.
-MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, std::vector<uint8_t>* out,
-                             std::string* reason);
+// inflates past that, whatever its header claimed (declared, or UINT64_MAX).
+MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, uint64_t declared,
+                             std::vector<uint8_t>* out, std::string* reason);
 
 #endif

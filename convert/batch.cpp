@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Member bytes waiting for a worker, per worker: enough to keep them busy while
-// the archive is read, few enough that a large archive is never held whole.
-constexpr size_t kQueuedMembersPerWorker = 8;
+// The archive members held in memory at once, queued or being converted:
+// enough to keep the workers busy while an archive is read, and with the one
+// member past the bound and libarchive's own buffers, within 64 MB.
+constexpr size_t kHeldMemberBytes = size_t(24) << 20;
 
 }  // namespace
 
@@ -67,7 +68,7 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
       folderFailed
           ? 0
           : std::max<size_t>(1, run.archivesLeft > 0 ? asked : std::min(asked, run.work.size()));
-  run.queueLimit = workers * kQueuedMembersPerWorker;
+  run.memberByteLimit = kHeldMemberBytes;
   std::vector<std::thread> pool;
   if (!run.work.empty())
     for (size_t w = 0; w < workers; ++w) pool.emplace_back(Work, &run);

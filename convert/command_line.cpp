@@ -14,6 +14,7 @@
 
 #include "convert/batch.h"
 #include "convert/output_file.h"
+#include "convert/signals.h"
 
 namespace {
 
@@ -49,15 +50,19 @@ int RunCommandLine(int argc, char** argv) {
   std::string flash = "animate";
   std::string giga = "blend";
   std::string format = "png";
-  const std::map<std::string, OutputFormat> formats = {
-      {"png", OutputFormat::kPng}, {"bmp", OutputFormat::kBmp}, {"gif", OutputFormat::kGif}};
+  const std::map<std::string, OutputFormat> formats = {{"png", OutputFormat::kPng},
+                                                       {"bmp", OutputFormat::kBmp},
+                                                       {"gif", OutputFormat::kGif},
+                                                       {"scr", OutputFormat::kScr}};
 
   app.add_option("inputs", inputs,
                  "Screen files, tapes, disks, snapshots, archives and folders of them ('-' is "
                  "a file of that name, not standard input)")
       ->required();
-  app.add_option("-f,--format", format, "Output format")
-      ->transform(CLI::IsMember({"png", "bmp", "gif"}, CLI::ignore_case))
+  app.add_option("-f,--format", format,
+                 "Output format; scr writes the screen's own bytes as found (6912 for a "
+                 "standard screen), without its Hobeta or +3DOS header")
+      ->transform(CLI::IsMember({"png", "bmp", "gif", "scr"}, CLI::ignore_case))
       ->capture_default_str();
   app.add_option("-o,--output", options.outputDir,
                  "Folder for the output files (made if missing, checked before any work); "
@@ -91,6 +96,9 @@ int RunCommandLine(int argc, char** argv) {
       ->check(CLI::Range(1, kMaxJobs))
       ->capture_default_str();
   app.add_flag("--force", options.force, "Replace output files that exist");
+  app.add_flag("-u,--update", options.update,
+               "Convert only inputs newer than their outputs (and those without); the rest "
+               "are counted as up to date");
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary line");
   app.footer(
       "Exit status: 0 when nothing was skipped or failed (files passed over do not count), 1 "
@@ -116,7 +124,12 @@ int RunCommandLine(int argc, char** argv) {
       return kCannotWriteStatus;
     }
   }
+  // The watch begins before the folders are listed, so that a stop is heeded
+  // while a large tree is read too.
+  StartSignalWatch();
   const std::vector<InputFile> files =
       CollectInputFiles(inputs, options.recursive, options.outputDir);
-  return RunBatch(files, options);
+  const int status = StopRequested() ? kSignalStatusBase + StopSignal() : RunBatch(files, options);
+  FinishSignalWatch();
+  return status;
 }

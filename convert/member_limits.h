@@ -1,4 +1,5 @@
-// How large an archive member may be.
+// How large an archive member may be: each is held in memory whole, so each is
+// capped by the largest real file of its own format.
 #ifndef MIRN_CONVERT_MEMBER_LIMITS_H
 #define MIRN_CONVERT_MEMBER_LIMITS_H
 
@@ -6,9 +7,17 @@
 #include <cstdint>
 
 #include "core/containers/container.h"
+#include "core/forms/screen_format.h"
 
-inline uint64_t LongestMember() {
-  return std::max<uint64_t>(LargestScreenFile(), LargestContainerFile());
+inline uint64_t MemberLimit(const char* name) {
+  const ContainerFormat* container = ContainerForName(name);
+  if (!container) return LargestScreenFile();
+  return container->largestFile ? container->largestFile : LargestContainerFile();
+}
+
+// What a member too large for its limit is larger than.
+inline const char* MemberKind(const char* name) {
+  return ContainerForName(name) ? "file of its kind" : "screen";
 }
 
 #endif

@@ -24,6 +24,7 @@ struct ConvertOptions {
   GigaMode giga = GigaMode::kBlend;
   bool allScreens = false;  // every screen of a tape or disk, not only the first
   bool force = false;
+  bool update = false;  // replace only outputs older than their input
   bool recursive = false;
   bool quiet = false;
   int jobs = 1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,12 +64,19 @@ int WriteThroughTempName(const std::string& folder, const std::string& target,
   return error;
 }
 
+// A name in the folder for a file about to be renamed over its output: this
+// process's number and a count, so that no two workers ever share one.
+std::string TempNameIn(const std::string& folder) {
+  static std::atomic<uint64_t> count{0};
+  return folder + "/" + kTempPrefix + std::to_string(getpid()) + "-" +
+         std::to_string(count.fetch_add(1));
+}
+
 // Writes the file with no name until it is complete: nothing is left behind
-// however the run ends, and the folder changes once per file. Under force an
-// existing output is unlinked only once the new one is whole, and the new one
-// linked in its place: a rename over it would make ext4 flush the new file's
-// data before the rename, which costs a whole disk write per file. Gives
-// EOPNOTSUPP where the system has no unnamed files, and the caller falls back.
+// however the run ends, and the folder changes once per file. Under force the
+// whole new file is linked under a temporary name and renamed over the old
+// one, so that the name always holds one of the two whole. Gives EOPNOTSUPP
+// where the system has no unnamed files, and the caller falls back.
 int WriteAsUnnamedFile(const std::string& folder, const std::string& target,
                        const std::vector<uint8_t>& bytes, bool force) {
   const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -79,16 +87,19 @@ int WriteAsUnnamedFile(const std::string& folder, const std::string& target,
     // Linking by the descriptor itself needs a privilege; through /proc it does not.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        error = 0;
-        break;
-      }
+    if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      error = 0;
+    } else {
       error = (errno == ENOENT && access(self, F_OK) != 0) ? EOPNOTSUPP : errno;
-      if (error != EEXIST || !force) break;
-      if (unlink(target.c_str()) != 0 && errno != ENOENT) {
-        error = errno;  // a folder in the output's place says EISDIR
-        break;
+      while (error == EEXIST && force) {
+        const std::string temp = TempNameIn(folder);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+          error = errno;
+          if (error == EEXIST) continue;  // a crashed run's file of that name
+          break;
+        }
+        error = rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+        if (error != 0) unlink(temp.c_str());  // a folder in the output's place says EISDIR
       }
     }
   }
@@ -136,7 +147,13 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   if (force && HoldsAlready(target, bytes, &existing)) return 0;
   std::string folder = fs::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
-  const int error = WriteAsUnnamedFile(folder, target, bytes, force);
+  int error = WriteAsUnnamedFile(folder, target, bytes, force);
+  if (error == ENOENT) {
+    // A folder of the input tree under the output folder, made at its first output.
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    error = WriteAsUnnamedFile(folder, target, bytes, force);
+  }
   if (error != EOPNOTSUPP) return error;
   return WriteThroughTempName(folder, target, bytes, force, FileMode());
 }

@@ -5,15 +5,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "convert/signals.h"
 
 namespace {
 
 constexpr int kProgressBarWidth = 30;
 constexpr int kDefaultTerminalColumns = 80;
 constexpr auto kPrintWait = std::chrono::milliseconds(100);
+// The bar is drawn at most this often: more would only fill the terminal.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// Every line goes out through here: a reader that went away (a pipe into
+// `head`) stops the run as SIGPIPE would, but between files, so that only
+// whole outputs are left.
+void Say(const std::string& text) {
+  if (std::fputs(text.c_str(), stderr) < 0 && errno == EPIPE) RequestStop(SIGPIPE);
+}
 
 std::string FormatDuration(double seconds) {
   const long s = long(seconds + 0.5);
@@ -44,7 +57,7 @@ void DrawProgress(size_t done, size_t total, double seconds) {
   std::string line =
       counts + std::string(size_t(filled), '#') + std::string(size_t(width - filled), ' ') + tail;
   if (int(line.size()) > columns) line.resize(size_t(std::max(0, columns)));
-  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+  Say("\r\033[K" + line);
 }
 
 void PrintFinished(Printer* printer, bool redraw) {
@@ -58,17 +71,20 @@ void PrintFinished(Printer* printer, bool redraw) {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.key < b.key; });
     for (const Line& line : lines) {
-      if (printer->showProgress && !cleared) std::fputs("\r\033[K", stderr);
+      if (printer->showProgress && !cleared) Say("\r\033[K");
       cleared = true;
-      std::fprintf(stderr, "%s\n", line.text.c_str());
+      Say(line.text + "\n");
     }
     lines.clear();
     lines.shrink_to_fit();
   }
   hold.unlock();
-  if (printer->showProgress && redraw)
+  const Clock::time_point now = Clock::now();
+  if (printer->showProgress && redraw && (cleared || now - printer->drawn >= kRedrawInterval)) {
+    printer->drawn = now;
     DrawProgress(run.done.load(), total,
-                 std::chrono::duration<double>(Clock::now() - printer->start).count());
+                 std::chrono::duration<double>(now - printer->start).count());
+  }
 }
 
 }  // namespace
@@ -94,20 +110,27 @@ void PrintTheRest(Printer* printer) {
   // The jobs a stop left unfinished: their messages so far still go out, in order.
   if (run.stop.load()) {
     for (size_t i = printer->printed; i < run.jobs.size(); ++i)
-      for (const Line& line : run.states[i].lines) std::fprintf(stderr, "%s\n", line.text.c_str());
+      for (const Line& line : run.states[i].lines) Say(line.text + "\n");
   }
-  if (printer->showProgress) std::fputs("\r\033[K", stderr);
+  if (printer->showProgress) Say("\r\033[K");
 }
 
 void PrintSummary(const Run& run, double seconds) {
-  const size_t converted = run.counts[size_t(Outcome::kConverted)].load();
-  const size_t skipped = run.counts[size_t(Outcome::kSkipped)].load();
-  const size_t failed = run.counts[size_t(Outcome::kFailed)].load();
-  const size_t passed = run.counts[size_t(Outcome::kPassedOver)].load();
-  std::string others;
-  if (passed > 0)
-    others = ", " + std::to_string(passed) + (passed == 1 ? " other file" : " other files") +
-             " passed over";
-  std::fprintf(stderr, "mirn-convert: %zu converted, %zu skipped, %zu failed%s, in %.2f s\n",
-               converted, skipped, failed, others.c_str(), seconds);
+  const auto count = [&](Outcome outcome) { return run.counts[size_t(outcome)].load(); };
+  std::string text = "mirn-convert: " + std::to_string(count(Outcome::kConverted)) +
+                     " converted, " + std::to_string(count(Outcome::kSkipped)) + " skipped, " +
+                     std::to_string(count(Outcome::kFailed)) + " failed";
+  const auto add = [&](Outcome outcome, const char* one, const char* many) {
+    const size_t n = count(outcome);
+    if (n > 0) text += ", " + std::to_string(n) + (n == 1 ? one : many);
+  };
+  add(Outcome::kUpToDate, " up to date", " up to date");
+  add(Outcome::kExists, " output exists already (--force replaces it)",
+      " outputs exist already (--force replaces them)");
+  add(Outcome::kSameFile, " other name of a file converted once",
+      " other names of files converted once");
+  add(Outcome::kPassedOver, " other file passed over", " other files passed over");
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ", in %.2f s\n", seconds);
+  Say(text + tail);
 }

@@ -14,7 +14,8 @@ struct Printer {
   Run* run;
   Clock::time_point start;
   bool showProgress;
-  size_t printed = 0;  // jobs whose lines are out
+  size_t printed = 0;            // jobs whose lines are out
+  Clock::time_point drawn = {};  // the bar's last drawing
 };
 
 // Prints as jobs finish, until every one has or the run stops; then the lines

@@ -14,7 +14,7 @@ std::string Display(const Job& job) {
 }
 
 std::string DisplayMember(const Job& job, const MemberPlan& member) {
-  return Display(job) + "/" + EscapeName(member.path);
+  return Display(job) + "/" + EscapeName(member.path.empty() ? member.base : member.path);
 }
 
 void Decide(Plan* plan, Outcome outcome, const std::string& message) {

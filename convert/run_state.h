@@ -17,8 +17,16 @@
 #include "convert/inputs.h"
 #include "convert/options.h"
 
-enum class Outcome : uint8_t { kConverted, kSkipped, kFailed, kPassedOver };
-constexpr size_t kOutcomes = 4;
+enum class Outcome : uint8_t {
+  kConverted,
+  kSkipped,
+  kFailed,
+  kPassedOver,  // found in a folder, holds no screen
+  kExists,      // its output exists and is left
+  kUpToDate,    // --update: its output is newer than it
+  kSameFile,    // another name of a file converted under its first name
+};
+constexpr size_t kOutcomes = 7;
 
 enum class Action : uint8_t {
   kConvert,  // read and convert
@@ -30,12 +38,15 @@ struct Plan {
   Action action = Action::kConvert;
   Outcome outcome = Outcome::kConverted;
   std::string message;
-  std::string target;
+  // The outputs it claims, one per screen it gives: its first screen's, or
+  // with --all each one's, numbered. Empty for a container found to hold none.
+  std::vector<std::string> targets;
 };
 
 struct MemberPlan {
-  std::string path;  // as the archive stores it
-  std::string base;  // what its outputs are named after
+  std::string path;   // as the archive stores it
+  std::string base;   // what its outputs are named after
+  uint64_t size = 0;  // as its header says, UINT64_MAX when it says nothing
   Plan plan;
 };
 
@@ -82,7 +93,10 @@ struct Run {
   std::mutex queueLock;
   std::condition_variable queueWake;
   std::deque<MemberTask> queue;
-  size_t queueLimit = 0;
+  // The bytes of the members queued or being converted, under queueLock, and
+  // the bound an archive's reader keeps them within.
+  size_t memberBytes = 0;
+  size_t memberByteLimit = 0;
   // Under queueLock: archives not yet read to their end, counted before the
   // workers start so that none of them ends while an archive may still give
   // members; and those being read now, which a stop lets finish.

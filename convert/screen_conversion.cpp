@@ -20,6 +20,10 @@ bool ConvertIdentifiedScreen(const uint8_t* file, const IdentifiedScreen& screen
                              std::string* reason) {
   const ScreenFormat& form = *screen.format;
   const uint8_t* body = file + screen.bodyOffset;
+  if (options.format == OutputFormat::kScr) {
+    scratch->output.assign(body, body + screen.bodyBytes);
+    return true;
+  }
   const bool gif = options.format == OutputFormat::kGif;
   const bool flicker = gif && options.giga == GigaMode::kFlicker && form.frames == 2;
   PixelBounds flashBounds;
@@ -49,6 +53,8 @@ bool ConvertIdentifiedScreen(const uint8_t* file, const IdentifiedScreen& screen
       ok = EncodeGif(pictures, frameCount,
                      flicker ? kGigaFrameCentiseconds : kFlashDelayCentiseconds, &scratch->output,
                      reason);
+      break;
+    case OutputFormat::kScr:
       break;
   }
   if (!ok) *reason = "cannot encode: " + *reason;

@@ -23,6 +23,7 @@ struct Watch {
   int users = 0;
   sigset_t signals;
   sigset_t previousMask;
+  struct sigaction previousPipe;
   std::thread waiter;
   std::atomic<bool> finished{false};
   std::atomic<bool> requested{false};
@@ -59,17 +60,25 @@ void WaitForSignals(Watch* watch) {
       if (watch->finished.load()) return;
       continue;
     }
-    if (watch->signal.load() == 0) watch->signal.store(signal);
-    watch->requested.store(true);
-    if (Run* run = watch->run.load()) {
-      Stop(run);
-      { std::lock_guard<std::mutex> hold(run->lock); }
-      run->wake.notify_one();
-    }
+    RequestStop(signal);
   }
 }
 
 }  // namespace
+
+void RequestStop(int signal) {
+  Watch& watch = TheWatch();
+  int none = 0;
+  watch.signal.compare_exchange_strong(none, signal);
+  // The run's workers are told first: whoever waits for the request may then
+  // count on them stopping.
+  if (Run* run = watch.run.load()) {
+    Stop(run);
+    { std::lock_guard<std::mutex> hold(run->lock); }
+    run->wake.notify_one();
+  }
+  watch.requested.store(true);
+}
 
 void StartSignalWatch() {
   Watch& watch = TheWatch();
@@ -77,6 +86,10 @@ void StartSignalWatch() {
   if (watch.users++ > 0) return;
   watch.signals = StopSignalSet();
   pthread_sigmask(SIG_BLOCK, &watch.signals, &watch.previousMask);
+  // A closed pipe is seen as EPIPE where the run writes, and stops it there.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &watch.previousPipe);
   watch.finished.store(false);
   watch.waiter = std::thread(WaitForSignals, &watch);
 }
@@ -89,6 +102,7 @@ void FinishSignalWatch() {
   pthread_kill(watch.waiter.native_handle(), kFinishedSignal);
   watch.waiter.join();
   pthread_sigmask(SIG_SETMASK, &watch.previousMask, nullptr);
+  sigaction(SIGPIPE, &watch.previousPipe, nullptr);
 }
 
 int StopSignal() {

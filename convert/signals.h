@@ -18,6 +18,9 @@ void FinishSignalWatch();
 int StopSignal();
 bool StopRequested();
 
+// Stops the run as that signal would have.
+void RequestStop(int signal);
+
 // A signal from now on also stops this run's workers; null for none.
 void WatchRun(Run* run);
 

@@ -21,16 +21,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether an output at target is at least as new as its input, for --update.
+bool IsUpToDate(const std::string& target, int64_t inputTime) {
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec >= inputTime;
+}
+
 // Writes one output and records what became of it; a full disk stops the run.
 void WriteAndRecord(Run* run, size_t job, uint64_t key, const std::string& who,
-                    const std::string& target, const std::vector<uint8_t>& bytes) {
+                    const std::string& target, const std::vector<uint8_t>& bytes,
+                    int64_t inputTime) {
   const ConvertOptions& options = *run->options;
-  const int error = WriteOutput(target, bytes, options.force);
+  bool replace = options.force;
+  if (options.update && !replace) {
+    if (IsUpToDate(target, inputTime)) {
+      Record(run, job, key, Outcome::kUpToDate, std::string());
+      return;
+    }
+    replace = true;
+  }
+  const int error = WriteOutput(target, bytes, replace);
   if (error == 0) {
     Record(run, job, key, Outcome::kConverted, std::string());
   } else if (error == EEXIST) {
-    Record(run, job, key, Outcome::kSkipped,
-           who + ": " + EscapeName(target) + " exists (--force replaces it)");
+    Record(run, job, key, Outcome::kExists, std::string());
   } else if (error == ENOSPC || error == EDQUOT) {
     // The first full disk stops the run; the writes already under way that
     // meet it too say nothing more.
@@ -45,58 +60,69 @@ void WriteAndRecord(Run* run, size_t job, uint64_t key, const std::string& who,
   }
 }
 
+// One input's or member's bytes, and where its outputs go.
+struct Item {
+  size_t job;
+  uint64_t key;
+  std::string who;
+  const char* name;  // its own name: the extension chooses between forms and containers
+  const std::vector<std::string>* targets;
+  int64_t time;  // its input's last change
+  bool named;    // named on the command line: a file that is nothing is reported
+};
+
 // Where the screens of a container go, and what has become of them so far.
 struct ContainerWalk {
   Run* run;
-  size_t job;
-  uint64_t keyBase;
-  std::string who;
-  std::string namedAs;  // the path its outputs are named after
-  std::string target;   // the first screen's output
+  const Item* item;
   ConvertScratch* scratch;
-  int found;
+  size_t found;
 };
 
 bool TakeContainerScreen(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<ContainerWalk*>(context);
   Run* run = walk->run;
-  const ConvertOptions& options = *run->options;
+  const Item& item = *walk->item;
   IdentifiedScreen identified;
   if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
-  ++walk->found;
-  const std::string target = options.allScreens ? OutputPathFor(walk->namedAs, options.outputDir,
-                                                                options.format, walk->found)
-                                                : walk->target;
+  const size_t index = walk->found++;
+  const uint64_t key = item.key + uint64_t(walk->found);
+  if (index >= item.targets->size()) {
+    Record(run, item.job, key, Outcome::kFailed,
+           item.who + ": holds more screens than when the run began; the others are left");
+    return false;
+  }
   std::string reason;
-  const uint64_t key = walk->keyBase + uint64_t(walk->found);
-  if (!ConvertIdentifiedScreen(screen.bytes, identified, options, walk->scratch, &reason))
-    Record(run, walk->job, key, Outcome::kFailed, walk->who + ": " + reason);
+  if (!ConvertIdentifiedScreen(screen.bytes, identified, *run->options, walk->scratch, &reason))
+    Record(run, item.job, key, Outcome::kFailed, item.who + ": " + reason);
   else
-    WriteAndRecord(run, walk->job, key, walk->who, target, walk->scratch->output);
-  return options.allScreens && !run->stop.load();
+    WriteAndRecord(run, item.job, key, item.who, (*item.targets)[index], walk->scratch->output,
+                   item.time);
+  return run->options->allScreens && !run->stop.load();
 }
 
 // A file's bytes that are no screen: a container is walked, anything else is
 // passed over when found in a folder and reported when named.
-void ConvertContainer(Run* run, size_t job, uint64_t keyBase, const std::string& who,
-                      const std::string& name, const std::string& namedAs,
-                      const std::string& target, const ByteSource& source, bool named,
+void ConvertContainer(Run* run, const Item& item, const ByteSource& source,
                       ConvertScratch* scratch) {
-  const ContainerFormat* container = ContainerForName(name.c_str());
-  const std::string notScreen = who + ": not a screen: " + std::to_string(source.size) + " bytes";
+  const ContainerFormat* container = ContainerForName(item.name);
+  const bool named = item.named;
+  const std::string notScreen =
+      item.who + ": not a screen: " + std::to_string(source.size) + " bytes";
   if (!container) {
-    Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
+    Record(run, item.job, item.key, named ? Outcome::kSkipped : Outcome::kPassedOver,
            named ? notScreen : std::string());
     return;
   }
-  ContainerWalk walk = {run, job, keyBase, who, namedAs, target, scratch, 0};
+  ContainerWalk walk = {run, &item, scratch, 0};
   const char* why = nullptr;
   const ContainerResult result = container->list(source, TakeContainerScreen, &walk, &why);
+  if (run->stop.load()) return;
   const std::string reason = why ? why : "";
   if (result == ContainerResult::kLies) {
     // After the screens it did give, with --all, the lie is told too.
-    Record(run, job, keyBase + uint64_t(walk.found) + 1, Outcome::kFailed,
-           who + ": not a whole " + container->name + " file: " + reason);
+    Record(run, item.job, item.key + uint64_t(walk.found) + 1, Outcome::kFailed,
+           item.who + ": not a whole " + container->name + " file: " + reason);
     return;
   }
   if (walk.found > 0) return;
@@ -105,11 +131,11 @@ void ConvertContainer(Run* run, size_t job, uint64_t keyBase, const std::string&
       break;
     case ContainerResult::kDone:
     case ContainerResult::kNoScreen:
-      Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
-             named ? who + ": " + container->name + " file without a screen" : std::string());
+      Record(run, item.job, item.key, named ? Outcome::kSkipped : Outcome::kPassedOver,
+             named ? item.who + ": " + container->name + " file without a screen" : std::string());
       break;
     case ContainerResult::kNotThis:
-      Record(run, job, keyBase, named ? Outcome::kSkipped : Outcome::kPassedOver,
+      Record(run, item.job, item.key, named ? Outcome::kSkipped : Outcome::kPassedOver,
              named ? notScreen + ", nor a " + container->name + " file" +
                          (reason.empty() ? "" : " (" + reason + ")")
                    : std::string());
@@ -117,52 +143,43 @@ void ConvertContainer(Run* run, size_t job, uint64_t keyBase, const std::string&
   }
 }
 
-// A screen named like its own output (shot.png in, shot.png out) is never its
-// own output's victim, with --force or without.
-bool IsItsOwnOutput(const InputFile& input, const std::string& target) {
-  if (fs::path(input.path).filename() != fs::path(target).filename()) return false;
-  struct stat st;
-  return stat(target.c_str(), &st) == 0 && st.st_dev == input.device && st.st_ino == input.inode;
-}
-
-// One input's or member's bytes, and what its outputs are named after.
-struct Item {
-  size_t job;
-  uint64_t key;
-  std::string who;
-  const char* name;     // its own name: the extension chooses between forms and containers
-  std::string namedAs;  // the path its numbered outputs are named after
-  const std::string* target;
-  bool named;  // named on the command line: a file that is nothing is reported
-};
-
 // bytes, when not null, are the whole file (source reads the same): a screen
 // is converted from them; anything else is walked as a container.
 void ConvertItem(Run* run, const Item& item, const uint8_t* bytes, size_t size,
                  const ByteSource& source, ConvertScratch* scratch) {
   IdentifiedScreen screen;
   if (bytes && IdentifyScreenBytes(bytes, size, item.name, &screen)) {
+    if (item.targets->empty()) return;
     std::string reason;
     if (!ConvertIdentifiedScreen(bytes, screen, *run->options, scratch, &reason))
       Record(run, item.job, item.key, Outcome::kFailed, item.who + ": " + reason);
     else
-      WriteAndRecord(run, item.job, item.key, item.who, *item.target, scratch->output);
+      WriteAndRecord(run, item.job, item.key, item.who, item.targets->front(), scratch->output,
+                     item.time);
     return;
   }
-  ConvertContainer(run, item.job, item.key, item.who, item.name, item.namedAs, *item.target, source,
-                   item.named, scratch);
+  ConvertContainer(run, item, source, scratch);
+}
+
+// A read of the input that ends early once the run is asked to stop, so that
+// a stop is heeded inside one large file too.
+struct StoppableFile {
+  int fd;
+  const Run* run;
+};
+
+size_t ReadUnlessStopped(void* context, uint64_t offset, void* out, size_t count) {
+  auto* file = static_cast<StoppableFile*>(context);
+  if (file->run->stop.load()) return 0;
+  int fd = file->fd;
+  return ReadFromDescriptor(&fd, offset, out, count);
 }
 
 void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
   const Job& job = run->jobs[index];
   const InputFile& input = *job.input;
-  const Item item = {index,      0, Display(job), input.path.c_str(), input.path, &job.plan.target,
-                     input.named};
-  if (IsItsOwnOutput(input, *item.target)) {
-    Record(run, index, 0, Outcome::kSkipped,
-           item.who + ": is its own output " + EscapeName(*item.target));
-    return;
-  }
+  const Item item = {
+      index, 0, Display(job), input.path.c_str(), &job.plan.targets, input.modified, input.named};
   // Not blocking, so that a named pipe among the inputs cannot hang the run.
   const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
@@ -186,8 +203,8 @@ void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
     Record(run, index, 0, Outcome::kFailed, item.who + ": cannot read: " + ErrorText(error));
     return;
   }
-  int descriptor = fd;
-  const ByteSource source = {size, ReadFromDescriptor, &descriptor};
+  StoppableFile file = {fd, run};
+  const ByteSource source = {size, ReadUnlessStopped, &file};
   ConvertItem(run, item, whole ? scratch->input.data() : nullptr, scratch->input.size(), source,
               scratch);
   close(fd);
@@ -200,8 +217,8 @@ void ConvertMember(Run* run, const MemberTask& task, ConvertScratch* scratch) {
                      uint64_t(task.member) << 32,
                      DisplayMember(job, member),
                      member.base.c_str(),
-                     (fs::path(job.input->path).parent_path() / member.base).string(),
-                     &member.plan.target,
+                     &member.plan.targets,
+                     job.input->modified,
                      false};
   MemoryBytes memory = {task.bytes.data(), task.bytes.size()};
   ConvertItem(run, item, task.bytes.data(), task.bytes.size(), MemorySource(&memory), scratch);
@@ -217,11 +234,44 @@ bool TakeTask(Run* run, MemberTask* task) {
 
 void RunTask(Run* run, MemberTask& task, ConvertScratch* scratch) {
   if (!run->stop.load()) ConvertMember(run, task, scratch);
+  const size_t bytes = task.bytes.size();
+  task.bytes = std::vector<uint8_t>();
+  {
+    std::lock_guard<std::mutex> hold(run->queueLock);
+    run->memberBytes -= bytes;
+  }
+  run->queueWake.notify_all();
   FinishPart(run, task.job);
 }
 
+// Hands a member to the workers. While the members held (queued or being
+// converted) pass the run's bound in bytes, this reader converts queued ones
+// itself, or waits for the workers to finish theirs.
+void HandOut(Run* run, MemberTask task, ConvertScratch* scratch) {
+  run->states[task.job].unfinished.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> hold(run->queueLock);
+    run->memberBytes += task.bytes.size();
+    run->queue.push_back(std::move(task));
+  }
+  run->queueWake.notify_one();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(run->queueLock);
+      if (run->memberBytes <= run->memberByteLimit || run->stop.load()) return;
+      if (run->queue.empty()) {
+        run->queueWake.wait_for(hold, std::chrono::milliseconds(20));
+        continue;
+      }
+    }
+    MemberTask own;
+    if (TakeTask(run, &own)) RunTask(run, own, scratch);
+  }
+}
+
 // Reads an archive's members in order and hands each one that may hold a
-// screen to the workers; when they fall behind, converts one itself.
+// screen to the workers. Each member must be the one the plan listed there:
+// an archive rewritten during the run is left at the first that is not.
 void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
   Job& job = run->jobs[index];
   const std::string who = Display(job);
@@ -231,21 +281,19 @@ void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
     ++run->producers;
   }
   const OpenedArchive reader = OpenArchiveFile(job.input->path, &reason);
-  if (!reader) {
-    Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": damaged archive: " + reason);
-    std::lock_guard<std::mutex> hold(run->queueLock);
-    --run->producers;
-    --run->archivesLeft;
-    return;
-  }
-  bool damaged = false;
-  for (size_t m = 0; m < job.members.size() && !run->stop.load(); ++m) {
+  std::string ending = reader ? job.damage : reason;
+  for (size_t m = 0; reader && m < job.members.size() && !run->stop.load(); ++m) {
     MemberPlan& member = job.members[m];
     std::string name;
     uint64_t size = 0;
     const ArchiveStep step = NextArchiveMember(reader.get(), &name, &size, &reason);
     if (step != ArchiveStep::kMember) {
-      damaged = true;
+      ending =
+          step == ArchiveStep::kEnd ? "damaged archive: it ends before its listed members" : reason;
+      break;
+    }
+    if (name != member.path || size != member.size) {
+      ending = "changed since the run began; its other members are left";
       break;
     }
     const uint64_t key = uint64_t(m) << 32;
@@ -254,31 +302,24 @@ void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
       continue;
     }
     MemberTask task = {index, m, {}};
+    const char* base = member.base.c_str();
     const MemberData data =
-        ReadArchiveMember(reader.get(), size_t(LongestMember()), &task.bytes, &reason);
+        ReadArchiveMember(reader.get(), size_t(MemberLimit(base)), size, &task.bytes, &reason);
     if (data == MemberData::kTooLarge) {
       Record(run, index, key, Outcome::kFailed,
-             DisplayMember(job, member) + ": larger than any screen or container");
+             DisplayMember(job, member) + ": larger than any " + MemberKind(base));
       continue;
     }
     if (data == MemberData::kDamaged) {
-      damaged = true;
-      break;
+      // Where the format lists its members apart from their data (a zip's
+      // central directory), the next header can still be read.
+      Record(run, index, key, Outcome::kFailed, DisplayMember(job, member) + ": " + reason);
+      continue;
     }
-    run->states[index].unfinished.fetch_add(1);
-    bool full;
-    {
-      std::lock_guard<std::mutex> hold(run->queueLock);
-      run->queue.push_back(std::move(task));
-      full = run->queue.size() > run->queueLimit;
-    }
-    run->queueWake.notify_one();
-    MemberTask own;
-    if (full && TakeTask(run, &own)) RunTask(run, own, scratch);
+    HandOut(run, std::move(task), scratch);
   }
-  if (damaged || !job.damage.empty())
-    Record(run, index, UINT64_MAX, Outcome::kFailed,
-           who + ": damaged archive: " + (damaged ? reason : job.damage));
+  if (!ending.empty() && !run->stop.load())
+    Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": " + ending);
   {
     std::lock_guard<std::mutex> hold(run->queueLock);
     --run->producers;

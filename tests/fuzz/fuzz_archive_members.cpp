@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string base = MemberBaseName(name, "fuzz.zip");
     MIRN_FUZZ_CHECK(base.find('/') == std::string::npos);
     MIRN_FUZZ_CHECK(base != "." && base != "..");
-    const MemberData read = ReadArchiveMember(reader.get(), limit, &bytes, &reason);
+    const MemberData read = ReadArchiveMember(reader.get(), limit, declared, &bytes, &reason);
     if (read == MemberData::kDamaged) break;
     if (read == MemberData::kTooLarge) continue;
     MIRN_FUZZ_CHECK(bytes.size() <= limit);
