@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,9 +24,16 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 // Every line goes out through here: a reader that went away (a pipe into
 // `head`) stops the run as SIGPIPE would, but between files, so that only
-// whole outputs are left.
+// whole outputs are left. The stop is asked for once the run's lock, which
+// printing may hold, is let go.
+std::atomic<bool> pipeClosed{false};
+
 void Say(const std::string& text) {
-  if (std::fputs(text.c_str(), stderr) < 0 && errno == EPIPE) RequestStop(SIGPIPE);
+  if (std::fputs(text.c_str(), stderr) < 0 && errno == EPIPE) pipeClosed.store(true);
+}
+
+void StopIfPipeClosed() {
+  if (pipeClosed.load()) RequestStop(SIGPIPE);
 }
 
 std::string FormatDuration(double seconds) {
@@ -79,6 +87,7 @@ void PrintFinished(Printer* printer, bool redraw) {
     lines.shrink_to_fit();
   }
   hold.unlock();
+  StopIfPipeClosed();
   const Clock::time_point now = Clock::now();
   if (printer->showProgress && redraw && (cleared || now - printer->drawn >= kRedrawInterval)) {
     printer->drawn = now;
@@ -113,6 +122,7 @@ void PrintTheRest(Printer* printer) {
       for (const Line& line : run.states[i].lines) Say(line.text + "\n");
   }
   if (printer->showProgress) Say("\r\033[K");
+  StopIfPipeClosed();
 }
 
 void PrintSummary(const Run& run, double seconds) {
