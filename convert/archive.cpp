@@ -3,6 +3,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +23,17 @@ constexpr size_t kMemberChunkBytes = 16 * 1024;
 
 }  // namespace
 
+// The bytes libarchive reads come through here, a block at a time, from a
+// file or from memory (an archive inside another).
 struct ArchiveReader {
-  archive* handle;
-  bool bareGzip;
+  archive* handle = nullptr;
+  bool bareGzip = false;
+  int fd = -1;
+  const uint8_t* bytes = nullptr;  // when read from memory (fd < 0)
+  uint64_t size = 0;
+  uint64_t offset = 0;
+  const std::atomic<bool>* stop = nullptr;
+  std::vector<uint8_t> block;
 };
 
 bool IsArchiveName(const std::string& name) {
@@ -72,29 +83,94 @@ std::string SafeFileName(const std::string& name) {
   return safe;
 }
 
-OpenedArchive Opened(archive* a, int status, std::string* reason) {
-  if (status != ARCHIVE_OK) {
+la_ssize_t ReadBlock(archive* a, void* context, const void** out) {
+  auto* reader = static_cast<ArchiveReader*>(context);
+  if (reader->stop && reader->stop->load()) {
+    archive_set_error(a, ECANCELED, "stopped");
+    return -1;
+  }
+  const uint64_t left = reader->offset < reader->size ? reader->size - reader->offset : 0;
+  const size_t want = size_t(std::min<uint64_t>(left, kReadBlockBytes));
+  if (reader->fd < 0) {
+    *out = reader->bytes + reader->offset;
+    reader->offset += want;
+    return la_ssize_t(want);
+  }
+  for (;;) {
+    const ssize_t n = pread(reader->fd, reader->block.data(), want, off_t(reader->offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      archive_set_error(a, errno, "cannot read");
+      return -1;
+    }
+    *out = reader->block.data();
+    reader->offset += uint64_t(n);
+    return n;
+  }
+}
+
+la_int64_t SeekTo(archive*, void* context, la_int64_t where, int whence) {
+  auto* reader = static_cast<ArchiveReader*>(context);
+  const int64_t from = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? int64_t(reader->offset)
+                                            : int64_t(reader->size);
+  const int64_t to = std::clamp<int64_t>(from + where, 0, int64_t(reader->size));
+  reader->offset = uint64_t(to);
+  return to;
+}
+
+la_int64_t SkipAhead(archive* a, void* context, la_int64_t request) {
+  auto* reader = static_cast<ArchiveReader*>(context);
+  const uint64_t before = reader->offset;
+  SeekTo(a, context, request, SEEK_CUR);
+  return la_int64_t(reader->offset - before);
+}
+
+OpenedArchive OpenReader(OpenedArchive reader, std::string* reason) {
+  archive* a = NewHandle();
+  reader->handle = a;
+  archive_read_set_callback_data(a, reader.get());
+  archive_read_set_read_callback(a, ReadBlock);
+  archive_read_set_seek_callback(a, SeekTo);
+  archive_read_set_skip_callback(a, SkipAhead);
+  if (archive_read_open1(a) != ARCHIVE_OK) {
     *reason = ReasonOf(a, "damaged archive");
-    archive_read_free(a);
     return nullptr;
   }
-  return OpenedArchive(new ArchiveReader{a, false});
+  return reader;
 }
 
 }  // namespace
 
-OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason) {
-  archive* a = NewHandle();
-  return Opened(a, archive_read_open_filename(a, path.c_str(), kReadBlockBytes), reason);
+OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason,
+                              const std::atomic<bool>* stop) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *reason = std::string("cannot read: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  OpenedArchive reader(new ArchiveReader);
+  reader->fd = fd;
+  reader->size = uint64_t(st.st_size);
+  reader->stop = stop;
+  reader->block.resize(kReadBlockBytes);
+  return OpenReader(std::move(reader), reason);
 }
 
-OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason) {
-  archive* a = NewHandle();
-  return Opened(a, archive_read_open_memory(a, bytes, size), reason);
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason,
+                                const std::atomic<bool>* stop) {
+  OpenedArchive reader(new ArchiveReader);
+  reader->bytes = bytes;
+  reader->size = size;
+  reader->stop = stop;
+  return OpenReader(std::move(reader), reason);
 }
 
 void CloseArchive::operator()(ArchiveReader* reader) const {
-  archive_read_free(reader->handle);
+  if (reader->handle) archive_read_free(reader->handle);
+  if (reader->fd >= 0) close(reader->fd);
   delete reader;
 }
 

@@ -3,6 +3,7 @@
 #ifndef MIRN_CONVERT_ARCHIVE_H
 #define MIRN_CONVERT_ARCHIVE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,13 @@ struct CloseArchive {
 using OpenedArchive = std::unique_ptr<ArchiveReader, CloseArchive>;
 
 // Opens an archive on disk, or one held in memory (the bytes outlive the
-// reader). Null, with libarchive's reason, when it cannot be opened.
-OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason);
-OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason);
+// reader). Null, with libarchive's reason, when it cannot be opened. While
+// stop (when given) is set, every read the archive asks for fails, so that
+// skipping a member that inflates to gigabytes ends within one block.
+OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason,
+                              const std::atomic<bool>* stop = nullptr);
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason,
+                                const std::atomic<bool>* stop = nullptr);
 
 enum class ArchiveStep { kMember, kEnd, kDamaged };
 

@@ -36,6 +36,12 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   run.options = &options;
   WatchRun(&run);
   PlanRun(files, &run);
+  if (StopRequested()) {
+    // Stopped while planning: nothing was written, and nothing is told.
+    WatchRun(nullptr);
+    FinishSignalWatch();
+    return kSignalStatusBase + StopSignal();
+  }
 
   const size_t total = run.jobs.size();
   std::vector<JobState> states(total);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <unordered_map>
@@ -101,9 +102,57 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
   member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
 }
 
-void PlanArchive(Job* job, const ConvertOptions& options) {
+// The name an inner member is told by: the archive member that holds it.
+std::string NameOf(const MemberPlan& member) {
+  return member.path.empty() ? member.base : member.path;
+}
+
+// An archive inside the archive: read whole from memory, its members are
+// planned as the outer archive's are and follow it in the job's list. An
+// archive inside that one is told by name and not read.
+void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* outer,
+                       const std::atomic<bool>* stop, MemberPlan member) {
+  const std::string who = DisplayMember(*job, member);
+  std::vector<uint8_t> bytes;
   std::string reason;
-  const OpenedArchive reader = OpenArchiveFile(job->input->path, &reason);
+  const MemberData data =
+      ReadArchiveMember(outer, size_t(kLargestNestedArchive), member.size, &bytes, &reason);
+  OpenedArchive reader;
+  if (data == MemberData::kRead)
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, stop);
+  if (!reader) {
+    Decide(&member.plan, Outcome::kFailed,
+           who + ": " +
+               (data == MemberData::kTooLarge ? "an archive inside an archive, too large to read"
+                                              : reason));
+    job->members.push_back(std::move(member));
+    return;
+  }
+  member.plan.action = Action::kArchive;
+  const size_t at = job->members.size();
+  job->members.push_back(std::move(member));
+  while (!StopRequested()) {
+    MemberPlan inner;
+    inner.within = NameOf(job->members[at]);
+    const ArchiveStep step = NextArchiveMember(reader.get(), &inner.path, &inner.size, &reason);
+    if (step == ArchiveStep::kEnd) break;
+    if (step == ArchiveStep::kDamaged) {
+      job->members[at].damage = reason;
+      break;
+    }
+    inner.base = MemberBaseName(inner.path, job->members[at].base);
+    if (IsArchiveName(inner.base))
+      Decide(&inner.plan, Outcome::kSkipped,
+             DisplayMember(*job, inner) + ": an archive two levels down, not read");
+    else
+      PlanMember(*job, options, reader.get(), &inner);
+    job->members.push_back(std::move(inner));
+  }
+}
+
+void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
+  std::string reason;
+  const OpenedArchive reader = OpenArchiveFile(job->input->path, &reason, stop);
   if (!reader) {
     Decide(&job->plan, Outcome::kFailed, Display(*job) + ": " + reason);
     return;
@@ -118,6 +167,10 @@ void PlanArchive(Job* job, const ConvertOptions& options) {
       break;
     }
     member.base = MemberBaseName(member.path, job->input->path);
+    if (IsArchiveName(member.base)) {
+      PlanNestedArchive(job, options, reader.get(), stop, std::move(member));
+      continue;
+    }
     PlanMember(*job, options, reader.get(), &member);
     job->members.push_back(std::move(member));
   }
@@ -143,7 +196,7 @@ void PlanExisting(const InputFile& input, const ConvertOptions& options, const s
     Decide(plan, Outcome::kUpToDate, std::string());
 }
 
-void PlanFile(Job* job, const ConvertOptions& options) {
+void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
   const InputFile& input = *job->input;
   const std::string who = Display(*job);
   Plan& plan = job->plan;
@@ -159,7 +212,7 @@ void PlanFile(Job* job, const ConvertOptions& options) {
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else if (IsArchiveName(input.path)) {
-    PlanArchive(job, options);
+    PlanArchive(job, options, stop);
   } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
@@ -316,7 +369,7 @@ void PlanRun(const std::vector<InputFile>& files, Run* run) {
   PlanRepeatedFiles(run);
   for (Job& job : run->jobs) {
     if (StopRequested()) return;
-    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options);
+    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop);
   }
   SettleClaims(run);
 }

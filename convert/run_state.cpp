@@ -14,7 +14,8 @@ std::string Display(const Job& job) {
 }
 
 std::string DisplayMember(const Job& job, const MemberPlan& member) {
-  return Display(job) + "/" + EscapeName(member.path.empty() ? member.base : member.path);
+  const std::string name = EscapeName(member.path.empty() ? member.base : member.path);
+  return Display(job) + "/" + (member.within.empty() ? "" : EscapeName(member.within) + "/") + name;
 }
 
 void Decide(Plan* plan, Outcome outcome, const std::string& message) {

@@ -43,11 +43,15 @@ struct Plan {
   std::vector<std::string> targets;
 };
 
+// A member of an archive, or of an archive inside it: such an archive member
+// has the action kArchive and its own members follow it in the job's list.
 struct MemberPlan {
-  std::string path;   // as the archive stores it
-  std::string base;   // what its outputs are named after
-  uint64_t size = 0;  // as its header says, UINT64_MAX when it says nothing
+  std::string path;    // as the archive stores it
+  std::string base;    // what its outputs are named after
+  std::string within;  // for a member of an archive inside the archive: that one's name
+  uint64_t size = 0;   // as its header says, UINT64_MAX when it says nothing
   Plan plan;
+  std::string damage;  // for an archive inside the archive: why its listing ended early
 };
 
 struct Job {

@@ -269,6 +269,84 @@ void HandOut(Run* run, MemberTask task, ConvertScratch* scratch) {
   }
 }
 
+// Whether the member the archive gives next is the one the plan listed there.
+enum class Listed { kSame, kEnded, kChanged };
+
+Listed StepToListed(ArchiveReader* reader, const MemberPlan& member, std::string* reason) {
+  std::string name;
+  uint64_t size = 0;
+  const ArchiveStep step = NextArchiveMember(reader, &name, &size, reason);
+  if (step == ArchiveStep::kEnd) {
+    *reason = "damaged archive: it ends before its listed members";
+    return Listed::kEnded;
+  }
+  if (step == ArchiveStep::kDamaged) return Listed::kEnded;
+  if (name != member.path || size != member.size) {
+    *reason = "changed since the run began; its other members are left";
+    return Listed::kChanged;
+  }
+  return Listed::kSame;
+}
+
+// The current member's bytes, handed to the workers unless the plan decided it.
+void TakeMember(Run* run, size_t index, size_t m, ArchiveReader* reader, ConvertScratch* scratch) {
+  Job& job = run->jobs[index];
+  const MemberPlan& member = job.members[m];
+  const uint64_t key = uint64_t(m) << 32;
+  if (member.plan.action == Action::kDecided) {
+    Record(run, index, key, member.plan.outcome, member.plan.message);
+    return;
+  }
+  MemberTask task = {index, m, {}};
+  const char* base = member.base.c_str();
+  std::string reason;
+  const MemberData data =
+      ReadArchiveMember(reader, size_t(MemberLimit(base)), member.size, &task.bytes, &reason);
+  if (run->stop.load()) return;
+  if (data == MemberData::kTooLarge) {
+    Record(run, index, key, Outcome::kFailed,
+           DisplayMember(job, member) + ": larger than any " + MemberKind(base));
+    return;
+  }
+  if (data == MemberData::kDamaged) {
+    // Where the format lists its members apart from their data (a zip's
+    // central directory), the next header can still be read.
+    Record(run, index, key, Outcome::kFailed, DisplayMember(job, member) + ": " + reason);
+    return;
+  }
+  HandOut(run, std::move(task), scratch);
+}
+
+// An archive inside the archive, at member m: read whole, then its members,
+// which follow it in the plan. Gives the index of its last member.
+size_t ReadNestedArchive(Run* run, size_t index, size_t m, ArchiveReader* outer,
+                         ConvertScratch* scratch) {
+  Job& job = run->jobs[index];
+  size_t last = m;
+  while (last + 1 < job.members.size() && !job.members[last + 1].within.empty()) ++last;
+  const std::string who = DisplayMember(job, job.members[m]);
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  const MemberData data =
+      ReadArchiveMember(outer, size_t(kLargestNestedArchive), job.members[m].size, &bytes, &reason);
+  OpenedArchive reader;
+  if (data == MemberData::kRead)
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, &run->stop);
+  std::string ending =
+      reader ? job.members[m].damage
+             : (data == MemberData::kTooLarge ? "changed since the run began" : reason);
+  for (size_t i = m + 1; reader && i <= last && !run->stop.load(); ++i) {
+    if (StepToListed(reader.get(), job.members[i], &reason) != Listed::kSame) {
+      ending = reason;
+      break;
+    }
+    TakeMember(run, index, i, reader.get(), scratch);
+  }
+  if (!ending.empty() && !run->stop.load())
+    Record(run, index, (uint64_t(last) << 32) + 1, Outcome::kFailed, who + ": " + ending);
+  return last;
+}
+
 // Reads an archive's members in order and hands each one that may hold a
 // screen to the workers. Each member must be the one the plan listed there:
 // an archive rewritten during the run is left at the first that is not.
@@ -280,43 +358,17 @@ void ReadArchiveJob(Run* run, size_t index, ConvertScratch* scratch) {
     std::lock_guard<std::mutex> hold(run->queueLock);
     ++run->producers;
   }
-  const OpenedArchive reader = OpenArchiveFile(job.input->path, &reason);
+  const OpenedArchive reader = OpenArchiveFile(job.input->path, &reason, &run->stop);
   std::string ending = reader ? job.damage : reason;
   for (size_t m = 0; reader && m < job.members.size() && !run->stop.load(); ++m) {
-    MemberPlan& member = job.members[m];
-    std::string name;
-    uint64_t size = 0;
-    const ArchiveStep step = NextArchiveMember(reader.get(), &name, &size, &reason);
-    if (step != ArchiveStep::kMember) {
-      ending =
-          step == ArchiveStep::kEnd ? "damaged archive: it ends before its listed members" : reason;
+    if (StepToListed(reader.get(), job.members[m], &reason) != Listed::kSame) {
+      ending = reason;
       break;
     }
-    if (name != member.path || size != member.size) {
-      ending = "changed since the run began; its other members are left";
-      break;
-    }
-    const uint64_t key = uint64_t(m) << 32;
-    if (member.plan.action == Action::kDecided) {
-      Record(run, index, key, member.plan.outcome, member.plan.message);
-      continue;
-    }
-    MemberTask task = {index, m, {}};
-    const char* base = member.base.c_str();
-    const MemberData data =
-        ReadArchiveMember(reader.get(), size_t(MemberLimit(base)), size, &task.bytes, &reason);
-    if (data == MemberData::kTooLarge) {
-      Record(run, index, key, Outcome::kFailed,
-             DisplayMember(job, member) + ": larger than any " + MemberKind(base));
-      continue;
-    }
-    if (data == MemberData::kDamaged) {
-      // Where the format lists its members apart from their data (a zip's
-      // central directory), the next header can still be read.
-      Record(run, index, key, Outcome::kFailed, DisplayMember(job, member) + ": " + reason);
-      continue;
-    }
-    HandOut(run, std::move(task), scratch);
+    if (job.members[m].plan.action == Action::kArchive)
+      m = ReadNestedArchive(run, index, m, reader.get(), scratch);
+    else
+      TakeMember(run, index, m, reader.get(), scratch);
   }
   if (!ending.empty() && !run->stop.load())
     Record(run, index, UINT64_MAX, Outcome::kFailed, who + ": " + ending);
