@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "convert/output_file.h"
 #include "convert/plan.h"
 #include "convert/progress.h"
 #include "convert/signals.h"
@@ -30,7 +31,7 @@ constexpr size_t kHeldMemberBytes = size_t(24) << 20;
 int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options) {
   const Clock::time_point start = Clock::now();
   StartSignalWatch();
-  TakeFileMode();
+  PrepareOutputs();
 
   Run run;
   run.options = &options;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "convert/output_file.h"
+#include "convert/temp_names.h"
 #include "convert/signals.h"
 
 namespace fs = std::filesystem;

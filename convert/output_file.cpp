@@ -7,15 +7,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "convert/file_reading.h"
+#include "convert/temp_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<int64_t> runStart{0};
+std::atomic<bool> tempNamesOnly{false};
+std::atomic<int> tempNamePauseMs{0};
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
@@ -53,12 +63,14 @@ int PlaceFile(const char* temp, const std::string& target, bool force) {
 // No fsync: a batch of thousands would spend most of its time waiting on it.
 int WriteThroughTempName(const std::string& folder, const std::string& target,
                          const std::vector<uint8_t>& bytes, bool force, mode_t mode) {
-  std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
+  std::string pattern = TempNameStart(folder) + "XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   int error = 0;
   if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size())) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && tempNamePauseMs.load() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(tempNamePauseMs.load()));
   if (error == 0) error = PlaceFile(pattern.c_str(), target, force);
   if (error != 0) unlink(pattern.c_str());
   return error;
@@ -68,8 +80,7 @@ int WriteThroughTempName(const std::string& folder, const std::string& target,
 // process's number and a count, so that no two workers ever share one.
 std::string TempNameIn(const std::string& folder) {
   static std::atomic<uint64_t> count{0};
-  return folder + "/" + kTempPrefix + std::to_string(getpid()) + "-" +
-         std::to_string(count.fetch_add(1));
+  return TempNameStart(folder) + std::to_string(count.fetch_add(1));
 }
 
 // Writes the file with no name until it is complete: nothing is left behind
@@ -136,10 +147,28 @@ bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
   return same;
 }
 
+// The leftovers of an earlier run are removed from each folder this run
+// writes an output in, once, at its first output there.
+void SweepOnce(const std::string& folder) {
+  static std::mutex lock;
+  static std::unordered_set<std::string> swept;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!swept.insert(folder).second) return;
+  }
+  RemoveLeftovers(folder, runStart.load());
+}
+
 }  // namespace
 
-void TakeFileMode() {
+void PrepareOutputs() {
   FileMode();
+  runStart.store(int64_t(std::time(nullptr)));
+}
+
+void UseTempNamesForTest(int pauseMs) {
+  tempNamesOnly.store(true);
+  tempNamePauseMs.store(pauseMs);
 }
 
 int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bool force) {
@@ -147,14 +176,20 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   if (force && HoldsAlready(target, bytes, &existing)) return 0;
   std::string folder = fs::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
-  int error = WriteAsUnnamedFile(folder, target, bytes, force);
-  if (error == ENOENT) {
-    // A folder of the input tree under the output folder, made at its first output.
+  SweepOnce(folder);
+  if (!tempNamesOnly.load()) {
+    int error = WriteAsUnnamedFile(folder, target, bytes, force);
+    if (error == ENOENT) {
+      // A folder of the input tree under the output folder, made at its first output.
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      error = WriteAsUnnamedFile(folder, target, bytes, force);
+    }
+    if (error != EOPNOTSUPP) return error;
+  } else {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    error = WriteAsUnnamedFile(folder, target, bytes, force);
   }
-  if (error != EOPNOTSUPP) return error;
   return WriteThroughTempName(folder, target, bytes, force, FileMode());
 }
 

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
-// Outputs are written under this prefix until complete where the file system
-// has no unnamed files; a listing passes such files by.
-constexpr char kTempPrefix[] = ".mirn-convert-";
-
 // Writes the bytes as target. Without force an existing file is never
 // replaced (EEXIST). 0, or the errno that says why not.
 int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bool force);
 
-// Reads the user's umask for the files made under temporary names; before any
-// worker starts, since reading it sets it for a moment.
-void TakeFileMode();
+// Reads the user's umask for the files made under temporary names, and notes
+// when the run began; before any worker starts, since reading the umask sets
+// it for a moment.
+void PrepareOutputs();
+
+// For the tests of a stopped run on a file system without unnamed files: every
+// output is written under a temporary name, which is held for pauseMs before
+// it is renamed, so that a stop falls while one exists. Only a test build calls it.
+void UseTempNamesForTest(int pauseMs);
 
 // Whether outputs can be written in the folder: it exists as a writable folder,
 // or the nearest folder above it that exists is writable so that it can be
