@@ -89,7 +89,7 @@ void PrintFinished(Printer* printer, bool redraw) {
   hold.unlock();
   StopIfPipeClosed();
   const Clock::time_point now = Clock::now();
-  if (printer->showProgress && redraw && (cleared || now - printer->drawn >= kRedrawInterval)) {
+  if (printer->showProgress && redraw && IsRedrawDue(now, printer->drawn)) {
     printer->drawn = now;
     DrawProgress(run.done.load(), total,
                  std::chrono::duration<double>(now - printer->start).count());
@@ -97,6 +97,10 @@ void PrintFinished(Printer* printer, bool redraw) {
 }
 
 }  // namespace
+
+bool IsRedrawDue(Clock::time_point now, Clock::time_point drawn) {
+  return now - drawn >= kRedrawInterval;
+}
 
 void PrintWhileRunning(Printer* printer) {
   Run& run = *printer->run;

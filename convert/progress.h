@@ -24,6 +24,11 @@ struct Printer {
 void PrintWhileRunning(Printer* printer);
 void PrintTheRest(Printer* printer);
 
+// Whether the bar is drawn now, last drawn at drawn: at most once in each
+// redraw interval, however many lines go out between (a line clears the bar,
+// and it stays cleared until the interval has passed).
+bool IsRedrawDue(Clock::time_point now, Clock::time_point drawn);
+
 // The summary line of the counts.
 void PrintSummary(const Run& run, double seconds);
 
