@@ -39,7 +39,8 @@ for run in \
   "fuzz_neighbour 4096" \
   "fuzz_forms 16384" \
   "fuzz_containers 150000" \
-  "fuzz_archive_members 65536"; do
+  "fuzz_archive_members 65536" \
+  "fuzz_temp_names 256"; do
   set -- $run
   target=$1
   max_len=$2
