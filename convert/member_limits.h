@@ -12,7 +12,7 @@
 // An archive inside an archive is read one level deep, from memory: it is held
 // whole while its members are read, so it is capped well within the run's
 // memory bound.
-constexpr uint64_t kLargestNestedArchive = uint64_t(16) << 20;
+constexpr uint64_t kLargestNestedArchive = uint64_t(8) << 20;
 
 inline uint64_t MemberLimit(const char* name) {
   const ContainerFormat* container = ContainerForName(name);
