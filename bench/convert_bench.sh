@@ -6,7 +6,9 @@
 #   20,000 screens in one zip to PNG, against `unzip -q` of that zip;
 #   a second run over a folder converted beside its screens (to GIF after PNG),
 #   against the first, and a --force run over the converted folder, against a
-#   fresh one; --force over outputs that differ (another palette) too.
+#   fresh one; --force over outputs that differ (another palette) too;
+#   --update over a converted folder, against a fresh run;
+#   peak resident size for a zip whose members claim 4 GiB each.
 # Each time is the median of RUNS runs (default 5), all in this one run.
 # Usage: bash bench/convert_bench.sh PATH_TO_MIRN_CONVERT
 set -euo pipefail
@@ -123,3 +125,26 @@ echo "second run, GIF beside the PNG outputs: $second_gif ms: $(ratio "$second_g
 echo "second run, PNG again (every output exists, each reported): $second_png ms: $(ratio "$second_png" "$first_png")x the first PNG run"
 echo "--force PNG over the PNG outputs: $force_png ms: $(ratio "$force_png" "$first_png")x the first PNG run (goal at most 1.5x)"
 echo "--force PNG of another palette over them: $force_other ms: $(ratio "$force_other" "$first_png")x the first PNG run"
+update_png=$(median_after_ms converted_collection "$program" -q --update -f png "$work/coll")
+echo "--update PNG over the PNG outputs: $update_png ms: $(ratio "$update_png" "$first_png")x the first PNG run (goal at most 0.2x)"
+
+# A zip whose central directory claims 4 GiB for each of its screens: what is
+# held is bounded by what is read, never by what a header claims.
+echo "== peak resident size, a zip whose members claim 4 GiB each (GNU time)"
+perl -e '
+  my ($out, $card) = @ARGV;
+  open(my $in, "<:raw", $card) or die; local $/; my $screen = <$in>; close $in;
+  my ($body, $central) = ("", "");
+  for my $i (0 .. 63) {
+    my $name = sprintf("Claims 4 GiB [%02d] & more.scr", $i);
+    my $offset = length $body;
+    my $crc = 0;  # stored members; the claim, not the data, is the point
+    $body .= pack("VvvvvvVVVvv", 0x04034b50, 20, 0, 0, 0, 0, $crc, length $screen, 0xFFFFFFF0, length $name, 0) . $name . $screen;
+    $central .= pack("VvvvvvvVVVvvvvvVV", 0x02014b50, 20, 20, 0, 0, 0, 0, $crc, length $screen, 0xFFFFFFF0, length $name, 0, 0, 0, 0, 0, $offset) . $name;
+  }
+  open(my $o, ">:raw", $out) or die;
+  print $o $body, $central, pack("VvvvvVVv", 0x06054b50, 0, 0, 64, 64, length $central, length $body, 0);
+  close $o;' "$work/claims.zip" "$root/samples/testcard.scr"
+rm -rf "$work/out"
+kb=$(/usr/bin/time -f %M "$program" -q -o "$work/out" "$work/claims.zip" 2>&1 >/dev/null | tail -n 1)
+echo "claims.zip: $kb KiB (goal below 65536 KiB)"

@@ -3,8 +3,10 @@
 #ifndef MIRN_CONVERT_ARCHIVE_H
 #define MIRN_CONVERT_ARCHIVE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,19 @@
 bool IsArchiveName(const std::string& name);
 
 struct ArchiveReader;
+struct CloseArchive {
+  void operator()(ArchiveReader* reader) const;
+};
+using OpenedArchive = std::unique_ptr<ArchiveReader, CloseArchive>;
 
 // Opens an archive on disk, or one held in memory (the bytes outlive the
-// reader). Null, with libarchive's reason, when it cannot be opened.
-ArchiveReader* OpenArchiveFile(const std::string& path, std::string* reason);
-ArchiveReader* OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason);
-void CloseArchive(ArchiveReader* reader);
+// reader). Null, with libarchive's reason, when it cannot be opened. While
+// stop (when given) is set, every read the archive asks for fails, so that
+// skipping a member that inflates to gigabytes ends within one block.
+OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason,
+                              const std::atomic<bool>* stop = nullptr);
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason,
+                                const std::atomic<bool>* stop = nullptr);
 
 enum class ArchiveStep { kMember, kEnd, kDamaged };
 
@@ -29,16 +38,18 @@ ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t
                               std::string* reason);
 
 // The name a member's output is named after: its path's last part only, so
-// that "../x.scr" or "/x.scr" can never write outside the output folder. A
-// bare gzip file's single member is the archive's own name without ".gz".
-// Empty for a member without a usable name.
+// that "../x.scr" or "/x.scr" can never write outside the output folder, with
+// each control character or byte that is no UTF-8 as '_'. A member whose name
+// begins with a dot is named after the archive ("Games.scr" for ".scr" in
+// Games.zip). A bare gzip file's single member is the archive's own name
+// without ".gz". Empty for a member without a usable name.
 std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath);
 
 enum class MemberData { kRead, kTooLarge, kDamaged };
 
 // Reads the current member's bytes, at most limit of them: kTooLarge when it
-// inflates past that, whatever its header claimed.
-MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, std::vector<uint8_t>* out,
-                             std::string* reason);
+// inflates past that, whatever its header claimed (declared, or UINT64_MAX).
+MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, uint64_t declared,
+                             std::vector<uint8_t>* out, std::string* reason);
 
 #endif

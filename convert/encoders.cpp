@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/bmp_image.h"
 
@@ -28,10 +29,21 @@ int GifMapSize(int colours) {
   return size;
 }
 
+struct FreeSpng {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+struct FreeMalloced {
+  void operator()(void* p) const { std::free(p); }
+};
+struct FreeGifMap {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
 }  // namespace
 
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  const std::unique_ptr<spng_ctx, FreeSpng> owned(spng_ctx_new(SPNG_CTX_ENCODER));
+  spng_ctx* ctx = owned.get();
   if (!ctx) {
     *error = "out of memory";
     return false;
@@ -60,14 +72,12 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* e
                                SPNG_ENCODE_FINALIZE);
   if (status == 0) {
     size_t length = 0;
-    void* png = spng_get_png_buffer(ctx, &length, &status);
+    const std::unique_ptr<void, FreeMalloced> png(spng_get_png_buffer(ctx, &length, &status));
     if (png) {
-      const auto* bytes = static_cast<const uint8_t*>(png);
+      const auto* bytes = static_cast<const uint8_t*>(png.get());
       out->assign(bytes, bytes + length);
-      std::free(png);
     }
   }
-  spng_ctx_free(ctx);
   if (status != 0) *error = spng_strerror(status);
   return status == 0;
 }
@@ -92,7 +102,9 @@ bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
   GifColorType colours[kMaxPictureColours] = {};
   for (int i = 0; i < first.colours; ++i)
     colours[i] = GifColorType{first.palette[i].r, first.palette[i].g, first.palette[i].b};
-  ColorMapObject* map = GifMakeMapObject(GifMapSize(first.colours), colours);
+  const std::unique_ptr<ColorMapObject, FreeGifMap> owned(
+      GifMakeMapObject(GifMapSize(first.colours), colours));
+  ColorMapObject* map = owned.get();
 
   bool ok = map && EGifPutScreenDesc(gif, first.width, first.height, 8, 0, map) == GIF_OK;
   if (ok && frameCount > 1) {
@@ -118,12 +130,12 @@ bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
     }
     ok = ok && EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < frame.height; ++y) {
-      for (int x = 0; x < frame.width; ++x) line[size_t(x)] = GifPixelType(PictureIndexAt(frame, x, y));
+      for (int x = 0; x < frame.width; ++x)
+        line[size_t(x)] = GifPixelType(PictureIndexAt(frame, x, y));
       ok = EGifPutLine(gif, line.data(), frame.width) == GIF_OK;
     }
   }
   if (!ok) *error = GifErrorString(gif->Error);
-  GifFreeMapObject(map);
   if (EGifCloseFile(gif, &status) != GIF_OK && ok) {
     *error = GifErrorString(status);
     ok = false;

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "convert/temp_names.h"
+#include "convert/signals.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Workers write under this prefix until a file is complete; a listing passes
-// such files by, in case a stopped run of an older build left one.
-constexpr char kTempPrefix[] = ".mirn-convert-";
 constexpr size_t kLongestExtension = 5;
 
 struct FolderId {
@@ -33,14 +33,16 @@ void TakeStat(const struct stat& st, InputFile* file) {
   file->size = uint64_t(st.st_size);
   file->device = st.st_dev;
   file->inode = st.st_ino;
+  file->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // Names are kept as plain strings: a path object per entry would hold its parsed
 // parts too, and a folder of 20,000 screens would cost megabytes. Each entry is
 // looked up here, before any worker writes into the folder, so that the look-ups
 // never wait on a folder that the workers hold.
-void ListFolder(const std::string& folder, bool recursive, const FolderId& skip,
-                std::vector<InputFile>* out) {
+void ListFolder(const std::string& folder, const std::string& subfolder, bool recursive,
+                const FolderId& skip, std::vector<InputFile>* out) {
+  if (StopRequested()) return;
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
     InputFile failed;
@@ -60,6 +62,7 @@ void ListFolder(const std::string& folder, bool recursive, const FolderId& skip,
       break;
     }
     const char* name = entry->d_name;
+    if (StopRequested()) break;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) continue;
     names.emplace_back(name);
@@ -68,8 +71,10 @@ void ListFolder(const std::string& folder, bool recursive, const FolderId& skip,
   const int dirFd = dirfd(dir);
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
+    if (StopRequested()) break;
     InputFile file;
     file.path = prefix + name;
+    file.subfolder = subfolder;
     struct stat st;
     if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
       file.error = errno;  // a dangling link among them
@@ -79,10 +84,12 @@ void ListFolder(const std::string& folder, bool recursive, const FolderId& skip,
     if (S_ISDIR(st.st_mode)) {
       // A linked folder may lead back up the tree; it is never entered.
       struct stat self;
-      const bool link = fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISLNK(self.st_mode);
+      const bool link =
+          fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
       const bool skipped = skip.known && st.st_dev == skip.device && st.st_ino == skip.inode;
-      if (recursive && !link && !skipped) ListFolder(file.path, recursive, skip, out);
+      if (recursive && !link && !skipped)
+        ListFolder(file.path, subfolder.empty() ? name : subfolder + "/" + name, recursive, skip,
+                   out);
       continue;
     }
     TakeStat(st, &file);
@@ -117,7 +124,7 @@ std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs,
     } else {
       TakeStat(st, &file);
       if (file.folder) {
-        ListFolder(input, recursive, skip, &files);
+        ListFolder(input, std::string(), recursive, skip, &files);
         continue;
       }
     }
@@ -134,6 +141,8 @@ const char* OutputExtension(OutputFormat format) {
       return ".bmp";
     case OutputFormat::kGif:
       return ".gif";
+    case OutputFormat::kScr:
+      return ".scr";
   }
   return "";
 }
@@ -154,19 +163,65 @@ std::string OutputNameFor(const std::string& fileName, OutputFormat format, int 
 }
 
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
-                          OutputFormat format, int number) {
+                          OutputFormat format, int number, const std::string& subfolder) {
   const fs::path in(input);
   const fs::path name = OutputNameFor(in.filename().string(), format, number);
-  const fs::path folder = outputDir.empty() ? in.parent_path() : fs::path(outputDir);
+  const fs::path folder = outputDir.empty() ? in.parent_path() : fs::path(outputDir) / subfolder;
   return (folder / name).lexically_normal().string();
+}
+
+std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
+                               OutputFormat format, int number, int attempt) {
+  std::string name = fs::path(input).filename().string();
+  if (number > 0) name += "-" + std::to_string(number);
+  if (attempt > 1) name += "~" + std::to_string(attempt);
+  name += OutputExtension(format);
+  return (fs::path(firstPath).parent_path() / name).string();
+}
+
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return folded;
+}
+
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
 }
 
 std::string EscapeName(const std::string& name) {
   std::string out;
   out.reserve(name.size());
-  for (const char c : name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7f) {
+    const size_t sequence = u >= 0x80 ? Utf8SequenceLength(name, i) : 1;
+    if (u >= 0x80 && sequence > 0) {
+      out.append(name, i, sequence);
+      i += sequence - 1;
+    } else if (u >= 0x20 && u != 0x7f && u < 0x80) {
       out += c;
     } else if (c == '\n') {
       out += "\\n";

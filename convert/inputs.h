@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { kPng, kBmp, kGif };
+// kScr: the screen's own bytes, its form's body as found.
+enum class OutputFormat { kPng, kBmp, kGif, kScr };
 
 struct InputFile {
   std::string path;
-  bool named = false;     // given on the command line, not found in a folder
-  bool listing = false;   // a folder whose listing failed: error is its errno
-  int error = 0;          // errno of the look-up (or of the listing); 0 when it worked
+  bool named = false;    // given on the command line, not found in a folder
+  bool listing = false;  // a folder whose listing failed: error is its errno
+  int error = 0;         // errno of the look-up (or of the listing); 0 when it worked
   bool regular = false;
   bool folder = false;
   uint64_t size = 0;
+  int64_t modified = 0;  // nanoseconds since the epoch
+  // The folders between the named folder it was found in and it ("x/y"), so
+  // that -r -o keeps the tree; empty for a named file and the folder's own files.
+  std::string subfolder;
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -44,12 +49,30 @@ bool IsExtension(const std::string& text);
 // before the extension (the screens of a tape, in order).
 std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number = 0);
 
-// The same as a path, in the output folder or else beside the input.
+// The same as a path: in the output folder, under subfolder there, or else
+// beside the input.
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
-                          OutputFormat format, int number = 0);
+                          OutputFormat format, int number = 0,
+                          const std::string& subfolder = std::string());
 
-// A name as a message shows it: control characters as \n, \t, \r or \xHH, so
-// that a name cannot break a line or drive the terminal.
+// The names an output takes when another input has its first name: the whole
+// input name with the output's extension after it ("Game.tap.png", numbered
+// "Game.tap-2.png"), then with "~2", "~3" ... before the extension, by attempt
+// (1 for the first).
+std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
+                               OutputFormat format, int number, int attempt);
+
+// A name as claims compare it: letters A to Z folded to lower case, for file
+// systems that ignore their case.
+std::string FoldedName(const std::string& name);
+
+// A name as a message shows it: control characters as \n, \t, \r or \xHH, and
+// each byte that is no UTF-8 as \xHH, so that a name cannot break a line or
+// drive the terminal.
 std::string EscapeName(const std::string& name);
+
+// The length of the UTF-8 sequence at at: 1 to 4, or 0 where the bytes there
+// are no well-formed sequence (overlong, a surrogate, past U+10FFFF, cut).
+size_t Utf8SequenceLength(const std::string& text, size_t at);
 
 #endif

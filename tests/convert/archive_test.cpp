@@ -2,6 +2,7 @@
 // programs, holding screens among other files, two members of one name,
 // members named to climb out of the output folder, damage and a member that
 // inflates past any screen.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,30 +78,28 @@ TEST(ConvertArchives, MembersAreConvertedAsFilesFoundInAFolder) {
 
     const std::string out = root + "/out";
     const RunResult run = RunConvert({"-o", out, root});
-    EXPECT_EQ(1, run.status) << packer.extension << "\n" << Lines(run);
-    ASSERT_EQ(2u, run.lines.size()) << packer.extension << "\n" << Lines(run);
-    // One of the twins is told it clashes with the other, whichever the archive holds first.
-    const std::string prefix = root + "/" + archive + "/";
-    const bool secondLost = StartsWith(run.lines[0], prefix + "Disk 2/Twin.scr: ");
-    const std::string lost = secondLost ? "Disk 2/Twin.scr" : "Disk 1/Twin.scr";
-    const std::string kept = secondLost ? "Disk 1/Twin.scr" : "Disk 2/Twin.scr";
-    EXPECT_EQ(prefix + lost + ": " + out + "/Twin.png is also the output of " + prefix + kept,
-              run.lines[0])
-        << packer.extension;
-    EXPECT_EQ("mirn-convert: 3 converted, 1 skipped, 0 failed, 2 other files passed over",
+    EXPECT_EQ(0, run.status) << packer.extension << "\n" << Lines(run);
+    ASSERT_EQ(1u, run.lines.size()) << packer.extension << "\n" << Lines(run);
+    EXPECT_EQ("mirn-convert: 4 converted, 0 skipped, 0 failed, 2 other files passed over",
               Summary(run))
         << packer.extension;
+    // Both twins are kept: the first the archive holds has the name, the other
+    // is named after its whole name.
     EXPECT_EQ((std::vector<std::string>{"Manic Miner (1983)(Bug-Byte)[a].png",
-                                        "Screen v1.2 (x).png", "Twin.png"}),
+                                        "Screen v1.2 (x).png", "Twin.png", "Twin.scr.png"}),
               Tree(out))
         << packer.extension;
     EXPECT_EQ(ConvertedScreen(manic), ref::ReadWholeFile(out + "/Manic Miner (1983)(Bug-Byte)[a].png"));
     EXPECT_EQ(ConvertedScreen(bare), ref::ReadWholeFile(out + "/Screen v1.2 (x).png"));
-    EXPECT_EQ(ConvertedScreen(secondLost ? twin1 : twin2), ref::ReadWholeFile(out + "/Twin.png"));
+    const std::set<std::vector<uint8_t>> twins = {ref::ReadWholeFile(out + "/Twin.png"),
+                                                  ref::ReadWholeFile(out + "/Twin.scr.png")};
+    EXPECT_EQ((std::set<std::vector<uint8_t>>{ConvertedScreen(twin1), ConvertedScreen(twin2)}),
+              twins)
+        << packer.extension;
 
     // Beside the archive without -o.
     const RunResult beside = RunConvert({"-q", root + "/" + archive});
-    EXPECT_EQ(1, beside.status);
+    EXPECT_EQ(0, beside.status);
     EXPECT_TRUE(fs::exists(root + "/Manic Miner (1983)(Bug-Byte)[a].png")) << packer.extension;
   }
 }
@@ -158,12 +157,15 @@ TEST(ConvertArchives, DamageAndMembersThatInflateTooFarAreReportedAndTheRunGoesO
   const std::string out = root + "/out";
   const RunResult run = RunConvert({"-o", out, root});
   EXPECT_EQ(1, run.status) << Lines(run);
-  ASSERT_EQ(4u, run.lines.size()) << Lines(run);
-  EXPECT_TRUE(StartsWith(run.lines[0], root + "/Cut Short.zip: damaged archive: ")) << Lines(run);
-  EXPECT_EQ(root + "/Huge Tape (v2).tzx.gz/Huge Tape (v2).tzx: larger than any screen or container",
-            run.lines[1]);
-  EXPECT_TRUE(StartsWith(run.lines[2], root + "/Not Really.7z: damaged archive: ")) << Lines(run);
-  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 3 failed", Summary(run));
+  ASSERT_EQ(5u, run.lines.size()) << Lines(run);
+  // The cut member is told, then the listing that ends in it; in the
+  // program's own words, not libarchive's.
+  EXPECT_EQ(root + "/Cut Short.zip/Saboteur.scr: damaged member", run.lines[0]);
+  EXPECT_EQ(root + "/Cut Short.zip: damaged archive", run.lines[1]);
+  EXPECT_EQ(root + "/Huge Tape (v2).tzx.gz/Huge Tape (v2).tzx: larger than any file of its kind",
+            run.lines[2]);
+  EXPECT_EQ(root + "/Not Really.7z: not an archive", run.lines[3]);
+  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 4 failed", Summary(run));
   EXPECT_EQ((std::vector<std::string>{"Ant Attack.png", "Dizzy (1987).png", "Rex + Friends.png"}),
             Tree(out));
 }

@@ -1,6 +1,7 @@
 // The real mirn-convert on folders as collections hold them: every form among
 // non-screens, links, clashing names and outputs that cannot be written; exit
 // status, messages, what is written and what is left alone.
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,19 +44,16 @@ Collection MakeCollection(const std::string& name) {
   std::vector<uint8_t> badHobeta = ref::Hobeta(ref::RandomScreen(11));
   badHobeta[13] = 0x01;
   put("bad header.$c", badHobeta, false);
-  // Two inputs that map to one output: the second in name order is reported.
+  // Two inputs that map to one output: the second in name order is named
+  // after its whole name.
   put("Twin.$c", ref::Hobeta(ref::RandomScreen(12)), true);
-  put("Twin.scr", ref::RandomScreen(13), false);
+  put("Twin.scr", ref::RandomScreen(13), true);
 
   // The same file under a second name is one input, converted once.
   fs::create_symlink("Manic Miner (1983)(Bug-Byte)[a].scr", c.in + "/link to manic.scr");
   fs::create_symlink("nowhere.scr", c.in + "/dangling.scr");
   fs::create_directory_symlink(".", c.in + "/loop");
   return c;
-}
-
-std::string Stem(const std::string& name) {
-  return fs::path(name).filename().replace_extension("").string();
 }
 
 TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
@@ -69,27 +67,32 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   EXPECT_EQ(1, run.status) << Lines(run);
   const std::string& in = c.in;
   // The text file, the empty one and the one with a bad header are passed over
-  // without a line: a collection is full of such files.
-  EXPECT_TRUE(
-      HasLine(run, in + "/Twin.scr: " + out + "/Twin.png is also the output of " + in + "/Twin.$c"))
-      << Lines(run);
+  // without a line: a collection is full of such files; the output that exists
+  // is counted, not told.
   EXPECT_TRUE(HasLine(run, in + "/dangling.scr: cannot read: No such file or directory"))
       << Lines(run);
-  EXPECT_TRUE(HasLine(run, in + "/Jet Set Willy (1984).scr: " + out +
-                               "/Jet Set Willy (1984).png exists (--force replaces it)"))
+  EXPECT_TRUE(HasLine(run, in + "/link to manic.scr: the same file as " + in +
+                               "/Manic Miner (1983)(Bug-Byte)[a].scr, converted once"))
       << Lines(run);
   EXPECT_EQ("mirn-convert: " + std::to_string(c.screens.size()) +
-                " converted, 2 skipped, 1 failed, 3 other files passed over",
+                " converted, 0 skipped, 1 failed, 1 output exists already (--force replaces it), "
+                "1 other name of a file converted once, 3 other files passed over",
             Summary(run));
-  EXPECT_EQ(2u + 1u + 1u, run.lines.size()) << Lines(run);  // two skipped, one failed, the summary
+  EXPECT_EQ(1u + 1u + 1u, run.lines.size()) << Lines(run);
 
-  std::set<std::string> want = {"Jet Set Willy (1984).png"};
-  for (const std::string& s : c.screens) want.insert(Stem(s) + ".png");
+  std::set<std::string> want = {"Jet Set Willy (1984).png", "Twin.scr.png"};
+  for (const std::string& s : c.screens)
+    if (s != "Twin.scr") want.insert(fs::path(s).replace_extension(".png").string());
+  want.insert("sub folder (disk 2)");
   const std::vector<std::string> got = Tree(out);
   EXPECT_EQ(std::vector<std::string>(want.begin(), want.end()), got);
   EXPECT_EQ(keep, ref::ReadWholeFile(out + "/Jet Set Willy (1984).png"));
-  // The loop link was not followed: the deep screen is there once, flat.
-  for (const std::string& name : got) EXPECT_GT(fs::file_size(out + "/" + name), 0u) << name;
+  // The loop link was not followed: the deep screen is there once, in its folder.
+  for (const std::string& name : got) {
+    if (fs::is_regular_file(out + "/" + name)) {
+      EXPECT_GT(fs::file_size(out + "/" + name), 0u) << name;
+    }
+  }
 }
 
 // Messages come in input order, so a run's stderr does not depend on -j.
@@ -108,7 +111,7 @@ TEST(ConvertBatch, OutputsAndMessagesAreTheSameForEveryNumberOfWorkers) {
       for (const auto& name : tree) bytes.push_back(ref::ReadWholeFile(out + "/" + name));
       if (firstTree.empty()) {
         firstTree = tree, firstBytes = bytes, firstLines = run.lines;
-        EXPECT_EQ(c.screens.size(), tree.size()) << format;
+        EXPECT_EQ(c.screens.size() + 1, tree.size()) << format;  // and the subfolder
         continue;
       }
       EXPECT_EQ(firstTree, tree) << format << " -j " << jobs;
@@ -132,13 +135,49 @@ TEST(ConvertBatch, BesideTheInputsAndThenNothingIsOverwrittenWithoutForce) {
   const std::string png = dir + "/R-Type (1988)(Activision)[t +2].png";
   const std::vector<uint8_t> first = ref::ReadWholeFile(png);
   Put(dir + "/R-Type (1988)(Activision)[t +2].scr", ref::RandomScreen(3));
-  run = RunConvert({"-q", dir + "/R-Type (1988)(Activision)[t +2].scr"});
-  EXPECT_EQ(1, run.status);
+  // A run over converted files: one summary line, nothing replaced.
+  run = RunConvert({dir});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("mirn-convert: 0 converted, 0 skipped, 0 failed, 2 outputs exist already (--force "
+            "replaces them), 2 other files passed over",
+            Summary(run));
+  EXPECT_EQ(1u, run.lines.size()) << Lines(run);
   EXPECT_EQ(first, ref::ReadWholeFile(png));
   run = RunConvert({"-q", "--force", dir + "/R-Type (1988)(Activision)[t +2].scr"});
   EXPECT_EQ(0, run.status) << Lines(run);
   EXPECT_TRUE(run.lines.empty()) << Lines(run);
   EXPECT_NE(first, ref::ReadWholeFile(png));
+}
+
+// --update converts an input newer than its output, and one without; the rest
+// are counted as up to date.
+TEST(ConvertBatch, UpdateConvertsOnlyInputsNewerThanTheirOutputs) {
+  const std::string dir = Fresh("mirn_update");
+  const char* const names[] = {"Manic Miner (1983)(Bug-Byte)[a].scr", "R-Type v1.2 (1988).scr",
+                               "Head & Heels.final.scr"};
+  for (uint32_t i = 0; i < 3; ++i) Put(dir + "/" + names[i], ref::RandomScreen(i + 1));
+  ASSERT_EQ(0, RunConvert({"-q", dir}).status);
+  const std::string rtype = dir + "/R-Type v1.2 (1988).png";
+  const std::vector<uint8_t> old = ref::ReadWholeFile(rtype);
+  const std::string manic = dir + "/Manic Miner (1983)(Bug-Byte)[a].png";
+  const std::vector<uint8_t> manicBefore = ref::ReadWholeFile(manic);
+  // The input changes after its output was made; another output goes away.
+  Put(dir + "/R-Type v1.2 (1988).scr", ref::RandomScreen(9));
+  const fs::file_time_type later = fs::last_write_time(rtype) + std::chrono::seconds(5);
+  fs::last_write_time(dir + "/R-Type v1.2 (1988).scr", later);
+  fs::remove(dir + "/Head & Heels.final.png");
+  Put(manic, {'o', 'l', 'd'});
+  fs::last_write_time(manic, later + std::chrono::seconds(5));
+  const RunResult run = RunConvert({"--update", dir});
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ("mirn-convert: 2 converted, 0 skipped, 0 failed, 1 up to date, 2 other files passed "
+            "over",
+            Summary(run));
+  EXPECT_NE(old, ref::ReadWholeFile(rtype));
+  EXPECT_TRUE(fs::exists(dir + "/Head & Heels.final.png"));
+  // Newer than its input: left as it is, whatever it holds.
+  EXPECT_EQ((std::vector<uint8_t>{'o', 'l', 'd'}), ref::ReadWholeFile(manic));
+  EXPECT_NE(manicBefore, ref::ReadWholeFile(manic));
 }
 
 TEST(ConvertBatch, AScreenNamedLikeItsOwnOutputIsNeverReplacedByIt) {

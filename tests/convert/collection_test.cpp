@@ -4,6 +4,7 @@
 // disks that fill, tapes among the screens.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,11 +97,12 @@ TEST(ConvertCollection, TheOutputFolderInsideTheCollectionIsNotRead) {
     EXPECT_EQ(0, run.status) << Lines(run);
     EXPECT_EQ("mirn-convert: 6 converted, 0 skipped, 0 failed", Summary(run)) << format;
   }
-  const RunResult again = RunConvert({"-q", "-r", "-o", out, coll});
-  EXPECT_EQ(1, again.status);
-  EXPECT_EQ(6u, again.lines.size()) << Lines(again);
-  for (const std::string& line : again.lines)
-    EXPECT_FALSE(StartsWith(line, out)) << line;
+  const RunResult again = RunConvert({"-r", "-o", out, coll});
+  EXPECT_EQ(0, again.status);
+  EXPECT_EQ(std::vector<std::string>{again.lines.back()}, again.lines) << Lines(again);
+  EXPECT_EQ("mirn-convert: 0 converted, 0 skipped, 0 failed, 6 outputs exist already (--force "
+            "replaces them)",
+            Summary(again));
 }
 
 TEST(ConvertCollection, OneFileUnderTwoNamesIsConvertedOnce) {
@@ -313,6 +315,7 @@ TEST(ConvertStop, AStoppedRunLeavesOnlyWholeOutputsAndNoSummary) {
     const std::string out = Fresh("mirn_stop_out");
     if (force) fs::copy(old, out, fs::copy_options::recursive);
     RunSetup setup;
+    setup.stopping = true;
     setup.environment = {"MIRN_CONVERT_SIGNAL_AFTER=" + std::to_string(kStopAfter)};
     const RunResult run = RunWith(setup, StopArgs(out, in, force, "1"));
     EXPECT_EQ(130, run.status) << "force " << force << "\n" << Lines(run);
@@ -335,12 +338,28 @@ TEST(ConvertStop, AStoppedRunLeavesOnlyWholeOutputsAndNoSummary) {
   }
 }
 
+// The shipped program neither holds the variable's name nor heeds it.
+TEST(ConvertStop, TheShippedProgramHasNoSelfSignallingHook) {
+  const std::vector<uint8_t> program = ref::ReadWholeFile(MIRN_CONVERT_PROGRAM);
+  const std::string name = "MIRN_CONVERT_SIGNAL_AFTER";
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.end(), std::search(program.begin(), program.end(), name.begin(), name.end()));
+  const std::string in = MakeStopFolder();
+  const std::string out = Fresh("mirn_stop_shipped");
+  RunSetup setup;
+  setup.environment = {name + "=" + std::to_string(kStopAfter)};
+  const RunResult run = RunWith(setup, StopArgs(out, in, false, "1"));
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ(size_t(kStopFiles), Tree(out).size());
+}
+
 // As nohup starts it: a hang-up ignored at the start stays ignored.
 TEST(ConvertStop, AnIgnoredHangUpStaysIgnored) {
   const std::string in = MakeStopFolder();
   for (const bool ignored : {true, false}) {
     const std::string out = Fresh("mirn_hup_out");
     RunSetup setup;
+    setup.stopping = true;
     setup.environment = {"MIRN_CONVERT_SIGNAL_AFTER=" + std::to_string(kStopAfter) + ",1"};
     setup.ignoreHangUp = ignored;
     const RunResult run = RunWith(setup, StopArgs(out, in, false, "1"));
@@ -429,16 +448,64 @@ TEST(ConvertContainers, TheFirstScreenOrEveryOneNumberedNamedAfterTheTape) {
             Tree(some));
 }
 
-TEST(ConvertContainers, ATapeBesideAScreenOfItsNameIsAClashBetweenInputs) {
-  const std::string dir = Fresh("mirn_tape_clash");
-  Put(dir + "/Exolon.scr", ref::RandomScreen(81));
-  Put(dir + "/Exolon.tap", Tape({82}));
-  const RunResult run = RunConvert({"-q", dir});
-  EXPECT_EQ(1, run.status) << Lines(run);
-  EXPECT_EQ(std::vector<std::string>{dir + "/Exolon.tap: " + dir +
-                                     "/Exolon.png is also the output of " + dir + "/Exolon.scr"},
-            run.lines);
-  EXPECT_EQ(ConvertedScreen(81), ref::ReadWholeFile(dir + "/Exolon.png"));
+// A collection of one game in its forms converts whole, by the documented
+// rule: the screen file keeps the name, the others are named after their
+// whole names; the same on every run, and letters compare without case.
+TEST(ConvertContainers, AScreenTapeAndSnapshotOfOneNameAreEachKept) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> tree;
+  } cases[] = {
+      {{"-q"}, {"EXOLON.tap", "Exolon.png", "Exolon.scr", "EXOLON.tap.png"}},
+      {{"-q", "--all"},
+       {"EXOLON.tap", "Exolon-2.png", "Exolon-2.scr", "Exolon.png", "Exolon.scr",
+        "EXOLON.tap-1.png", "EXOLON.tap-2.png"}},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = Fresh("mirn_tape_clash");
+    Put(dir + "/Exolon.scr", ref::RandomScreen(81));
+    Put(dir + "/EXOLON.tap", Tape({82, 83}));
+    const bool all = c.args.size() > 1;
+    if (all) Put(dir + "/Exolon-2.scr", ref::RandomScreen(84));
+    std::vector<std::string> args = c.args;
+    args.push_back(dir);
+    for (int round = 0; round < 2; ++round) {
+      const RunResult run = RunConvert(round == 0 ? args : std::vector<std::string>{"-q", "--force", dir});
+      EXPECT_EQ(0, run.status) << Lines(run);
+      EXPECT_TRUE(run.lines.empty()) << Lines(run);
+      if (round == 1 && all) break;
+      std::vector<std::string> want = c.tree;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(want, Tree(dir)) << "round " << round;
+    }
+    EXPECT_EQ(ConvertedScreen(81), ref::ReadWholeFile(dir + "/Exolon.png"));
+    if (all) {
+      EXPECT_EQ(ConvertedScreen(84), ref::ReadWholeFile(dir + "/Exolon-2.png"));
+      EXPECT_EQ(ConvertedScreen(82), ref::ReadWholeFile(dir + "/EXOLON.tap-1.png"));
+      EXPECT_EQ(ConvertedScreen(83), ref::ReadWholeFile(dir + "/EXOLON.tap-2.png"));
+    } else {
+      EXPECT_EQ(ConvertedScreen(82), ref::ReadWholeFile(dir + "/EXOLON.tap.png"));
+    }
+  }
+}
+
+// -r -o keeps the folder tree, so that x/title.scr and y/title.scr both convert.
+TEST(ConvertContainers, RecursiveIntoAnOutputFolderKeepsTheTree) {
+  const std::string dir = Fresh("mirn_tree");
+  fs::create_directories(dir + "/Games (A-M)/Side [B]");
+  fs::create_directories(dir + "/Games (N-Z)");
+  Put(dir + "/Games (A-M)/title.scr", ref::RandomScreen(1));
+  Put(dir + "/Games (A-M)/Side [B]/title.scr", ref::RandomScreen(2));
+  Put(dir + "/Games (N-Z)/title.scr", ref::RandomScreen(3));
+  const std::string out = Fresh("mirn_tree_out");
+  const RunResult run = RunConvert({"-q", "-r", "-o", out, dir});
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ((std::vector<std::string>{"Games (A-M)", "Games (A-M)/Side [B]",
+                                      "Games (A-M)/Side [B]/title.png", "Games (A-M)/title.png",
+                                      "Games (N-Z)", "Games (N-Z)/title.png"}),
+            Tree(out));
+  EXPECT_EQ(ConvertedScreen(2), ref::ReadWholeFile(out + "/Games (A-M)/Side [B]/title.png"));
+  EXPECT_EQ(ConvertedScreen(3), ref::ReadWholeFile(out + "/Games (N-Z)/title.png"));
 }
 
 // ---- The terminal ---------------------------------------------------------------

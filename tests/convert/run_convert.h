@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/container_fixtures.h"
@@ -28,15 +30,21 @@ namespace convert_test {
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int status;  // the exit status, or 128 + the signal that ended it
+  int status;                      // the exit status, or 128 + the signal that ended it
   std::vector<std::string> lines;  // stderr
   std::string out;                 // stdout
+  double stopSeconds = 0;          // from the signal sent to the program's end
 };
 
 struct RunSetup {
   std::vector<std::string> environment;  // NAME=value added to the test's own
   bool ignoreHangUp = false;             // started as nohup starts it
   std::string program;                   // empty: mirn-convert; else run args as given
+  // The test build of mirn-convert, which reads MIRN_CONVERT_SIGNAL_AFTER.
+  bool stopping = false;
+  // When above 0, the signal is sent to the program this long after it starts.
+  int signalAfterMs = 0;
+  int signal = SIGTERM;
 };
 
 // Runs the program with these arguments (no shell), stderr captured.
@@ -50,7 +58,8 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   std::vector<std::string> copy;
-  if (setup.program.empty()) copy.push_back(MIRN_CONVERT_PROGRAM);
+  if (setup.program.empty())
+    copy.push_back(setup.stopping ? MIRN_CONVERT_STOPPING_PROGRAM : MIRN_CONVERT_PROGRAM);
   copy.insert(copy.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : copy) argv.push_back(a.data());
@@ -72,7 +81,16 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
   if (setup.ignoreHangUp) sigaction(SIGHUP, &old, nullptr);
   if (spawned == 0) {
     int status = 0;
+    const auto signalled =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.signalAfterMs);
+    if (setup.signalAfterMs > 0) {
+      std::this_thread::sleep_until(signalled);
+      kill(pid, setup.signal);
+    }
     waitpid(pid, &status, 0);
+    if (setup.signalAfterMs > 0)
+      run.stopSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -84,7 +102,9 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
   return run;
 }
 
-inline RunResult RunConvert(const std::vector<std::string>& args) { return RunWith({}, args); }
+inline RunResult RunConvert(const std::vector<std::string>& args) {
+  return RunWith({}, args);
+}
 
 // Runs another program (argv[0] looked up in PATH) the same way.
 inline RunResult RunOther(const std::vector<std::string>& argv) {
@@ -142,7 +162,8 @@ inline std::string Summary(const RunResult& run) {
 
 // A tape (.tap) image: each block is its 2-byte little-endian length, then a
 // flag byte, the data and an XOR checksum of flag and data.
-inline void AddTapBlock(std::vector<uint8_t>* tape, uint8_t flag, const std::vector<uint8_t>& data) {
+inline void AddTapBlock(std::vector<uint8_t>* tape, uint8_t flag,
+                        const std::vector<uint8_t>& data) {
   AppendBytes(*tape, MakeTap({MakeTapeBlock(flag, data)}));
 }
 

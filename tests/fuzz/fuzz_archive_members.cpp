@@ -2,7 +2,8 @@
 // disk: every member is read within the bound and handed to the screen forms
 // and, by its name, to the container readers. Nothing may read out of bounds,
 // a member may never come back longer than the bound, and its output name may
-// never hold a folder.
+// never hold a folder. A member named as an archive is read in turn, one
+// level deep, from memory, as the converter reads an archive inside another.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,25 +45,37 @@ void ReadMember(const std::vector<uint8_t>& bytes, const std::string& base) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void ReadArchive(const uint8_t* data, size_t size, const std::string& archiveName, int depth) {
   std::string reason;
-  ArchiveReader* reader = OpenArchiveMemory(data, size, &reason);
-  if (!reader) return 0;
+  const OpenedArchive reader = OpenArchiveMemory(data, size, &reason);
+  if (!reader) return;
   const size_t limit = size_t(std::max<uint64_t>(LargestScreenFile(), LargestContainerFile()));
   std::vector<uint8_t> bytes;
   for (size_t n = 0; n < kMembersAtMost; ++n) {
     std::string name;
     uint64_t declared = 0;
-    if (NextArchiveMember(reader, &name, &declared, &reason) != ArchiveStep::kMember) break;
-    const std::string base = MemberBaseName(name, "fuzz.zip");
+    if (NextArchiveMember(reader.get(), &name, &declared, &reason) != ArchiveStep::kMember) break;
+    const std::string base = MemberBaseName(name, archiveName);
     MIRN_FUZZ_CHECK(base.find('/') == std::string::npos);
     MIRN_FUZZ_CHECK(base != "." && base != "..");
-    const MemberData read = ReadArchiveMember(reader, limit, &bytes, &reason);
+    const MemberData read = ReadArchiveMember(reader.get(), limit, declared, &bytes, &reason);
     if (read == MemberData::kDamaged) break;
     if (read == MemberData::kTooLarge) continue;
     MIRN_FUZZ_CHECK(bytes.size() <= limit);
-    if (!base.empty()) ReadMember(bytes, base);
+    if (base.empty()) continue;
+    if (IsArchiveName(base)) {
+      if (depth == 0) ReadArchive(bytes.data(), bytes.size(), base, depth + 1);
+      continue;
+    }
+    ReadMember(bytes, base);
   }
-  CloseArchive(reader);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReadArchive(data, size, "fuzz.zip", 0);
   return 0;
 }

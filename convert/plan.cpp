@@ -1,0 +1,375 @@
+// The plan: jobs, the outputs they claim, and the clashes between claims.
+//
+// Where inputs claim one output name (letters compared without their case), a
+// screen file keeps it before the screen of a tape, disk, snapshot or archive
+// member, and among those alike the first in input order does (folders are
+// listed by name). Each later one is named after its whole input name
+// ("Game.tap.png", "Game.tap-2.png" for a second screen), with "~2", "~3" ...
+// before the extension while that is taken too. So every output is kept, and
+// under the same name on every run over the same files.
+#include "convert/plan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "convert/archive.h"
+#include "convert/file_reading.h"
+#include "convert/member_limits.h"
+#include "convert/signals.h"
+#include "core/screen_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNoMember = SIZE_MAX;
+
+bool CountScreen(void* context, const ContainerScreen& screen) {
+  IdentifiedScreen identified;
+  if (IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified))
+    ++*static_cast<int*>(context);
+  return !StopRequested();
+}
+
+// The screens a container gives, counted as a worker walking it finds them.
+int CountContainerScreens(const ContainerFormat& format, const ByteSource& source) {
+  int count = 0;
+  format.list(source, CountScreen, &count, nullptr);
+  return count;
+}
+
+int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
+  const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  int count = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int descriptor = fd;
+    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor});
+  }
+  close(fd);
+  return count;
+}
+
+// One output per screen: the first screen's, or with --all each one numbered.
+std::vector<std::string> TargetsFor(const std::string& namedAs, const ConvertOptions& options,
+                                    const std::string& subfolder, int numbered) {
+  if (numbered < 0)
+    return {OutputPathFor(namedAs, options.outputDir, options.format, 0, subfolder)};
+  std::vector<std::string> targets;
+  for (int n = 1; n <= numbered; ++n)
+    targets.push_back(OutputPathFor(namedAs, options.outputDir, options.format, n, subfolder));
+  return targets;
+}
+
+void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* reader,
+                MemberPlan* member) {
+  const std::string folder = fs::path(job.input->path).parent_path().string();
+  const bool sizeKnown = member->size != UINT64_MAX;
+  const char* base = member->base.c_str();
+  if (member->base.empty() || (sizeKnown && !MayHoldScreen(base, member->size))) {
+    Decide(&member->plan, Outcome::kPassedOver, std::string());
+    return;
+  }
+  if (sizeKnown && member->size > MemberLimit(base)) {
+    Decide(&member->plan, Outcome::kFailed,
+           DisplayMember(job, *member) + ": larger than any " + MemberKind(base));
+    return;
+  }
+  const std::string namedAs = (fs::path(folder) / member->base).string();
+  const ContainerFormat* container = ContainerForName(base);
+  int numbered = -1;
+  if (options.allScreens && container) {
+    // Its screens are counted from its bytes, read here once more than the
+    // workers read them: only so can every numbered name be claimed.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    numbered = 0;
+    if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
+        MemberData::kRead) {
+      MemoryBytes memory = {bytes.data(), bytes.size()};
+      numbered = CountContainerScreens(*container, MemorySource(&memory));
+    }
+  }
+  member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
+}
+
+// The name an inner member is told by: the archive member that holds it.
+std::string NameOf(const MemberPlan& member) {
+  return member.path.empty() ? member.base : member.path;
+}
+
+// An archive inside the archive: read whole from memory, its members are
+// planned as the outer archive's are and follow it in the job's list. An
+// archive inside that one is told by name and not read.
+void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* outer,
+                       const std::atomic<bool>* stop, MemberPlan member) {
+  const std::string who = DisplayMember(*job, member);
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  const MemberData data =
+      ReadArchiveMember(outer, size_t(kLargestNestedArchive), member.size, &bytes, &reason);
+  OpenedArchive reader;
+  if (data == MemberData::kRead)
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, stop);
+  if (!reader) {
+    Decide(&member.plan, Outcome::kFailed,
+           who + ": " +
+               (data == MemberData::kTooLarge ? "an archive inside an archive, too large to read"
+                                              : reason));
+    job->members.push_back(std::move(member));
+    return;
+  }
+  member.plan.action = Action::kArchive;
+  const size_t at = job->members.size();
+  job->members.push_back(std::move(member));
+  while (!StopRequested()) {
+    MemberPlan inner;
+    inner.within = NameOf(job->members[at]);
+    const ArchiveStep step = NextArchiveMember(reader.get(), &inner.path, &inner.size, &reason);
+    if (step == ArchiveStep::kEnd) break;
+    if (step == ArchiveStep::kDamaged) {
+      job->members[at].damage = reason;
+      break;
+    }
+    inner.base = MemberBaseName(inner.path, job->members[at].base);
+    if (IsArchiveName(inner.base))
+      Decide(&inner.plan, Outcome::kSkipped,
+             DisplayMember(*job, inner) + ": an archive two levels down, not read");
+    else
+      PlanMember(*job, options, reader.get(), &inner);
+    job->members.push_back(std::move(inner));
+  }
+}
+
+void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
+  std::string reason;
+  const OpenedArchive reader = OpenArchiveFile(job->input->path, &reason, stop);
+  if (!reader) {
+    Decide(&job->plan, Outcome::kFailed, Display(*job) + ": " + reason);
+    return;
+  }
+  job->plan.action = Action::kArchive;
+  while (!StopRequested()) {
+    MemberPlan member;
+    const ArchiveStep step = NextArchiveMember(reader.get(), &member.path, &member.size, &reason);
+    if (step == ArchiveStep::kEnd) break;
+    if (step == ArchiveStep::kDamaged) {
+      job->damage = reason;
+      break;
+    }
+    member.base = MemberBaseName(member.path, job->input->path);
+    if (IsArchiveName(member.base)) {
+      PlanNestedArchive(job, options, reader.get(), stop, std::move(member));
+      continue;
+    }
+    PlanMember(*job, options, reader.get(), &member);
+    job->members.push_back(std::move(member));
+  }
+}
+
+// A screen named like its own output (shot.png in, shot.png out) is never its
+// own output's victim; and without --force an output that exists is left, and
+// with --update one newer than its input.
+void PlanExisting(const InputFile& input, const ConvertOptions& options, const std::string& who,
+                  Plan* plan) {
+  if (plan->targets.size() != 1) return;
+  struct stat st;
+  if (lstat(plan->targets[0].c_str(), &st) != 0) return;
+  if (st.st_dev == input.device && st.st_ino == input.inode) {
+    Decide(plan, Outcome::kSkipped, who + ": is its own output " + EscapeName(plan->targets[0]));
+    return;
+  }
+  if (options.force || !S_ISREG(st.st_mode)) return;
+  const int64_t made = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (!options.update)
+    Decide(plan, Outcome::kExists, std::string());
+  else if (made >= input.modified)
+    Decide(plan, Outcome::kUpToDate, std::string());
+}
+
+void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
+  const InputFile& input = *job->input;
+  const std::string who = Display(*job);
+  Plan& plan = job->plan;
+  if (input.listing) {
+    Decide(&plan, Outcome::kFailed, who + ": cannot list: " + ErrorText(input.error));
+  } else if (input.error != 0) {
+    Decide(&plan, Outcome::kFailed, who + ": cannot read: " + ErrorText(input.error));
+  } else if (!input.regular) {
+    if (input.named)
+      Decide(&plan, Outcome::kSkipped,
+             input.folder ? who + ": a folder (-r descends into folders)"
+                          : who + ": not a regular file");
+    else
+      Decide(&plan, Outcome::kPassedOver, std::string());
+  } else if (IsArchiveName(input.path)) {
+    PlanArchive(job, options, stop);
+  } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
+    if (input.named)
+      Decide(&plan, Outcome::kSkipped,
+             who + ": not a screen: " + std::to_string(input.size) + " bytes");
+    else
+      Decide(&plan, Outcome::kPassedOver, std::string());
+  } else {
+    const ContainerFormat* container = ContainerForName(input.path.c_str());
+    const int numbered = options.allScreens && container ? CountFileScreens(*container, input) : -1;
+    plan.targets = TargetsFor(input.path, options, input.subfolder, numbered);
+    PlanExisting(input, options, who, &plan);
+  }
+}
+
+struct Claimant {
+  size_t job;
+  size_t member;  // kNoMember for the input itself
+  size_t screen;  // which of its targets
+  bool container;
+};
+
+bool ClaimsBefore(const Claimant& a, const Claimant& b) {
+  if (a.container != b.container) return !a.container;
+  if (a.job != b.job) return a.job < b.job;
+  if (a.member != b.member) return a.member + 1 < b.member + 1;
+  return a.screen < b.screen;
+}
+
+Plan& PlanOf(Run* run, const Claimant& c) {
+  Job& job = run->jobs[c.job];
+  return c.member == kNoMember ? job.plan : job.members[c.member].plan;
+}
+
+// Settles every name claimed more than once, by the rule above. An input that
+// shares a name but holds no screen claims nothing: it is read here to know.
+void SettleClaims(Run* run) {
+  std::unordered_map<std::string, std::vector<Claimant>> claims;
+  const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
+    const bool container = ContainerForName(name.c_str()) != nullptr;
+    for (size_t s = 0; s < plan.targets.size(); ++s)
+      claims[FoldedName(plan.targets[s])].push_back({j, m, s, container});
+  };
+  for (size_t j = 0; j < run->jobs.size(); ++j) {
+    const Job& job = run->jobs[j];
+    // Outputs that exist are left, but still keep their name from the others.
+    if (job.plan.action != Action::kArchive) claim(j, kNoMember, job.plan, job.input->path);
+    for (size_t m = 0; m < job.members.size(); ++m)
+      if (job.members[m].plan.action == Action::kConvert)
+        claim(j, m, job.members[m].plan, job.members[m].base);
+  }
+  std::unordered_set<std::string> taken;
+  std::vector<Claimant> later;
+  for (auto& entry : claims) {
+    taken.insert(entry.first);
+    std::vector<Claimant>& group = entry.second;
+    if (group.size() < 2) continue;
+    std::sort(group.begin(), group.end(), ClaimsBefore);
+    bool owned = false;
+    for (const Claimant& c : group) {
+      Job& job = run->jobs[c.job];
+      Plan& plan = PlanOf(run, c);
+      const bool counted = run->options->allScreens && c.container;
+      if (c.member == kNoMember && !counted && !HoldsScreen(job.input->path)) {
+        if (!job.input->named) Decide(&plan, Outcome::kPassedOver, std::string());
+        continue;
+      }
+      if (owned) later.push_back(c);
+      owned = true;
+    }
+  }
+  // A container's numbered outputs move together, so that they stay side by side.
+  std::vector<Claimant> moved;
+  for (const Claimant& c : later) {
+    if (c.screen != 0 && c.container && run->options->allScreens) continue;
+    const size_t screens =
+        c.container && run->options->allScreens ? PlanOf(run, c).targets.size() : 1;
+    for (size_t s = 0; s < screens; ++s)
+      moved.push_back({c.job, c.member, screens > 1 ? s : c.screen, c.container});
+  }
+  for (const Claimant& c : later)
+    if (c.screen != 0 && c.container && run->options->allScreens &&
+        std::none_of(moved.begin(), moved.end(),
+                     [&](const Claimant& m) { return m.job == c.job && m.member == c.member; })) {
+      for (size_t s = 0; s < PlanOf(run, c).targets.size(); ++s)
+        moved.push_back({c.job, c.member, s, c.container});
+    }
+  std::sort(moved.begin(), moved.end(), ClaimsBefore);
+  moved.erase(std::unique(moved.begin(), moved.end(),
+                          [](const Claimant& a, const Claimant& b) {
+                            return a.job == b.job && a.member == b.member && a.screen == b.screen;
+                          }),
+              moved.end());
+  for (const Claimant& c : moved) {
+    Job& job = run->jobs[c.job];
+    Plan& plan = PlanOf(run, c);
+    const std::string namedAs =
+        c.member == kNoMember ? job.input->path : job.members[c.member].base;
+    const int number = run->options->allScreens && c.container ? int(c.screen) + 1 : 0;
+    std::string other;
+    for (int attempt = 1;; ++attempt) {
+      other = OtherOutputPathFor(plan.targets[c.screen], namedAs, run->options->format, number,
+                                 attempt);
+      if (taken.insert(FoldedName(other)).second) break;
+    }
+    plan.targets[c.screen] = other;
+    if (plan.action == Action::kDecided &&
+        (plan.outcome == Outcome::kExists || plan.outcome == Outcome::kUpToDate))
+      plan.action = Action::kConvert;  // that output was another's
+  }
+}
+
+// One file named two ways (a.scr and its whole path) is one input; one file
+// under two names (a hard link, a symbolic link met under -r) is converted
+// under its first and the other name is told.
+void PlanRepeatedFiles(Run* run) {
+  struct IdHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+      return std::hash<uint64_t>()(uint64_t(id.first) * 0x9e3779b97f4a7c15ull ^
+                                   uint64_t(id.second));
+    }
+  };
+  std::unordered_map<std::pair<dev_t, ino_t>, size_t, IdHash> first;
+  for (size_t j = 0; j < run->jobs.size(); ++j) {
+    Job& job = run->jobs[j];
+    const InputFile& file = *job.input;
+    if (file.error != 0 || file.listing || !file.regular) continue;
+    const auto found = first.emplace(std::make_pair(file.device, file.inode), j);
+    if (found.second) continue;
+    const Job& earlier = run->jobs[found.first->second];
+    Decide(&job.plan, Outcome::kSameFile,
+           Display(job) + ": the same file as " + Display(earlier) + ", converted once");
+  }
+}
+
+std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
+  std::unordered_set<std::string> seen;
+  std::vector<const InputFile*> kept;
+  kept.reserve(files.size());
+  for (const InputFile& file : files) {
+    if (file.regular && !file.listing &&
+        !seen.insert(fs::absolute(file.path).lexically_normal().string()).second)
+      continue;
+    kept.push_back(&file);
+  }
+  return kept;
+}
+
+}  // namespace
+
+void PlanRun(const std::vector<InputFile>& files, Run* run) {
+  const std::vector<const InputFile*> inputs = DropRepeatedNames(files);
+  run->jobs.resize(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) run->jobs[i].input = inputs[i];
+  PlanRepeatedFiles(run);
+  for (Job& job : run->jobs) {
+    if (StopRequested()) return;
+    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop);
+  }
+  SettleClaims(run);
+}

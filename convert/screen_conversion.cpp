@@ -1,0 +1,93 @@
+// Rendering a screen in the asked palette and scale, and encoding the pictures.
+#include "convert/screen_conversion.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "convert/encoders.h"
+#include "core/bmp_image.h"
+#include "core/containers/container.h"
+#include "core/spectrum_screen.h"
+
+namespace {
+
+constexpr int kGigaFrameCentiseconds = 2;
+
+}  // namespace
+
+bool ConvertIdentifiedScreen(const uint8_t* file, const IdentifiedScreen& screen,
+                             const ConvertOptions& options, ConvertScratch* scratch,
+                             std::string* reason) {
+  const ScreenFormat& form = *screen.format;
+  const uint8_t* body = file + screen.bodyOffset;
+  if (options.format == OutputFormat::kScr) {
+    scratch->output.assign(body, body + screen.bodyBytes);
+    return true;
+  }
+  const bool gif = options.format == OutputFormat::kGif;
+  const bool flicker = gif && options.giga == GigaMode::kFlicker && form.frames > 1;
+  PixelBounds flashBounds;
+  const bool animate = !flicker && gif && options.animateFlash && form.findFlash &&
+                       form.findFlash(body, screen.bodyBytes, &flashBounds);
+  const int frameCount = flicker ? form.frames : animate ? 2 : 1;
+  for (int f = 0; f < frameCount; ++f) {
+    RenderOptions render;
+    render.palette = options.palette;
+    render.flashPhase = animate ? f : 0;
+    render.frame = flicker ? f : RenderOptions::kBlendFrames;
+    form.render(body, screen.bodyBytes, render, &scratch->frames[f]);
+    if (options.scale > 1) ScalePicture(scratch->frames[f], options.scale, &scratch->scaled[f]);
+  }
+  const Picture* pictures = options.scale > 1 ? scratch->scaled : scratch->frames;
+
+  bool ok = true;
+  switch (options.format) {
+    case OutputFormat::kPng:
+      ok = EncodePng(pictures[0], &scratch->output, reason);
+      break;
+    case OutputFormat::kBmp:
+      // The same depth as the viewer's Save: 4 bits while 16 colours suffice.
+      EncodeBmp(pictures[0], BmpBitsFor(pictures[0]), &scratch->output);
+      break;
+    case OutputFormat::kGif:
+      ok = EncodeGif(pictures, frameCount,
+                     flicker ? kGigaFrameCentiseconds : kFlashDelayCentiseconds, &scratch->output,
+                     reason);
+      break;
+    case OutputFormat::kScr:
+      break;
+  }
+  if (!ok) *reason = "cannot encode: " + *reason;
+  return ok;
+}
+
+bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& options,
+                        ConvertScratch* scratch, std::string* reason, const char* name) {
+  IdentifiedScreen screen;
+  if (!IdentifyScreenBytes(file, size, name, &screen)) {
+    *reason = "not a screen: " + std::to_string(size) + " bytes";
+    return false;
+  }
+  return ConvertIdentifiedScreen(file, screen, options, scratch, reason);
+}
+
+std::string DescribeForms() {
+  std::string text = "Forms, each bare or behind a Hobeta or +3DOS header:\n";
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const ScreenFormat& form = *forms[i];
+    std::string exts = form.extensions;
+    std::replace(exts.begin(), exts.end(), ';', ' ');
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s %-8s %s\n", form.name,
+                  form.bytes ? std::to_string(form.bytes).c_str() : "header", exts.c_str());
+    text += line;
+  }
+  text += "Tapes, disks and snapshots (by extension):";
+  size_t containers = 0;
+  const ContainerFormat* const* formats = ContainerFormats(&containers);
+  for (size_t i = 0; i < containers; ++i) text += std::string(" ") + formats[i]->extensions;
+  text += "\nArchives: zip 7z tar gz tgz (tar.gz)";
+  return text;
+}

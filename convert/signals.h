@@ -1,0 +1,34 @@
+// The signals that stop a run: one thread waits for them and tells the workers,
+// which stop between files, so that a stopped run leaves only whole outputs
+// behind without any work in a signal handler.
+#ifndef MIRN_CONVERT_SIGNALS_H
+#define MIRN_CONVERT_SIGNALS_H
+
+#include <cstddef>
+
+struct Run;
+
+// Blocks the stop signals in this thread, and so in every thread made after,
+// and starts the thread that waits for them. Nested calls only count.
+void StartSignalWatch();
+// Ends that thread and restores the signal mask, at the last nested call.
+void FinishSignalWatch();
+
+// The signal that stopped the run, or 0.
+int StopSignal();
+bool StopRequested();
+
+// Stops the run as that signal would have.
+void RequestStop(int signal);
+
+// A signal from now on also stops this run's workers; null for none.
+void WatchRun(Run* run);
+
+// For the tests of a stopped run, which need it stopped at a known point by a
+// real signal: after this many outputs the run sends itself the signal, and the
+// worker that sent it waits for the stop. Only a test build calls it.
+void ArmTestStop(size_t afterConverted, int signal);
+// Called with the number of outputs so far, at each new one.
+void NoteConverted(size_t converted);
+
+#endif
