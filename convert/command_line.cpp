@@ -89,8 +89,7 @@ int RunCommandLine(int argc, char** argv) {
   app.add_flag("--all", options.allScreens,
                "Every screen of each tape, disk and snapshot, in an archive too, numbered in "
                "the order found (Exolon-1.png, Exolon-2.png); default: the first, named after "
-               "the container (Exolon.png)"); default: the first, named after the container "
-               "(Exolon.png)");
+               "the container (Exolon.png)");
   app.add_flag("-r,--recursive", options.recursive,
                "Descend into the folders inside folders (never into the output folder)");
   app.add_option("-j,--jobs", options.jobs,
