@@ -131,20 +131,22 @@ ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens)
   return cut ? ContainerResult::kLies : ContainerResult::kDone;
 }
 
-// TRD likewise: the catalogue's files of 6912 bytes that lie inside the image,
-// the first CODE one (or else the first) before the others; a lie only when
-// files of 6912 bytes there are but none of them fits.
+// TRD likewise: the catalogue's files of some form's length that lie inside
+// the image, the first CODE one (or else the first) before the others; a lie
+// only when files of such a length there are but none of them fits.
 ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
   if (size > 655360) return ContainerResult::kNotThis;
   if (size < 2048) return ContainerResult::kNotThis;
   std::vector<const uint8_t*> fitting;
   bool any = false;
   for (size_t at = 0; at < 2048 && data[at] != 0; at += 16) {
-    if (data[at] == 1 || ReadWord(data + at + 11) != kScreenBytes) continue;
+    const size_t length = ReadWord(data + at + 11);
+    if (data[at] == 1 || !IsFormBodySize(length)) continue;
     any = true;
     const uint8_t* entry = data + at;
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
-    if (entry[14] < 16 && entry[13] >= 27 && offset <= size && size - offset >= kScreenBytes)
+    if (entry[14] < 16 && size_t(entry[13]) * 256 >= length && offset <= size &&
+        size - offset >= length)
       fitting.push_back(entry);
   }
   if (fitting.empty()) return any ? ContainerResult::kLies : ContainerResult::kDone;
@@ -154,7 +156,7 @@ ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens)
   for (size_t k = 0; k < fitting.size(); ++k) {
     const uint8_t* entry = fitting[k == 0 ? first : (k <= first ? k - 1 : k)];
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
-    screens->emplace_back(data + offset, data + offset + kScreenBytes);
+    screens->emplace_back(data + offset, data + offset + ReadWord(entry + 11));
   }
   return ContainerResult::kDone;
 }
@@ -168,7 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ContainerFormat& format = *formats[i];
     // Archives hand out screens of every form; fuzz_archive_containers holds them.
     if (std::strcmp(format.name, "ZIP") == 0 || std::strcmp(format.name, "GZIP") == 0) continue;
-    const bool wholeFiles = std::strcmp(format.name, "DSK") == 0;
+    // Disks hand over whole files of any form's length.
+    const bool wholeFiles = std::strcmp(format.name, "DSK") == 0 ||
+                            std::strcmp(format.name, "TRD") == 0 ||
+                            std::strcmp(format.name, "SCL") == 0;
     Walk all = {{}, size_t(-1), wholeFiles};
     const ContainerResult result = ListWith(format, data, size, &all);
     Walk first = {{}, 1, wholeFiles};

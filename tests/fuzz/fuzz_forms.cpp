@@ -192,55 +192,6 @@ void CheckGalleryFormsB(const uint8_t* data, size_t size) {
   }
 }
 
-std::string LowerExtension(const char* name) {
-  std::string extension(std::strrchr(name, '.') + 1);
-  for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension;
-}
-
-void CheckGalleryFormsB(const uint8_t* data, size_t size) {
-  static const char* const kGalleryNames[] = {"Sunset (1997)[a].hlr",
-                                              "Tower & Co.v2.hrg",
-                                              "Girl.mg1",
-                                              "Dragon [b].stl",
-                                              "Tall Story.chr$",
-                                              "LOGO.CH$",
-                                              "Evo.v1.1.sxg",
-                                              "Next & Co.nxi",
-                                              "Next (2020).sl2",
-                                              "x.scr"};
-  const int palette = size ? 1 + data[0] % 3 : 1;
-  // A form that many of the names give is drawn and checked once.
-  const ScreenFormat* checked[sizeof kGalleryNames / sizeof kGalleryNames[0]] = {};
-  size_t checkedCount = 0;
-  for (const char* name : kGalleryNames) {
-    const std::string extension = LowerExtension(name);
-    IdentifiedScreen got;
-    if (!IdentifyScreenBytes(data, size, name, &got)) {
-      // A bare body of one of these forms is always taken.
-      MIRN_FUZZ_CHECK(size > kLargestScreenBody ||
-                      ExpectedGalleryFormB(data, size, extension).empty());
-      continue;
-    }
-    const uint8_t* body = data + got.bodyOffset;
-    const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
-    if (want.empty()) continue;  // a form of another family
-    MIRN_FUZZ_CHECK(want == got.format->name);
-    if (std::find(checked, checked + checkedCount, got.format) != checked + checkedCount) continue;
-    checked[checkedCount++] = got.format;
-    const int lastFrame = got.format->frames == 2 ? 1 : -1;
-    for (int frame = -1; frame <= lastFrame; ++frame) {
-      Picture picture;
-      RenderOptions options;
-      options.palette = palette;
-      options.frame = frame < 0 ? RenderOptions::kBlendFrames : frame;
-      got.format->render(body, got.bodyBytes, options, &picture);
-      MIRN_FUZZ_CHECK(
-          GalleryPictureMatches(got.format->name, body, got.bodyBytes, palette, frame, picture));
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
