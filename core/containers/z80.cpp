@@ -20,9 +20,9 @@
 // Compression: ED ED nn bb is nn copies of bb; every other byte stands for
 // itself. A run of no bytes is taken as a lie, as no compressor writes one.
 #include <cstring>
-#include <cstdlib>
 
 #include "core/containers/container.h"
+#include "core/containers/heap_block.h"
 #include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 
@@ -155,16 +155,6 @@ ContainerResult Deliver(const uint8_t* bytes, ScreenFound found, void* context,
   found(context, screen);
   return ContainerResult::kDone;
 }
-
-// A block from the heap, freed on every way out. The viewer carries no C++
-// containers: they would bring the runtime's exception machinery with them.
-struct HeapBlock {
-  explicit HeapBlock(size_t bytes) : data(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1))) {}
-  ~HeapBlock() { std::free(data); }
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  uint8_t* data;
-};
 
 ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, ScreenFound found,
                              void* context, const char** reason) {
