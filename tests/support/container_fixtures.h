@@ -40,8 +40,12 @@ inline Bytes MakeBank(uint8_t seed) {
   return bank;
 }
 
+// By resize and copy: GCC 12 at -O2 takes a vector's insert of one into a vector
+// of one byte for a copy out of bounds (-Warray-bounds), which it is not.
 inline void AppendBytes(Bytes& out, const Bytes& more) {
-  out.insert(out.end(), more.begin(), more.end());
+  const size_t at = out.size();
+  out.resize(at + more.size());
+  if (!more.empty()) std::memcpy(out.data() + at, more.data(), more.size());
 }
 
 inline void AppendLittleEndian(Bytes& out, uint32_t value, int width) {
