@@ -27,4 +27,4 @@ mirn_need_packages() {
 
 # What building and running the Windows program needs.
 MIRN_WINDOWS_PACKAGES="cmake make mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-wine wine32:i386 wine64 xvfb imagemagick"
+libz-mingw-w64-dev wine wine32:i386 wine64 xvfb imagemagick"
