@@ -74,10 +74,13 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   return ok;
 }
 
+// Shares every access: a test that polls a file the viewer is replacing must not
+// be the reader whose open handle makes the replace fail.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return bytes;
   bytes.resize(GetFileSize(f, nullptr));
   DWORD got = 0;
