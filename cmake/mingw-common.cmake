@@ -6,5 +6,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${MIRN_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Static runtime: the program needs no DLL beyond Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Static runtime: the program needs no DLL beyond Windows' own. The libraries'
+# objects carry GCC's intermediate code, which a link optimises whole: -flto=auto
+# lets it use the build's jobs rather than one.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -flto=auto")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-flto=auto")
