@@ -12,7 +12,7 @@
 //
 // The file system is CP/M's. Its geometry comes from the disk's format: sector
 // IDs from 0xC1 are the CPC data format and from 0x41 the CPC system format;
-// otherwise the first sector of track 0 holds the 16-byte disc specification
+// otherwise the first sector of track 0 holds the 16-byte format record
 // (type, sidedness, tracks a side, sectors a track, log2 of the sector size /
 // 128, reserved tracks, log2 of the block size / 128, directory blocks), and
 // one that holds none (a type above 3, as a blank boot sector's 0xE5 filler
@@ -67,12 +67,12 @@ constexpr size_t kStoredBytesAt = 6;
 constexpr unsigned kLargestSizeCode = 6;  // 8K sectors
 constexpr uint32_t kRecordBytes = 128;
 
-// Formats told by their sector IDs, and the disc specification.
+// Formats told by their sector IDs, and the format record.
 constexpr uint8_t kFormatIdMask = 0xC0;
 constexpr uint8_t kDataFormatIds = 0xC0;
 constexpr uint8_t kSystemFormatIds = 0x40;
-constexpr size_t kSpecificationBytes = 16;
-constexpr uint8_t kLastSpecificationType = 3;
+constexpr size_t kFormatRecordBytes = 16;
+constexpr uint8_t kLastFormatRecordType = 3;
 constexpr uint8_t kSidednessMask = 0x03;
 
 // The directory.
@@ -217,59 +217,59 @@ bool FindFirstSectorId(Disk* disk, unsigned* id) {
   return true;
 }
 
-// Geometry from the CPC formats' fixed values, or from a disc specification.
-Geometry MakeGeometry(const uint8_t* specification) {
+// Geometry from the CPC formats' fixed values, or from a format record.
+Geometry MakeGeometry(const uint8_t* record) {
   Geometry g = {};
-  g.sidedness = specification[1] & kSidednessMask;
-  g.tracksPerSide = specification[2];
-  g.sectorsPerTrack = specification[3];
-  g.sectorBytes = specification[4] <= kLargestSizeCode ? kRecordBytes << specification[4] : 0;
-  g.reservedTracks = specification[5];
-  g.blockBytes = specification[6] < 8 ? kRecordBytes << specification[6] : 0;
-  g.directoryBlocks = specification[7];
+  g.sidedness = record[1] & kSidednessMask;
+  g.tracksPerSide = record[2];
+  g.sectorsPerTrack = record[3];
+  g.sectorBytes = record[4] <= kLargestSizeCode ? kRecordBytes << record[4] : 0;
+  g.reservedTracks = record[5];
+  g.blockBytes = record[6] < 8 ? kRecordBytes << record[6] : 0;
+  g.directoryBlocks = record[7];
   return g;
 }
 
-// The standard +3 disk, and the CPC data and system formats, as specifications.
-constexpr uint8_t kPlus3Specification[kSpecificationBytes] = {0, 0, 40, 9, 2, 1, 3, 2};
-constexpr uint8_t kCpcDataSpecification[kSpecificationBytes] = {2, 0, 40, 9, 2, 0, 3, 2};
-constexpr uint8_t kCpcSystemSpecification[kSpecificationBytes] = {1, 0, 40, 9, 2, 2, 3, 2};
+// The standard +3 disk, and the CPC data and system formats, as format records.
+constexpr uint8_t kPlus3FormatRecord[kFormatRecordBytes] = {0, 0, 40, 9, 2, 1, 3, 2};
+constexpr uint8_t kCpcDataFormatRecord[kFormatRecordBytes] = {2, 0, 40, 9, 2, 0, 3, 2};
+constexpr uint8_t kCpcSystemFormatRecord[kFormatRecordBytes] = {1, 0, 40, 9, 2, 2, 3, 2};
 
 ContainerResult ReadGeometry(Disk* disk, Geometry* g, const char** reason) {
   unsigned firstId = 0;
   if (!FindFirstSectorId(disk, &firstId)) return Lie(reason, "track 0 is not in the image");
-  const uint8_t* specification = kPlus3Specification;
-  uint8_t sector[kSpecificationBytes];
+  const uint8_t* record = kPlus3FormatRecord;
+  uint8_t sector[kFormatRecordBytes];
   uint64_t offset = 0;
   if ((firstId & kFormatIdMask) == kDataFormatIds) {
-    specification = kCpcDataSpecification;
+    record = kCpcDataFormatRecord;
   } else if ((firstId & kFormatIdMask) == kSystemFormatIds) {
-    specification = kCpcSystemSpecification;
+    record = kCpcSystemFormatRecord;
   } else {
-    if (!LocateSector(disk, 0, 0, firstId, kSpecificationBytes, &offset) ||
+    if (!LocateSector(disk, 0, 0, firstId, kFormatRecordBytes, &offset) ||
         !ReadBytesAt(*disk->file, offset, sector, sizeof sector))
       return Lie(reason, "first sector could not be read");
-    if (sector[0] <= kLastSpecificationType) specification = sector;
+    if (sector[0] <= kLastFormatRecordType) record = sector;
   }
-  *g = MakeGeometry(specification);
+  *g = MakeGeometry(record);
   g->firstSectorId = firstId;
   const unsigned sides = g->sidedness == 0 ? 1 : 2;
   if (g->sectorsPerTrack == 0 || g->sectorsPerTrack > kMostSectors || g->sectorBytes == 0 ||
       g->blockBytes < g->sectorBytes || g->blockBytes < kEntryBytes || g->directoryBlocks == 0 ||
       uint64_t(g->directoryBlocks) * g->blockBytes > kMostDirectoryBytes ||
       g->tracksPerSide * sides <= g->reservedTracks)
-    return Lie(reason, "disc specification has no sound geometry");
+    return Lie(reason, "format record has no sound geometry");
   const uint64_t dataBytes =
       uint64_t(g->tracksPerSide * sides - g->reservedTracks) * g->sectorsPerTrack * g->sectorBytes;
   g->blockCount = uint32_t(dataBytes / g->blockBytes);
   if (g->blockCount <= g->directoryBlocks)
-    return Lie(reason, "disc specification leaves no room for files");
+    return Lie(reason, "format record leaves no room for files");
   g->wideBlocks = g->blockCount > kMostNarrowBlocks - 1;
   // An entry covers whole logical extents: two-byte block numbers need blocks
   // of 2K or more.
   const uint32_t blocksPerEntry = g->wideBlocks ? kBlockListBytes / 2 : kBlockListBytes;
   g->extentsPerEntry = blocksPerEntry * g->blockBytes / kLogicalExtentBytes;
-  if (g->extentsPerEntry == 0) return Lie(reason, "disc specification has no sound geometry");
+  if (g->extentsPerEntry == 0) return Lie(reason, "format record has no sound geometry");
   return ContainerResult::kDone;
 }
 

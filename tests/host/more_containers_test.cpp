@@ -415,11 +415,11 @@ TEST(DskContainer, TakesTheCatalogueFilesThatHoldScreens) {
        MakePlus3Dsk({{"LOADING.SCR", MakeScreen(72)}}, false, CpcDataGeometry()),
        ContainerResult::kDone,
        {72}},
-      {"Dizzy (1987)(Codemasters)[no specification].dsk",
+      {"Dizzy (1987)(Codemasters)[no format record].dsk",
        MakePlus3Dsk({{"LOADING.$C", MakeScreen(73)}}, false,
                     [] {
                       Plus3Geometry g;
-                      g.writeSpecification = false;
+                      g.writeFormatRecord = false;
                       return g;
                     }()),
        ContainerResult::kDone,

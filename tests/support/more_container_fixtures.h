@@ -276,22 +276,22 @@ struct Plus3File {
   uint8_t user = 0;
 };
 
-// The disk's geometry as the disc specification gives it.
+// The disk's geometry as the format record gives it.
 struct Plus3Geometry {
   uint8_t tracks = 40;
   uint8_t sectors = 9;
   uint8_t firstId = 1;
   uint8_t reservedTracks = 1;
   uint8_t directoryBlocks = 2;
-  bool writeSpecification = true;  // else track 0 sector 1 holds filler
+  bool writeFormatRecord = true;  // else track 0 sector 1 holds filler
 };
 
-// The CPC data format: IDs from 0xC1, no reserved tracks, no specification.
+// The CPC data format: IDs from 0xC1, no reserved tracks, no format record.
 inline Plus3Geometry CpcDataGeometry() {
   Plus3Geometry g;
   g.firstId = 0xC1;
   g.reservedTracks = 0;
-  g.writeSpecification = false;
+  g.writeFormatRecord = false;
   return g;
 }
 
@@ -315,8 +315,8 @@ inline void WriteBlock(Plus3Disk& disk, uint32_t block, const Bytes& bytes, size
 inline Plus3Disk LayOutPlus3(const std::vector<Plus3File>& files, Plus3Geometry geometry = {}) {
   Plus3Disk disk{geometry,
                  std::vector<Bytes>(size_t(geometry.tracks) * geometry.sectors, Bytes(512, 0xE5))};
-  if (geometry.writeSpecification) {
-    const uint8_t spec[16] = {0,
+  if (geometry.writeFormatRecord) {
+    const uint8_t record[16] = {0,
                               0,
                               geometry.tracks,
                               geometry.sectors,
@@ -326,7 +326,7 @@ inline Plus3Disk LayOutPlus3(const std::vector<Plus3File>& files, Plus3Geometry 
                               geometry.directoryBlocks,
                               0x2A,
                               0x52};
-    std::memcpy(disk.sectors[0].data(), spec, sizeof spec);
+    std::memcpy(disk.sectors[0].data(), record, sizeof record);
   }
   Bytes directory(size_t(geometry.directoryBlocks) * 1024, 0xE5);
   size_t entry = 0;
