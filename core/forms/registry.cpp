@@ -3,50 +3,51 @@
 // then the body's exact size, where the extension settles a shared size.
 #include <cstring>
 
+#include "core/containers/cursor.h"
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
 
 // One row per form; each form's descriptor lives in its file under core/forms/.
 // Rows sharing a size: the forms chosen by extension first, the default last.
-#define MIRN_FORMS(X)     \
-  X(kStandardScreen)      \
-  X(kBitmapOnlyScreen)    \
-  X(kUlaPlusScreen)       \
-  X(kMulticolourMlt)      \
-  X(kMulticolourLinear)   \
+#define MIRN_FORMS(X)      \
+  X(kStandardScreen)       \
+  X(kBitmapOnlyScreen)     \
+  X(kUlaPlusScreen)        \
+  X(kMulticolourMlt)       \
+  X(kMulticolourLinear)    \
   X(kScreenWithBorderByte) \
-  X(kAttributesOnly)      \
-  X(kMulticolour8x4)      \
-  X(kMulticolour8x2)      \
-  X(kBorderScreen)        \
+  X(kAttributesOnly)       \
+  X(kMulticolour8x4)       \
+  X(kMulticolour8x2)       \
+  X(kBorderScreen)         \
   X(kBorderMulticolour8x4) \
-  X(kTricolourScreen)     \
-  X(kBspScreen)           \
-  X(kBspGigascreen)       \
-  X(kBspBorderScreen)     \
-  X(kBspBorderGigascreen) \
-  X(kTimexHiColourScreen) \
-  X(kTimexHiResScreen)    \
-  X(kGigascreenScreen)    \
-  X(kAttributeGigascreen) \
-  X(kHiResGigascreen)     \
-  X(kMultiArtist8)        \
-  X(kMultiArtist4)        \
-  X(kMultiArtist2)        \
-  X(kMultiArtist1)        \
-  X(kStellarScreen)       \
-  X(kCharacterCells)      \
-  X(kGigascreenCells)     \
-  X(kEvolution16)         \
-  X(kEvolution256)        \
-  X(kNextImage)           \
-  X(kNextImagePalette)    \
-  X(kLayer2Palette)       \
-  X(kLayer2NinePalette)   \
-  X(kLayer2Wide)          \
-  X(kLayer2WidePalette)   \
-  X(kLayer2Wide9Bit)      \
-  X(kLayer2Nibbles)       \
+  X(kTricolourScreen)      \
+  X(kBspScreen)            \
+  X(kBspGigascreen)        \
+  X(kBspBorderScreen)      \
+  X(kBspBorderGigascreen)  \
+  X(kTimexHiColourScreen)  \
+  X(kTimexHiResScreen)     \
+  X(kGigascreenScreen)     \
+  X(kAttributeGigascreen)  \
+  X(kHiResGigascreen)      \
+  X(kMultiArtist8)         \
+  X(kMultiArtist4)         \
+  X(kMultiArtist2)         \
+  X(kMultiArtist1)         \
+  X(kStellarScreen)        \
+  X(kCharacterCells)       \
+  X(kGigascreenCells)      \
+  X(kEvolution16)          \
+  X(kEvolution256)         \
+  X(kNextImage)            \
+  X(kNextImagePalette)     \
+  X(kLayer2Palette)        \
+  X(kLayer2NinePalette)    \
+  X(kLayer2Wide)           \
+  X(kLayer2WidePalette)    \
+  X(kLayer2Wide9Bit)       \
+  X(kLayer2Nibbles)        \
   X(kLayer2Nibbles9Bit)
 
 #define MIRN_DECLARE(form) extern const ScreenFormat form;
@@ -79,19 +80,14 @@ constexpr uint32_t kPlus3DosChecksumOffset = kPlus3DosHeaderBytes - 1;
 
 constexpr uint32_t kLargestHeaderFormBody = kLargestScreenBody;
 
-uint32_t ReadLe16(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return ReadLe16(p) | ReadLe16(p + 2) << 16;
-}
+constexpr int kWordWidth = 2;
+constexpr int kLongWidth = 4;
 
 bool HasHobetaChecksum(const uint8_t* header) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < kHobetaChecksumOffset; ++i)
     sum += header[i] * kHobetaChecksumByteWeight + i;
-  return uint16_t(sum) == ReadLe16(header + kHobetaChecksumOffset);
+  return uint16_t(sum) == ReadLittleEndian(header + kHobetaChecksumOffset, kWordWidth);
 }
 
 uint64_t WholeSectors(uint64_t bytes) {
@@ -104,8 +100,8 @@ uint64_t WholeSectors(uint64_t bytes) {
 // which is then its whole sectors as disk tools write them, is trusted only
 // with the header's checksum right: the file's size no longer vouches for it.
 uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
-  const uint32_t length = ReadLe16(header + kHobetaLengthOffset);
-  const uint32_t space = ReadLe16(header + kHobetaSpaceOffset);
+  const uint32_t length = ReadLittleEndian(header + kHobetaLengthOffset, kWordWidth);
+  const uint32_t space = ReadLittleEndian(header + kHobetaSpaceOffset, kWordWidth);
   if (length == 0 || length > kHobetaLargestBody) return 0;
   if (length == rest) return space == length || space == WholeSectors(length) ? length : 0;
   const bool wholeSectors = length < rest && rest == WholeSectors(length) && space == rest;
@@ -114,7 +110,7 @@ uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
 
 bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
   if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
-  if (ReadLe32(header + kPlus3DosFileLengthOffset) != fileBytes) return false;
+  if (ReadLittleEndian(header + kPlus3DosFileLengthOffset, kLongWidth) != fileBytes) return false;
   uint32_t sum = 0;
   for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
   return uint8_t(sum) == header[kPlus3DosChecksumOffset];
