@@ -92,7 +92,7 @@ void DrawBspStill(const uint8_t* body, size_t bodyBytes, int frame, int palette,
 
 void RenderBsp(const uint8_t* body, size_t bodyBytes, const RenderOptions& options, Picture* out) {
   if (BspFlagsOf(body, bodyBytes) & kTwoScreens)
-    RenderTwoFrames(DrawBspStill, body, bodyBytes, options, out);
+    RenderTwoStillFrames(DrawBspStill, body, bodyBytes, options, out);
   else
     DrawBspFrame(body, bodyBytes, 0, options.palette, options.flashPhase, out);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/forms/spectrum_cells.h"
+#include "core/forms/two_frames.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ void PaintBorderStream(const uint8_t* stream, size_t bytes, Picture* canvas) {
   }
 }
 
-void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
-                     const RenderOptions& options, Picture* out) {
+void RenderTwoStillFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
+                          const RenderOptions& options, Picture* out) {
   if (options.frame == 0 || options.frame == 1) {
     draw(body, bodyBytes, options.frame, options.palette, out);
     return;
@@ -151,10 +152,10 @@ void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
   Picture first, second;
   draw(body, bodyBytes, 0, options.palette, &first);
   draw(body, bodyBytes, 1, options.palette, &second);
-  BlendFrames(first, second, out);
+  BlendFrames(first, second, options.palette, out);
 }
 
-void BlendFrames(const Picture& first, const Picture& second, Picture* out) {
+void BlendFrames(const Picture& first, const Picture& second, int palette, Picture* out) {
   SizePicture(first.width, first.height, 8, out);
   // Each byte of the two holds two pixels, the left in its high nibble. The
   // sizes are read once, as a store through a byte pointer could change them,
@@ -170,12 +171,5 @@ void BlendFrames(const Picture& first, const Picture& second, Picture* out) {
     }
     if (width % 2) row[width - 1] = uint8_t((a[width / 2] & 0xF0) | b[width / 2] >> 4);
   }
-  for (int i = 0; i < kSpectrumColours; ++i) {
-    for (int j = 0; j < kSpectrumColours; ++j) {
-      const Rgb p = first.palette[i], q = second.palette[j];
-      out->palette[i * kSpectrumColours + j] = Rgb{
-          uint8_t((p.r + q.r + 1) / 2), uint8_t((p.g + q.g + 1) / 2), uint8_t((p.b + q.b + 1) / 2)};
-    }
-  }
-  out->colours = kSpectrumColours * kSpectrumColours;
+  SetBlendPalette(palette, out);
 }

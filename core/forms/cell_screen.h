@@ -113,11 +113,12 @@ void PaintBorderStream(const uint8_t* stream, size_t bytes, Picture* canvas);
 // still by draw, or for any other frame the blend of the two.
 using DrawStillFrame = void (*)(const uint8_t* body, size_t bodyBytes, int frame, int palette,
                                 Picture* out);
-void RenderTwoFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
-                     const RenderOptions& options, Picture* out);
+void RenderTwoStillFrames(DrawStillFrame draw, const uint8_t* body, size_t bodyBytes,
+                          const RenderOptions& options, Picture* out);
 
-// Two 4-bit pictures of the same size shown in turn, as one 8-bit picture: the
-// colours a and b become entry a * 16 + b, the mean of the two, rounded half up.
-void BlendFrames(const Picture& first, const Picture& second, Picture* out);
+// Two 4-bit pictures of the same size in a palette selection, shown in turn, as
+// one 8-bit picture in the blend's palette (SetBlendPalette): the colours a and
+// b become entry a * 16 + b.
+void BlendFrames(const Picture& first, const Picture& second, int palette, Picture* out);
 
 #endif

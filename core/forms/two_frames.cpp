@@ -3,9 +3,7 @@
 
 #include "core/forms/spectrum_cells.h"
 
-namespace {
-
-void BlendPalette(int selection, Picture* out) {
+void SetBlendPalette(int selection, Picture* out) {
   Picture spectrum;
   SetSpectrumPalette(selection, &spectrum);
   for (int i = 0; i < kSpectrumColours; ++i) {
@@ -17,8 +15,6 @@ void BlendPalette(int selection, Picture* out) {
   }
   out->colours = kTwoFrameColours;
 }
-
-}  // namespace
 
 void RenderTwoFrames(const uint8_t* body, size_t bodyBytes, const RenderOptions& options,
                      int columns, int lines, FillCellLine fill, Picture* out) {
@@ -49,5 +45,5 @@ void RenderTwoFrames(const uint8_t* body, size_t bodyBytes, const RenderOptions&
       }
     }
   }
-  BlendPalette(options.palette, out);
+  SetBlendPalette(options.palette, out);
 }

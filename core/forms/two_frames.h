@@ -31,6 +31,10 @@ inline void SetCellColours(uint8_t attribute, int c, CellLine* out) {
   out->paper[c] = uint8_t(((attribute >> 3) & 7) | bright);
 }
 
+// The 256 entries of the blend in a palette selection: entry a * 16 + b is the
+// mean of Spectrum colours a and b, rounded half up.
+void SetBlendPalette(int selection, Picture* out);
+
 // The picture the options ask for, columns x 8 by lines: one frame alone in
 // the Spectrum's 16 colours, or the blend of both, where the colours a and b of
 // a pixel become entry a * 16 + b, their mean rounded half up.
