@@ -176,6 +176,10 @@ void CheckGalleryFormsB(const uint8_t* data, size_t size) {
     const uint8_t* body = data + got.bodyOffset;
     const std::string want = ExpectedGalleryFormB(body, got.bodyBytes, extension);
     if (want.empty()) continue;  // a form of another family
+    // A header that proves a form of another family (a .bsp the size of an
+    // .hrg) comes before the size.
+    const ScreenFormat* wanted = FormNamed(want.c_str());
+    if (got.format != wanted && got.format->probe && wanted && !wanted->probe) continue;
     MIRN_FUZZ_CHECK(want == got.format->name);
     if (std::find(checked, checked + checkedCount, got.format) != checked + checkedCount) continue;
     checked[checkedCount++] = got.format;

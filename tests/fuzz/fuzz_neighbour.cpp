@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,26 +73,43 @@ std::string LastComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// A tape, disk or snapshot by its name: one of six extensions, in any case.
-bool NamedAsContainer(const std::string& name) {
+// The extension of a name, in lower case; empty when it has none.
+std::string LowerExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || name.find_first_of("\\/:", dot) != std::string::npos)
-    return false;
+    return std::string();
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* known : {"tap", "tzx", "trd", "scl", "sna", "z80"})
-    if (extension == known) return true;
+  return extension;
+}
+
+bool ExtensionIn(const std::string& name, std::initializer_list<const char*> known) {
+  const std::string extension = LowerExtension(name);
+  for (const char* k : known)
+    if (extension == k) return true;
   return false;
 }
 
+// A tape, disk, snapshot or archive by its name, in any case.
+bool NamedAsContainer(const std::string& name) {
+  return ExtensionIn(name, {"tap", "tzx", "pzx", "trd", "scl", "dsk", "sna", "z80", "szx", "sp",
+                            "rzx", "zip", "gz"});
+}
+
+// A form that only its header proves, which may have any size: .bsp, character
+// cells and ZX Evolution pictures.
+bool NamedAsHeaderForm(const std::string& name) {
+  return ExtensionIn(name, {"bsp", "chr$", "ch$", "sxg"});
+}
+
 // Could the entry be the neighbour at all, before any file is opened? Of the
-// listed sizes, only 6912 and 6929 are screens; any file named as a container
-// may hold one.
+// listed sizes, only 6912 and 6929 are screens; any file named as a container,
+// or as a form its header proves, may hold one.
 bool Eligible(const Entry& e, const std::string& current, int direction, NameCompare cmp) {
   if (!e.name.empty() && e.name[0] == '.') return false;
   if (e.name.size() > 255) return false;
-  const bool container = e.size > 0 && NamedAsContainer(e.name);
-  if (e.size != 6912 && e.size != 6929 && !container && !(e.attributes & kReparsePointAttribute))
+  const bool named = e.size > 0 && (NamedAsContainer(e.name) || NamedAsHeaderForm(e.name));
+  if (e.size != 6912 && e.size != 6929 && !named && !(e.attributes & kReparsePointAttribute))
     return false;
   return Sign(cmp(current.c_str(), e.name.c_str())) == -direction;
 }
