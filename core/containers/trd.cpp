@@ -83,7 +83,7 @@ DiskFile DescribeFile(const uint8_t* entry) {
   CopyTrimmedName(entry, kNameBytes, described.name, sizeof described.name);
   described.code = entry[kTypeAt] == kCodeType;
   described.length = ReadLittleEndian(entry + kLengthAt, kLengthWidth);
-  described.screenLength = IsFormBodySize(described.length);
+  described.screenLength = IsFormBodyFile(described.name, described.length);
   return described;
 }
 
@@ -150,8 +150,8 @@ ContainerResult ListTrd(const ByteSource& file, ScreenFound found, void* context
     described = DescribeFile(entry);
     const uint8_t sector = entry[kFirstSectorAt];
     described.offset = (uint64_t(entry[kFirstTrackAt]) * kSectorsPerTrack + sector) * kSectorBytes;
-    described.fits =
-        sector < kSectorsPerTrack && FitsScreen(file, described.offset, entry[kSectorCountAt], described.length);
+    described.fits = sector < kSectorsPerTrack &&
+                     FitsScreen(file, described.offset, entry[kSectorCountAt], described.length);
   }
   return DeliverScreens(file, catalogue, found, context, reason);
 }

@@ -219,9 +219,11 @@ bool MayBeScreenFile(const char* name, uint64_t size) {
   return false;
 }
 
-bool IsFormBodySize(uint64_t bytes) {
+bool IsFormBodyFile(const char* name, uint64_t bytes) {
   for (const ScreenFormat* form : kForms)
-    if (!form->probe && form->bytes == bytes) return true;
+    if (!form->probe && form->bytes == bytes &&
+        (!form->byExtension || HasExtensionIn(name, form->extensions)))
+      return true;
   return false;
 }
 

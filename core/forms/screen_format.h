@@ -97,9 +97,10 @@ bool MayBeScreenSize(uint64_t size);
 // or the extension of a form that its header proves, within that form's bounds.
 bool MayBeScreenFile(const char* name, uint64_t size);
 
-// True when some form known by its size has a body of exactly this many bytes:
-// what a disk's catalogue entry must give for the file to be looked at.
-bool IsFormBodySize(uint64_t bytes);
+// True when some form known by its size has a body of exactly this many bytes
+// and, if that size is shared, the name has its extension: what a disk's
+// catalogue entry must give for the file to be looked at.
+bool IsFormBodyFile(const char* name, uint64_t bytes);
 
 // The largest body any form has, and the largest screen file with its wrapper.
 uint32_t LargestScreenBody();

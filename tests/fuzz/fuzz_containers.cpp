@@ -131,9 +131,10 @@ ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens)
   return cut ? ContainerResult::kLies : ContainerResult::kDone;
 }
 
-// TRD likewise: the catalogue's files of some form's length that lie inside
-// the image, the first CODE one (or else the first) before the others; a lie
-// only when files of such a length there are but none of them fits.
+// TRD likewise: the catalogue's files of some form's length (a shared length
+// only under that form's extension) that lie inside the image, the first CODE
+// one (or else the first) before the others; a lie only when files of such a
+// length there are but none of them fits.
 ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
   if (size > 655360) return ContainerResult::kNotThis;
   if (size < 2048) return ContainerResult::kNotThis;
@@ -141,7 +142,11 @@ ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens)
   bool any = false;
   for (size_t at = 0; at < 2048 && data[at] != 0; at += 16) {
     const size_t length = ReadWord(data + at + 11);
-    if (data[at] == 1 || !IsFormBodySize(length)) continue;
+    // The file's name is its eight bytes less the spaces that pad them.
+    char name[9] = {};
+    std::memcpy(name, data + at, 8);
+    for (size_t end = 8; end > 0 && name[end - 1] == ' '; --end) name[end - 1] = '\0';
+    if (data[at] == 1 || !IsFormBodyFile(name, length)) continue;
     any = true;
     const uint8_t* entry = data + at;
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;

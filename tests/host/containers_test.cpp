@@ -416,6 +416,12 @@ std::vector<DiskCase> MakeDiskCases() {
       {"no file of 6912",
        {MakeOtherFile("boot", 'B', 300, 5), MakeOtherFile("code", 'C', 40000, 6)},
        {ContainerResult::kDone, {}, {}}},
+      // 768 bytes is a font as often as an attribute picture, 3072 a table as
+      // often as a Stellar picture: only their extensions make them pictures.
+      {"CODE files of lengths that only an extension makes pictures, before the screen",
+       {MakeOtherFile("font", 'C', 768, 8), MakeOtherFile("table", 'C', 3072, 9),
+        MakeScreenFile("ok", 'C', 39)},
+       {ContainerResult::kDone, {39}, {"ok"}}},
   };
 }
 
@@ -503,6 +509,11 @@ TEST(TrdContainer, AnImageCutAfterItsLastUsedTrackShowsTheScreensThatFit) {
     c.alter(image);
     ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
   }
+  // A font past the end is no screen, so it tells no lie.
+  Bytes fonts = MakeTrd({MakeOtherFile("font", 'C', 768, 3)});
+  fonts.resize(fonts.size() - 100);
+  ExpectListing(ListScreens(FindTrd(), fonts), {ContainerResult::kDone, {}, {}},
+                "a font cut by the image's end");
   // A screen of another type that fits comes before a CODE screen that does not.
   Bytes image = MakeTrd({MakeScreenFile("shot", 'C', 53), MakeScreenFile("pic", 'B', 54)});
   image[15] = 150;

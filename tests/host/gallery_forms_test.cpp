@@ -541,9 +541,14 @@ TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
   const Body mc4 = RandomBytes(7680, 60), bsc = RandomBytes(11136, 61);
   const Body tricolour = RandomBytes(18432, 62), standard = RandomBytes(6912, 63);
   const std::vector<DiskFileFixture> files = {
-      {"boot", 'B', 0, MakeFileBytes(1200, 1)},  {"lyra", 'C', 49152, mc4},
-      {"notes", 'C', 0, MakeFileBytes(7681, 2)}, {"aurora", 'C', 32768, bsc},
-      {"parrot", 'C', 40000, tricolour},         {"screen", 'C', 16384, standard},
+      {"boot", 'B', 0, MakeFileBytes(1200, 1)},
+      {"lyra", 'C', 49152, mc4},
+      {"notes", 'C', 0, MakeFileBytes(7681, 2)},
+      {"aurora", 'C', 32768, bsc},
+      {"parrot.3", 'C', 40000, tricolour},
+      {"screen", 'C', 16384, standard},
+      // Tricolour's length without its extension is data, as in a folder.
+      {"level", 'C', 0, MakeFileBytes(18432, 3)},
   };
   for (const char* disk : {"Gallery (2015) [art & demos].trd", "Gallery v1.2 (art).SCL"}) {
     const ContainerFormat* format = ContainerForName(disk);
@@ -555,7 +560,7 @@ TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
     const char* reason = nullptr;
     EXPECT_EQ(ContainerResult::kDone, format->list(MemorySource(&memory), Collect, &found, &reason))
         << disk;
-    EXPECT_EQ((std::vector<std::string>{"lyra", "aurora", "parrot", "screen"}), found.names)
+    EXPECT_EQ((std::vector<std::string>{"lyra", "aurora", "parrot.3", "screen"}), found.names)
         << disk;
     ASSERT_EQ(4u, found.screens.size()) << disk;
     EXPECT_TRUE(found.screens[0] == mc4) << disk;
