@@ -15,43 +15,9 @@
 #include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/container_listing.h"
 
 namespace {
-
-// Every screen a lister delivers, and how the walk ended.
-struct Listing {
-  ContainerResult result;
-  std::vector<Bytes> screens;
-  std::vector<std::string> names;
-  std::string reason;
-  uint64_t bytesRead;
-};
-
-struct Collector {
-  Listing* listing;
-  size_t stopAfter;
-};
-
-bool Collect(void* context, const ContainerScreen& screen) {
-  auto* collector = static_cast<Collector*>(context);
-  collector->listing->screens.push_back(Bytes(screen.bytes, screen.bytes + screen.size));
-  collector->listing->names.push_back(screen.name);
-  return collector->listing->screens.size() < collector->stopAfter;
-}
-
-Listing ListScreens(const ContainerFormat& format, const Bytes& file,
-                    size_t stopAfter = size_t(-1)) {
-  MemoryBytes memory = {file.data(), file.size()};
-  CountedSource counted = {MemorySource(&memory), 0};
-  const ByteSource source = CountingSource(&counted);
-  Listing listing = {};
-  Collector collector = {&listing, stopAfter};
-  const char* reason = nullptr;
-  listing.result = format.list(source, Collect, &collector, &reason);
-  listing.reason = reason ? reason : "";
-  listing.bytesRead = counted.bytesRead;
-  return listing;
-}
 
 const ContainerFormat& FindFormat(const char* name) {
   const ContainerFormat* format = ContainerForName(name);
@@ -86,7 +52,8 @@ struct Expected {
   std::vector<std::string> names;
 };
 
-void ExpectListing(const Listing& listing, const Expected& expected, const std::string& what) {
+void ExpectListing(const ContainerListing& listing, const Expected& expected,
+                   const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(listing.result, expected.result) << listing.reason;
   ASSERT_EQ(listing.screens.size(), expected.seeds.size());
@@ -196,7 +163,8 @@ TEST(TapContainer, TakesTheRuleScreensInTapeOrder) {
        JoinBytes({Bytes{0x2B, 0x00}, Bytes(42, 0)}),
        {ContainerResult::kLies, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTap(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases)
+    ExpectListing(ListContainerScreens(FindTap(), c.tape), c.expected, c.what);
 }
 
 TEST(TapContainer, ACodeBlockLoadedAtTheScreenPutsItsFirstBytesThere) {
@@ -229,7 +197,8 @@ TEST(TapContainer, ACodeBlockLoadedAtTheScreenPutsItsFirstBytesThere) {
            {MakeTapeHeader(kTapeCode, "TIpic", 6970, kScreenAddress), MakeFillerBlock(6000, 9)}),
        {ContainerResult::kDone, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTap(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases)
+    ExpectListing(ListContainerScreens(FindTap(), c.tape), c.expected, c.what);
 }
 
 TEST(TapContainer, ATapeCutShortAfterItsScreenStillYieldsIt) {
@@ -238,9 +207,9 @@ TEST(TapContainer, ATapeCutShortAfterItsScreenStillYieldsIt) {
                            {MakeTapeHeader(kTapeCode, "screen", kScreenBytes, kScreenAddress),
                             MakeScreenBlock(11), MakeFillerBlock(20000, 6)})),
       12000);
-  ExpectListing(ListScreens(FindTap(), tape, 1), {ContainerResult::kDone, {11}, {"screen"}},
-                "stopped after the first screen");
-  ExpectListing(ListScreens(FindTap(), tape), {ContainerResult::kLies, {11}, {"screen"}},
+  ExpectListing(ListContainerScreens(FindTap(), tape, 1),
+                {ContainerResult::kDone, {11}, {"screen"}}, "stopped after the first screen");
+  ExpectListing(ListContainerScreens(FindTap(), tape), {ContainerResult::kLies, {11}, {"screen"}},
                 "walked on to the cut");
   MemoryBytes memory = {tape.data(), tape.size()};
   std::vector<uint8_t> out(kLargestScreenBody);
@@ -285,9 +254,10 @@ TEST(TzxContainer, StepsOverEveryOtherBlockByItsLength) {
          MakeTzxStandard(MakeScreenBlock(21, 0x00)), stepped});
     const std::string what = "block " + FormatHex(c.id);
     if (c.carriesData)
-      ExpectListing(ListScreens(FindTzx(), tzx), {ContainerResult::kDone, {21}, {""}}, what);
+      ExpectListing(ListContainerScreens(FindTzx(), tzx), {ContainerResult::kDone, {21}, {""}},
+                    what);
     else
-      ExpectListing(ListScreens(FindTzx(), tzx),
+      ExpectListing(ListContainerScreens(FindTzx(), tzx),
                     {ContainerResult::kDone, {20, 21}, {"Cybernoid", ""}}, what);
   }
 }
@@ -298,8 +268,8 @@ TEST(TzxContainer, EveryBlockLengthOnePastTheEndLies) {
     if (stepped.size() == 1) continue;  // an ID alone has no length to run past the end
     const Bytes tzx = ChopEnd(MakeTzx({MakeTzxStandard(MakeScreenBlock(22)), stepped}), 1);
     const std::string what = "block " + FormatHex(c.id) + " cut by one";
-    ExpectListing(ListScreens(FindTzx(), tzx), {ContainerResult::kLies, {22}, {""}}, what);
-    ExpectListing(ListScreens(FindTzx(), tzx, 1), {ContainerResult::kDone, {22}, {""}},
+    ExpectListing(ListContainerScreens(FindTzx(), tzx), {ContainerResult::kLies, {22}, {""}}, what);
+    ExpectListing(ListContainerScreens(FindTzx(), tzx, 1), {ContainerResult::kDone, {22}, {""}},
                   what + ", stopped at the screen");
   }
 }
@@ -340,7 +310,8 @@ TEST(TzxContainer, TakesScreensFromStandardAndTurboBlocks) {
        {ContainerResult::kLies, {}, {}}},
       {"a TAP named TZX", MakeTap({MakeScreenBlock(28)}), {ContainerResult::kNotThis, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTzx(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases)
+    ExpectListing(ListContainerScreens(FindTzx(), c.tape), c.expected, c.what);
 }
 
 TEST(TzxContainer, TakesScreensFromPureDataAndBareCustomBlocks) {
@@ -380,7 +351,8 @@ TEST(TzxContainer, TakesScreensFromPureDataAndBareCustomBlocks) {
        JoinBytes({MakeTzx({}), Bytes{0x14, 0x57, 0x03, 0xAE, 0x06, 0x08, 0xE8, 0x03, 0x02, 0x1B}}),
        {ContainerResult::kLies, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindTzx(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases)
+    ExpectListing(ListContainerScreens(FindTzx(), c.tape), c.expected, c.what);
 }
 
 // ---- TRD and SCL ------------------------------------------------------------
@@ -427,12 +399,12 @@ std::vector<DiskCase> MakeDiskCases() {
 
 TEST(TrdContainer, TakesCodeScreensFirstThenEveryOtherInCatalogueOrder) {
   for (const DiskCase& c : MakeDiskCases())
-    ExpectListing(ListScreens(FindTrd(), MakeTrd(c.files)), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindTrd(), MakeTrd(c.files)), c.expected, c.what);
 }
 
 TEST(SclContainer, TakesCodeScreensFirstThenEveryOtherInCatalogueOrder) {
   for (const DiskCase& c : MakeDiskCases())
-    ExpectListing(ListScreens(FindScl(), MakeScl(c.files)), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindScl(), MakeScl(c.files)), c.expected, c.what);
 }
 
 struct ImageCase {
@@ -480,7 +452,7 @@ TEST(TrdContainer, PassesOverEntriesThatDoNotFitAndSkipsDeletedOnes) {
   for (const ImageCase& c : cases) {
     Bytes image = MakeTrd(files);
     c.alter(image);
-    ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindTrd(), image), c.expected, c.what);
   }
 }
 
@@ -507,17 +479,17 @@ TEST(TrdContainer, AnImageCutAfterItsLastUsedTrackShowsTheScreensThatFit) {
   for (const ImageCase& c : cases) {
     Bytes image = whole;
     c.alter(image);
-    ExpectListing(ListScreens(FindTrd(), image), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindTrd(), image), c.expected, c.what);
   }
   // A font past the end is no screen, so it tells no lie.
   Bytes fonts = MakeTrd({MakeOtherFile("font", 'C', 768, 3)});
   fonts.resize(fonts.size() - 100);
-  ExpectListing(ListScreens(FindTrd(), fonts), {ContainerResult::kDone, {}, {}},
+  ExpectListing(ListContainerScreens(FindTrd(), fonts), {ContainerResult::kDone, {}, {}},
                 "a font cut by the image's end");
   // A screen of another type that fits comes before a CODE screen that does not.
   Bytes image = MakeTrd({MakeScreenFile("shot", 'C', 53), MakeScreenFile("pic", 'B', 54)});
   image[15] = 150;
-  ExpectListing(ListScreens(FindTrd(), image), {ContainerResult::kDone, {54}, {"pic"}},
+  ExpectListing(ListContainerScreens(FindTrd(), image), {ContainerResult::kDone, {54}, {"pic"}},
                 "a CODE screen outside, a BASIC one inside");
 }
 
@@ -547,14 +519,15 @@ TEST(SclContainer, RefusesCountsAndFilesThatDoNotFit) {
   for (const ImageCase& c : cases) {
     Bytes scl = MakeScl(files);
     c.alter(scl);
-    ExpectListing(ListScreens(FindScl(), scl), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindScl(), scl), c.expected, c.what);
   }
 }
 
 // ---- SNA --------------------------------------------------------------------
 
 TEST(SnaContainer, Takes48KScreenAfterTheHeader) {
-  ExpectListing(ListScreens(FindSna(), MakeSna48(40)), {ContainerResult::kDone, {40}, {""}}, "48K");
+  ExpectListing(ListContainerScreens(FindSna(), MakeSna48(40)),
+                {ContainerResult::kDone, {40}, {""}}, "48K");
 }
 
 TEST(SnaContainer, Takes128KBankFiveOrSevenByThePort) {
@@ -565,7 +538,7 @@ TEST(SnaContainer, Takes128KBankFiveOrSevenByThePort) {
     const Bytes sna = MakeSna128(banks, port);
     const int paged = port & 7;
     EXPECT_EQ(sna.size(), paged == 2 || paged == 5 ? 147487u : 131103u);
-    ExpectListing(ListScreens(FindSna(), sna),
+    ExpectListing(ListContainerScreens(FindSna(), sna),
                   {ContainerResult::kDone, {uint8_t(seed + shown)}, {}},
                   "port " + std::to_string(port));
   }
@@ -595,7 +568,8 @@ TEST(SnaContainer, RefusesOtherLengthsAndLengthsThatDoNotFitThePort) {
        {ContainerResult::kLies, {}, {}}},
       {"shorter than a header", Bytes(26, 0), {ContainerResult::kNotThis, {}, {}}},
   };
-  for (const TapeCase& c : cases) ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
+  for (const TapeCase& c : cases)
+    ExpectListing(ListContainerScreens(FindSna(), c.tape), c.expected, c.what);
 }
 
 TEST(SnaContainer, ASnapshotCutShortShowsTheScreenItStillHolds) {
@@ -632,10 +606,10 @@ TEST(SnaContainer, ASnapshotCutShortShowsTheScreenItStillHolds) {
        {ContainerResult::kNotThis, {}, {}}},
   };
   for (const TapeCase& c : cases) {
-    ExpectListing(ListScreens(FindSna(), c.tape), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindSna(), c.tape), c.expected, c.what);
     // Stopped at the screen, the walk has nothing more to say.
     if (!c.expected.seeds.empty())
-      ExpectListing(ListScreens(FindSna(), c.tape, 1),
+      ExpectListing(ListContainerScreens(FindSna(), c.tape, 1),
                     {ContainerResult::kDone, c.expected.seeds, {""}},
                     c.what + std::string(", stopped"));
   }
@@ -690,7 +664,7 @@ TEST(Z80Container, TakesTheScreenPageOfEveryVersionCompressedOrNot) {
       cases.push_back({row.what + how, row.snapshot, {ContainerResult::kDone, {row.shown}, {""}}});
   }
   for (const SnapshotCase& c : cases)
-    ExpectListing(ListScreens(FindZ80(), c.snapshot), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindZ80(), c.snapshot), c.expected, c.what);
 }
 
 // A version 3 48K snapshot whose page 8 (the last) is the compressed bytes given.
@@ -730,7 +704,8 @@ TEST(Z80Container, TakesTheTimexDisplayThePortChooses) {
       for (const auto& d : displays) {
         const std::string what = "mode " + std::to_string(mode) + ", port " +
                                  std::to_string(d.port) + (packed ? ", compressed" : ", stored");
-        const Listing listing = ListScreens(FindZ80(), MakeZ80Timex(mode, d.port, pages, packed));
+        const ContainerListing listing =
+            ListContainerScreens(FindZ80(), MakeZ80Timex(mode, d.port, pages, packed));
         EXPECT_EQ(listing.result, ContainerResult::kDone) << what << ": " << listing.reason;
         ASSERT_EQ(listing.screens.size(), 1u) << what;
         EXPECT_TRUE(listing.screens[0] == d.display) << what;
@@ -798,7 +773,7 @@ TEST(Z80Container, RefusesPagesThatDoNotMakeTheirBytes) {
       {"shorter than a header", Bytes(29, 1), {ContainerResult::kNotThis, {}, {}}},
   };
   for (const SnapshotCase& c : cases)
-    ExpectListing(ListScreens(FindZ80(), c.snapshot), c.expected, c.what);
+    ExpectListing(ListContainerScreens(FindZ80(), c.snapshot), c.expected, c.what);
 }
 
 // ---- What a probe reads -----------------------------------------------------
@@ -839,7 +814,7 @@ TEST(ContainerProbe, ReadsHeadersAndTheScreenOnly) {
       {"a 128K SNA", FindSna, MakeSna128(Make128KBanks(130), 0x08), 137},
   };
   for (const ProbeCase& c : cases) {
-    const Listing listing = ListScreens(c.format(), c.file, 1);
+    const ContainerListing listing = ListContainerScreens(c.format(), c.file, 1);
     ExpectListing(listing, {ContainerResult::kDone, {c.seed}, {}}, c.what);
     std::cout << c.what << ": " << c.file.size() << " bytes, the probe read " << listing.bytesRead
               << "\n";
@@ -880,7 +855,8 @@ TEST(ContainerProbe, EveryFormatRefusesAFileLargerThanAnyRealOneUnread) {
     for (uint64_t size : {format.largestFile + 1, uint64_t(2) << 30, ~uint64_t(0)}) {
       ZeroFile file = {size, 0, 0};
       const char* reason = nullptr;
-      const ContainerResult result = format.list(ZeroSource(&file), Collect, nullptr, &reason);
+      const ContainerResult result =
+          format.list(ZeroSource(&file), CollectListedScreen, nullptr, &reason);
       EXPECT_EQ(result, ContainerResult::kNotThis) << format.name << " of " << size;
       EXPECT_NE(reason, nullptr) << format.name;
       EXPECT_EQ(file.reads, 0u) << format.name << " of " << size;
@@ -907,7 +883,8 @@ TEST(ContainerProbe, ZeroFilledTapesAreAnsweredInFewReads) {
     const ContainerFormat* format = ContainerForName(c.name);
     ASSERT_NE(format, nullptr) << c.name;
     ZeroFile file = {c.size, 0, 0};
-    const ContainerResult result = format->list(ZeroSource(&file), Collect, nullptr, nullptr);
+    const ContainerResult result =
+        format->list(ZeroSource(&file), CollectListedScreen, nullptr, nullptr);
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_LE(file.reads, c.mostReads) << c.name;
     std::cout << c.name << ": " << file.reads << " reads, " << file.bytesRead << " bytes\n";

@@ -11,6 +11,7 @@
 #include "core/containers/container.h"
 #include "core/forms/screen_format.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/container_listing.h"
 #include "tests/support/reference_forms.h"
 #include "tests/support/reference_gallery_forms.h"
 
@@ -525,18 +526,6 @@ TEST(GalleryForms, ListingsTakeEveryFormsSizeAndTurnTheRestAway) {
   for (const Case& c : cases) EXPECT_EQ(c.may, MayBeScreenFile(c.name, c.size)) << c.name;
 }
 
-struct Found {
-  std::vector<Body> screens;
-  std::vector<std::string> names;
-};
-
-bool Collect(void* context, const ContainerScreen& screen) {
-  auto* found = static_cast<Found*>(context);
-  found->screens.emplace_back(screen.bytes, screen.bytes + screen.size);
-  found->names.emplace_back(screen.name);
-  return true;
-}
-
 TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
   const Body mc4 = RandomBytes(7680, 60), bsc = RandomBytes(11136, 61);
   const Body tricolour = RandomBytes(18432, 62), standard = RandomBytes(6912, 63);
@@ -555,11 +544,8 @@ TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
     ASSERT_NE(nullptr, format) << disk;
     const Body image =
         std::string(disk).find(".trd") != std::string::npos ? MakeTrd(files) : MakeScl(files);
-    MemoryBytes memory = {image.data(), image.size()};
-    Found found;
-    const char* reason = nullptr;
-    EXPECT_EQ(ContainerResult::kDone, format->list(MemorySource(&memory), Collect, &found, &reason))
-        << disk;
+    const ContainerListing found = ListContainerScreens(*format, image);
+    EXPECT_EQ(ContainerResult::kDone, found.result) << disk << ": " << found.reason;
     EXPECT_EQ((std::vector<std::string>{"lyra", "aurora", "parrot.3", "screen"}), found.names)
         << disk;
     ASSERT_EQ(4u, found.screens.size()) << disk;
@@ -569,6 +555,8 @@ TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
     EXPECT_TRUE(found.screens[3] == standard) << disk;
 
     // The first CODE file of a form's length is the disk's first screen.
+    MemoryBytes memory = {image.data(), image.size()};
+    const char* reason = nullptr;
     uint8_t body[kLargestScreenBody];
     IdentifiedScreen screen{};
     ASSERT_EQ(ContainerResult::kDone,

@@ -14,47 +14,16 @@
 #include "core/forms/screen_format.h"
 #include "core/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/container_listing.h"
 #include "tests/support/more_container_fixtures.h"
 
 namespace {
 
-struct Listing {
-  ContainerResult result;
-  std::vector<Bytes> screens;
-  std::vector<std::string> names;
-  std::string reason;
-  uint64_t bytesRead;
-  uint32_t bytesInflated;
-};
-
-struct Collector {
-  Listing* listing;
-  size_t stopAfter;
-};
-
-bool Collect(void* context, const ContainerScreen& screen) {
-  auto* collector = static_cast<Collector*>(context);
-  collector->listing->screens.push_back(Bytes(screen.bytes, screen.bytes + screen.size));
-  collector->listing->names.push_back(screen.name);
-  return collector->listing->screens.size() < collector->stopAfter;
-}
-
-Listing ListScreens(const char* name, const Bytes& file, size_t stopAfter = size_t(-1)) {
-  Listing listing = {};
+ContainerListing ListScreens(const char* name, const Bytes& file, size_t stopAfter = size_t(-1)) {
   const ContainerFormat* format = ContainerForName(name);
   EXPECT_NE(format, nullptr) << name;
-  if (!format) return listing;
-  MemoryBytes memory = {file.data(), file.size()};
-  CountedSource counted = {MemorySource(&memory), 0};
-  const ByteSource source = CountingSource(&counted);
-  Collector collector = {&listing, stopAfter};
-  const char* reason = nullptr;
-  const uint32_t inflatedBefore = InflatedByteCount();
-  listing.result = format->list(source, Collect, &collector, &reason);
-  listing.bytesInflated = InflatedByteCount() - inflatedBefore;
-  listing.reason = reason ? reason : "";
-  listing.bytesRead = counted.bytesRead;
-  return listing;
+  if (!format) return {};
+  return ListContainerScreens(*format, file, stopAfter);
 }
 
 // One listing's expected outcome: the screens by the seed of their pattern.
@@ -68,7 +37,7 @@ struct Case {
 void ExpectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Listing listing = ListScreens(c.name, c.file);
+    const ContainerListing listing = ListScreens(c.name, c.file);
     EXPECT_EQ(listing.result, c.result) << listing.reason;
     if (c.result == ContainerResult::kLies || c.result == ContainerResult::kNotThis) {
       EXPECT_FALSE(listing.reason.empty());
@@ -184,7 +153,7 @@ TEST(SzxContainer, RefusesFilesThatLie) {
 
 TEST(SzxContainer, AProbeInflatesOnlyTheScreenOfOnePage) {
   const Bytes szx = MakeSzx128(Make128KBanks(30), 0x08, true);
-  const Listing listing = ListScreens("Batman (1988)(Ocean)[128K].szx", szx);
+  const ContainerListing listing = ListScreens("Batman (1988)(Ocean)[128K].szx", szx);
   ASSERT_EQ(listing.screens.size(), 1u);
   std::cout << "SZX of " << szx.size() << " bytes: " << listing.bytesRead << " bytes read, "
             << listing.bytesInflated << " inflated\n";
@@ -381,12 +350,12 @@ TEST(TzxLoadingScreen, ComesFirstWhereverItLiesOnTheTape) {
 TEST(TzxLoadingScreen, StopsTheWalkWhenTheCallerHasItsScreen) {
   const Bytes tzx =
       MakeTzx({MakeTzxStandard(MakeScreenBlock(64)), MakeTzxLoadingScreen(MakeScreen(65))});
-  const Listing first = ListScreens("Savage (1988)(Firebird).tzx", tzx, 1);
+  const ContainerListing first = ListScreens("Savage (1988)(Firebird).tzx", tzx, 1);
   ASSERT_EQ(first.screens.size(), 1u);
   EXPECT_TRUE(first.screens[0] == MakeScreen(65));
   EXPECT_EQ(first.result, ContainerResult::kDone);
   // A tape that lies after its loading screen still shows nothing past it.
-  const Listing lying = ListScreens("Savage (1988)(Firebird)[a].tzx", Chop(tzx, 1));
+  const ContainerListing lying = ListScreens("Savage (1988)(Firebird)[a].tzx", Chop(tzx, 1));
   EXPECT_EQ(lying.result, ContainerResult::kLies);
 }
 
@@ -437,7 +406,7 @@ TEST(DskContainer, HandsOverWholeFilesOfAnyFormWithTheirHeaders) {
                                   {"PICTURE.MLT", multicolour},
                                   {"HEADERED.SCR", headered},
                                   {"DELETED.SCR", MakeScreen(76), 0xE5}});
-  const Listing listing = ListScreens("Head over Heels (1987)(Ocean)[+3].dsk", dsk);
+  const ContainerListing listing = ListScreens("Head over Heels (1987)(Ocean)[+3].dsk", dsk);
   EXPECT_EQ(listing.result, ContainerResult::kDone) << listing.reason;
   ASSERT_EQ(listing.screens.size(), 3u);
   EXPECT_TRUE(listing.screens[0] == ulaPlus) << "the bare file ends where its form does";
@@ -501,7 +470,7 @@ TEST(DskContainer, ReadsOnlyTheCatalogueAndTheFilesItTakes) {
                                   {"MUSIC.BIN", MakeFileBytes(30000, 8)},
                                   {"SCREEN.SCR", WithPlus3DosHeader(MakeScreen(82))}};
   const Bytes dsk = MakePlus3Dsk(files);
-  const Listing listing = ListScreens("Savage (1988)(Firebird)[+3].dsk", dsk, 1);
+  const ContainerListing listing = ListScreens("Savage (1988)(Firebird)[+3].dsk", dsk, 1);
   ASSERT_EQ(listing.screens.size(), 1u);
   std::cout << "+3 disk of " << dsk.size() << " bytes: " << listing.bytesRead << " bytes read\n";
   // The disk block, track headers, the directory, the loader and the screen;
