@@ -8,7 +8,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
-#include "core/containers/nested_source.h"
+#include "core/containers/packed_source.h"
 #include "tests/support/more_container_fixtures.h"
 
 namespace {
@@ -27,18 +27,18 @@ void Measure(const Probe& probe) {
   static uint8_t body[kLargestScreenBody];
   MemoryBytes memory = {probe.file.data(), probe.file.size()};
   uint64_t bytesRead = 0;
-  uint32_t bytesInflated = 0;
+  uint64_t bytesInflated = 0;
   bool found = false;
   std::vector<double> perProbe;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kProbesPerRound; ++i) {
       CountedSource counted = {MemorySource(&memory), 0};
-      const uint32_t inflatedBefore = InflatedByteCount();
+      const uint64_t inflatedBefore = BytesInflated();
       IdentifiedScreen screen;
       found = FindFirstContainerScreen(*format, CountingSource(&counted), body, &screen, nullptr) ==
               ContainerResult::kDone;
-      bytesInflated = InflatedByteCount() - inflatedBefore;
+      bytesInflated = BytesInflated() - inflatedBefore;
       bytesRead = counted.bytesRead;
     }
     const std::chrono::duration<double, std::micro> spent =
@@ -46,10 +46,10 @@ void Measure(const Probe& probe) {
     perProbe.push_back(spent.count() / kProbesPerRound);
   }
   std::sort(perProbe.begin(), perProbe.end());
-  std::printf("%-44s %8zu bytes: %s, read %7llu, inflated %6u, %8.1f us a probe (median)\n",
+  std::printf("%-44s %8zu bytes: %s, read %7llu, inflated %6llu, %8.1f us a probe (median)\n",
               probe.name, probe.file.size(), found ? "screen" : "none  ",
-              static_cast<unsigned long long>(bytesRead), bytesInflated,
-              perProbe[perProbe.size() / 2]);
+              static_cast<unsigned long long>(bytesRead),
+              static_cast<unsigned long long>(bytesInflated), perProbe[perProbe.size() / 2]);
 }
 
 }  // namespace

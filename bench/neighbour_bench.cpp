@@ -29,6 +29,7 @@
 #include "core/neighbour.h"
 #include "core/win32_io.h"
 #include "core/containers/packed_member.h"
+#include "core/containers/packed_source.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 
@@ -171,11 +172,11 @@ void PrintArchiveProbe(const char* label, const Bytes& archive, const char* name
   CountedSource counted = {MemorySource(&memory), 0};
   static uint8_t body[kLargestScreenBody];
   FileScreen screen = {};
-  const uint64_t inflated = BytesInflatedByMembers();
+  const uint64_t inflated = BytesInflated();
   const bool found = ReadFirstScreen(CountingSource(&counted), name, body, &screen);
   std::printf("%-28s %8zu %8zu %10llu %13llu   (%s)\n", label, archive.size(), memberBytes,
               (unsigned long long)counted.bytesRead,
-              (unsigned long long)(BytesInflatedByMembers() - inflated),
+              (unsigned long long)(BytesInflated() - inflated),
               found ? "screen found" : "no screen");
 }
 

@@ -1,7 +1,5 @@
 // A file held inside an archive (a zip member, a gzip file's one file), stored
-// or deflated, and the rule for the screens it holds. A deflated file is seen
-// through a source that inflates only as far as the reads reach, so that a
-// tape's loading screen near its start costs a few kilobytes of inflating.
+// or deflated, and the rule for the screens it holds.
 #ifndef MIRN_CORE_CONTAINERS_PACKED_MEMBER_H
 #define MIRN_CORE_CONTAINERS_PACKED_MEMBER_H
 
@@ -10,6 +8,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/containers/packed_source.h"
 
 // The largest zip or gzip file that a caller holding files in memory hands a
 // lister whole: an archive of one tape, disk or snapshot (16 MiB at most) with
@@ -18,17 +17,6 @@ constexpr uint64_t kLargestArchiveFile = (uint64_t(16) << 20) + (uint64_t(64) <<
 
 // The part of a long member name that is kept: its base name's tail.
 constexpr size_t kMemberNameTailBytes = 256;
-
-enum class PackingMethod { kStored, kDeflated };
-
-struct PackedMember {
-  const ByteSource* archive;
-  uint64_t offset;       // where its packed bytes begin in the archive
-  uint64_t packedBytes;  // how many the archive says they are
-  uint64_t size;         // its length unpacked, as the archive states it
-  uint32_t crc;          // the CRC-32 of its unpacked bytes, as stated
-  PackingMethod method;
-};
 
 enum class MemberStep {
   kGoOn,  // no screen here, or the callback wants more
@@ -45,16 +33,12 @@ bool MayHoldPackedScreen(const char* name, uint64_t size);
 // is read whole, its CRC checked and its bytes handed to found; a tape, disk or
 // snapshot is walked by its own lister over the member's bytes. For kLies,
 // reason gets why.
-MemberStep ListPackedMember(const PackedMember& member, const char* name, ScreenFound found,
+MemberStep ListPackedMember(const PackedFile& member, const char* name, ScreenFound found,
                             void* context, const char** reason);
 
 // Copies a member's name, from its last '/' or '\\' on, into a ContainerScreen
 // name; a name too long to fit loses letters before its extension, which is what
 // identification reads. length is the name's length, which need not end in 0.
 void CopyMemberBaseName(const char* name, size_t length, char* out, size_t capacity);
-
-// How many bytes packed members have inflated in this process: what a probe of a
-// zipped tape costs beyond the bytes it read.
-uint64_t BytesInflatedByMembers();
 
 #endif

@@ -14,6 +14,7 @@
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
 #include "core/containers/nested_source.h"
+#include "core/containers/packed_source.h"
 #include "core/extension.h"
 
 namespace {
@@ -67,11 +68,11 @@ ContainerResult ListSnapshot(const ByteSource& file, uint64_t offset, uint64_t b
     const ByteSource snapshot = SliceSource(&slice, file, dataAt, dataBytes);
     result = inner->list(snapshot, found, context, &innerReason);
   } else {
-    InflatingSource* inflating = StartInflating(file, dataAt, dataBytes, inflatedBytes);
+    const PackedFile packed = {&file, dataAt, dataBytes, inflatedBytes, Packing::kZlib, false, 0};
+    PackedSource* inflating = StartUnpacking(packed);
     if (!inflating) return Lie(reason, "no memory for the snapshot");
-    const ByteSource snapshot = InflatedSource(inflating);
-    result = inner->list(snapshot, found, context, &innerReason);
-    StopInflating(inflating);
+    result = inner->list(UnpackedSource(inflating), found, context, &innerReason);
+    StopUnpacking(inflating);
   }
   // A snapshot that is not what its extension says is a recording that lies.
   if (result == ContainerResult::kNotThis) return Lie(reason, "snapshot is not of its format");

@@ -12,7 +12,7 @@
 
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
-#include "core/containers/nested_source.h"
+#include "core/containers/packed_source.h"
 #include "core/spectrum_screen.h"
 
 namespace {
@@ -71,11 +71,12 @@ ContainerResult DeliverPage(const ByteSource& file, const PagePlace& page, Scree
     if (!ReadBytesAt(file, page.offset, screen, sizeof screen))
       return Lie(reason, "page could not be read");
   } else {
-    InflatingSource* inflating = StartInflating(file, page.offset, page.bytes, kPageBytes);
+    const PackedFile packed = {&file,          page.offset, page.bytes, kPageBytes,
+                               Packing::kZlib, false,       0};
+    PackedSource* inflating = StartUnpacking(packed);
     if (!inflating) return Lie(reason, "no memory for the page");
-    const ByteSource inflated = InflatedSource(inflating);
-    const bool read = ReadBytesAt(inflated, 0, screen, sizeof screen);
-    StopInflating(inflating);
+    const bool read = ReadBytesAt(UnpackedSource(inflating), 0, screen, sizeof screen);
+    StopUnpacking(inflating);
     if (!read) return Lie(reason, "compressed page is damaged or short");
   }
   ContainerScreen delivered = {};

@@ -183,7 +183,7 @@ bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, Entry* entry)
 
 // Where a member's bytes lie, by its local header: before the central directory.
 bool LocateMember(const ByteSource& file, const Entry& entry, uint64_t directoryAt,
-                  PackedMember* member) {
+                  PackedFile* member) {
   uint8_t header[kLocalHeaderBytes];
   if (entry.localAt > directoryAt || directoryAt - entry.localAt < kLocalHeaderBytes ||
       !ReadBytesAt(file, entry.localAt, header, sizeof header) ||
@@ -196,9 +196,9 @@ bool LocateMember(const ByteSource& file, const Entry& entry, uint64_t directory
   if (dataAt > directoryAt || entry.packedBytes > directoryAt - dataAt ||
       (stored && entry.packedBytes != entry.size))
     return false;
-  *member = PackedMember{
-      &file,      dataAt,    entry.packedBytes,
-      entry.size, entry.crc, stored ? PackingMethod::kStored : PackingMethod::kDeflated};
+  *member = PackedFile{
+      &file, dataAt,   entry.packedBytes, entry.size, stored ? Packing::kStored : Packing::kDeflate,
+      true,  entry.crc};
   return true;
 }
 
@@ -219,7 +219,7 @@ ContainerResult ListZip(const ByteSource& raw, ScreenFound found, void* context,
         (entry.method != kMethodStored && entry.method != kMethodDeflated) ||
         !MayHoldPackedScreen(entry.name, entry.size))
       continue;
-    PackedMember member;
+    PackedFile member;
     if (!LocateMember(file, entry, directory.offset, &member)) return Lie(reason, kBadMember);
     const MemberStep step = ListPackedMember(member, entry.name, found, context, reason);
     if (step == MemberStep::kStop) return ContainerResult::kDone;

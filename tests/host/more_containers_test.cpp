@@ -10,7 +10,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
-#include "core/containers/nested_source.h"
+#include "core/containers/packed_source.h"
 #include "core/forms/screen_format.h"
 #include "core/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"

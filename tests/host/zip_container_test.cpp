@@ -19,6 +19,7 @@
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
+#include "core/containers/packed_source.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"
@@ -107,10 +108,10 @@ Probe ReadArchive(const Bytes& file, const std::string& name) {
   static uint8_t body[kLargestScreenBody];
   Probe probe = {};
   const char* reason = nullptr;
-  const uint64_t inflatedBefore = BytesInflatedByMembers();
+  const uint64_t inflatedBefore = BytesInflated();
   probe.found =
       ReadFirstScreen(CountingSource(&counted), name.c_str(), body, &probe.screen, &reason);
-  probe.bytesInflated = BytesInflatedByMembers() - inflatedBefore;
+  probe.bytesInflated = BytesInflated() - inflatedBefore;
   probe.bytesRead = counted.bytesRead;
   probe.reason = reason ? reason : "";
   if (probe.found) probe.body.assign(body, body + probe.screen.bodyBytes);

@@ -10,7 +10,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
-#include "core/containers/nested_source.h"
+#include "core/containers/packed_source.h"
 
 struct ContainerListing {
   ContainerResult result;
@@ -18,7 +18,7 @@ struct ContainerListing {
   std::vector<std::string> names;
   std::string reason;
   uint64_t bytesRead;
-  uint32_t bytesInflated;
+  uint64_t bytesInflated;
 };
 
 struct ListingCollector {
@@ -43,9 +43,9 @@ inline ContainerListing ListContainerScreens(const ContainerFormat& format,
   ContainerListing listing = {};
   ListingCollector collector = {&listing, stopAfter};
   const char* reason = nullptr;
-  const uint32_t inflatedBefore = InflatedByteCount();
+  const uint64_t inflatedBefore = BytesInflated();
   listing.result = format.list(source, CollectListedScreen, &collector, &reason);
-  listing.bytesInflated = InflatedByteCount() - inflatedBefore;
+  listing.bytesInflated = BytesInflated() - inflatedBefore;
   listing.reason = reason ? reason : "";
   listing.bytesRead = counted.bytesRead;
   return listing;

@@ -1,0 +1,52 @@
+// A file packed inside another (a zip or gzip member, an SZX page, the snapshot
+// inside an RZX recording), seen as a file of its own and unpacked no further
+// than its reader asks: a tape's loading screen near its start costs a few
+// kilobytes of inflating, and a reader may step back to bytes it has passed.
+#ifndef MIRN_CORE_CONTAINERS_PACKED_SOURCE_H
+#define MIRN_CORE_CONTAINERS_PACKED_SOURCE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/byte_source.h"
+
+enum class Packing {
+  kStored,   // the bytes as they are
+  kDeflate,  // a bare deflate stream, as zip and gzip hold it
+  kZlib,     // a deflate stream behind zlib's header, as SZX and RZX hold it
+};
+
+struct PackedFile {
+  const ByteSource* outer;
+  uint64_t offset;       // where its packed bytes begin in outer
+  uint64_t packedBytes;  // how many outer says they are
+  uint64_t size;         // its length unpacked, as stated
+  Packing packing;
+  bool crcStated;  // zip and gzip state the CRC-32 of the unpacked bytes
+  uint32_t crc;
+};
+
+struct PackedSource;
+
+// Null when no memory can be had for it. The file's bytes are kept as they are
+// unpacked, up to its stated size.
+PackedSource* StartUnpacking(const PackedFile& file);
+void StopUnpacking(PackedSource* source);
+
+// The file as a source of its stated size. Once it is found not to fit what is
+// stated (damaged, unreadable, ending short of its size or going on past it,
+// ending before or after its packed bytes do, or, once read whole, of another
+// CRC-32), every read gives nothing.
+ByteSource UnpackedSource(PackedSource* source);
+
+// The file's first bytes, unpacked as far as that; null when they cannot be had.
+const uint8_t* UnpackFirst(PackedSource* source, uint64_t bytes);
+
+// Why the file does not fit what is stated; null while it does.
+const char* UnpackingFault(const PackedSource* source);
+
+// Every byte inflated in this process so far: the difference across a probe is
+// what it inflated.
+uint64_t BytesInflated();
+
+#endif
