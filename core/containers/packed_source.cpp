@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kInputPieceBytes = 4096;
 // A lister reads a few bytes at a time (a tape's block lengths, its headers);
 // unpacking at least this much more on each read that needs more keeps the
-// calls into zlib few, and a read that ends this close to the file's end
-// unpacks it to the end, so that the stream's end is checked.
+// calls into zlib few. Where a CRC is stated, a read that ends this close to
+// the file's end unpacks it to the end, so that the whole file is checked.
 constexpr size_t kUnpackAheadBytes = 4096;
 constexpr size_t kFirstCapacity = 16384;
 constexpr const char* kDamaged = "damaged deflate stream";
@@ -105,7 +105,7 @@ bool Produce(PackedSource& s, uint64_t want) {
   if (s.produced >= want) return !s.fault;
   if (s.fault) return false;
   uint64_t target = want > s.produced + kUnpackAheadBytes ? want : s.produced + kUnpackAheadBytes;
-  if (size - (target < size ? target : size) < kUnpackAheadBytes) target = size;
+  if (target > size || (s.file.crcStated && size - target < kUnpackAheadBytes)) target = size;
   if (!Reserve(s, size_t(target) + 1)) return false;
   const size_t before = s.produced;
   if (s.file.packing == Packing::kStored) {
