@@ -37,8 +37,8 @@ class ThumbnailProvider final : public IInitializeWithStream, public IThumbnailP
   ThumbnailProvider(const ThumbnailProvider&) = delete;
   ThumbnailProvider& operator=(const ThumbnailProvider&) = delete;
 
-  // The provider holds the largest screen body, too much for a thread's stack
-  // and more than the C++ runtime's allocator need bring into the DLL.
+  // The process heap, so that the C++ runtime's allocator need not be brought
+  // into the DLL.
   static void* operator new(size_t bytes) noexcept { return HeapAlloc(GetProcessHeap(), 0, bytes); }
   static void operator delete(void* object) { HeapFree(GetProcessHeap(), 0, object); }
 
@@ -76,11 +76,17 @@ class ThumbnailProvider final : public IInitializeWithStream, public IThumbnailP
     *alpha = WTSAT_UNKNOWN;
     if (!stream_) return E_UNEXPECTED;
     StreamFile file;
+    if (!OpenStreamFile(stream_, &file)) return E_FAIL;
+    // The largest body is too much for a thread's stack, and Explorer may keep
+    // many providers alive at once: it is held only while one draws.
+    auto* body = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kLargestScreenBody));
+    if (!body) return E_OUTOFMEMORY;
     FileScreen screen;
-    if (!OpenStreamFile(stream_, &file) || !ReadFirstScreen(file.source, file.name, body_, &screen))
-      return E_FAIL;
+    const bool read = ReadFirstScreen(file.source, file.name, body, &screen);
     Picture scratch, shown;
-    RenderShownPicture(body_, screen, ReadStoredPalette(), &scratch, &shown);
+    if (read) RenderShownPicture(body, screen, ReadStoredPalette(), &scratch, &shown);
+    HeapFree(GetProcessHeap(), 0, body);
+    if (!read) return E_FAIL;
     const ThumbnailSize size =
         FitThumbnailSize(shown.width, shown.height, int(side < kLargestSide ? side : kLargestSide));
     if (size.width == 0) return E_INVALIDARG;
@@ -100,7 +106,6 @@ class ThumbnailProvider final : public IInitializeWithStream, public IThumbnailP
  private:
   LONG references_ = 1;
   IStream* stream_ = nullptr;
-  uint8_t body_[kLargestScreenBody];
 };
 
 }  // namespace
