@@ -1,5 +1,5 @@
-// Reading a stored or deflated member, inflated no further than its reader asks
-// for, and handing out the screens it holds.
+// The screens a zip or gzip member holds, its bytes read through a packed-file
+// source.
 #include "core/containers/packed_member.h"
 
 #include <cstring>
