@@ -1,8 +1,9 @@
 // Any bytes as a would-be screen file: recognition must accept exactly the two
-// screen forms, and whatever is accepted must decode pixel for pixel as the
-// reference rules say, under every palette selection. Every input is also
-// decoded as a screen of its own (its first 6912 bytes, zero-padded), so the
-// decoder sees arbitrary display files and not only the accepted ones.
+// screen forms (unless another form's header comes first), and whatever is
+// accepted must decode pixel for pixel as the reference rules say, under every
+// palette selection. Every input is also decoded as a screen of its own (its
+// first 6912 bytes, zero-padded), so the decoder sees arbitrary display files
+// and not only the accepted ones.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,13 +95,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// True when a body of the standard screen's length begins with the header of
+// another form (a ZX Evolution picture of 6912 bytes): the header proves that
+// form before the size proves a screen.
+bool HeaderProvesAnotherForm(const uint8_t* body) {
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (forms[i] != &kStandardScreen && forms[i]->probe &&
+        forms[i]->probe(body, kFormHeadBytes, kScreenBytes))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A standard screen is bare at 6912 bytes, or behind a Hobeta header that
-  // gives the body length twice at offset 11.
+  // gives the body length twice at offset 11, unless its first bytes are
+  // another form's header.
   const bool hobetaHeader =
       size >= 15 && data[11] == 0x00 && data[12] == 0x1B && data[13] == 0x00 && data[14] == 0x1B;
-  const bool raw = size == 6912;
-  const bool hobeta = size == 6929 && hobetaHeader;
+  const bool raw = size == 6912 && !HeaderProvesAnotherForm(data);
+  const bool hobeta = size == 6929 && hobetaHeader && !HeaderProvesAnotherForm(data + 17);
 
   // Whatever the table knows, a size it turns away is never a screen.
   IdentifiedScreen screen;
