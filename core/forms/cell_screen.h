@@ -27,32 +27,6 @@ struct CellLayout {
   uint16_t lowerHalfTable;
 };
 
-// For each four bits of a bitmap byte (the most significant leftmost), a mask of
-// the two output bytes with a nibble of ones for every set bit: pixel i lies in
-// output byte i / 2, in its high nibble when i is even.
-struct NibbleMasks {
-  uint16_t mask[16];
-};
-
-constexpr NibbleMasks MakeNibbleMasks() {
-  NibbleMasks t{};
-  for (int n = 0; n < 16; ++n) {
-    uint16_t m = 0;
-    for (int i = 0; i < 4; ++i)
-      if (n & (8 >> i)) m = uint16_t(m | 0xFu << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0)));
-    t.mask[n] = m;
-  }
-  return t;
-}
-
-inline constexpr NibbleMasks kNibbleMasks = MakeNibbleMasks();
-
-// The four output bytes of a bitmap byte's eight 4-bit pixels, the first in the
-// lowest byte, with every set bit's nibble all ones.
-inline uint32_t NibbleMaskOf(uint8_t bits) {
-  return uint32_t(kNibbleMasks.mask[bits >> 4]) | uint32_t(kNibbleMasks.mask[bits & 15]) << 16;
-}
-
 // The standard screen's layout, and the multicolour 8 x 4 form's: the bitmap,
 // then a table for the upper four lines of every cell and one for the lower four.
 inline constexpr CellLayout kStandardCells = {CellLayout::Bitmap::kInterleaved, 3,

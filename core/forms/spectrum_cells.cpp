@@ -3,31 +3,12 @@
 
 #include "core/palettes.h"
 
-uint8_t AttributeInPhase(uint8_t a, int flashPhase) {
-  if (flashPhase == 0 || !(a & kFlashBit)) return a;
-  return uint8_t((a & (kFlashBit | kBrightBit)) | (a & 7) << 3 | ((a >> 3) & 7));
-}
-
 int InkOf(uint8_t a) {
   return (a & 7) + ((a & kBrightBit) ? 8 : 0);
 }
 
 int PaperOf(uint8_t a) {
   return ((a >> 3) & 7) + ((a & kBrightBit) ? 8 : 0);
-}
-
-// Without a table: the multiplication puts bit 7 - i of the byte into bit 0 of
-// byte i; the even and odd pixels are then paired into the nibbles of 4 bytes.
-void WriteEightPixels(uint8_t bits, int ink, int paper, uint8_t* out) {
-  const uint64_t spread = (uint64_t(bits) * 0x8040201008040201u >> 7) & 0x0101010101010101u;
-  uint64_t w = (spread & 0x00FF00FF00FF00FFu) << 4 | ((spread >> 8) & 0x00FF00FF00FF00FFu);
-  w = (w | w >> 8) & 0x0000FFFF0000FFFFu;
-  const uint32_t mask = uint32_t(w | w >> 16) * 0xFu;
-  const uint32_t v = (uint32_t(ink) * 0x11111111u & mask) | (uint32_t(paper) * 0x11111111u & ~mask);
-  out[0] = uint8_t(v);
-  out[1] = uint8_t(v >> 8);
-  out[2] = uint8_t(v >> 16);
-  out[3] = uint8_t(v >> 24);
 }
 
 void SetSpectrumPalette(int selection, Picture* out) {
