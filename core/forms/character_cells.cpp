@@ -51,8 +51,7 @@ void DrawCells(const uint8_t* body, int flashPhase, int palette, Picture* out) {
     uint8_t* row = out->Row(y);
     for (int c = 0; c < columns; ++c, cell += kCellBytes) {
       const uint8_t a = AttributeInPhase(cell[kCell], flashPhase);
-      const int bright = (a >> 3) & 8;
-      WriteEightPixels(cell[y % kCell], (a & 7) | bright, ((a >> 3) & 7) | bright, row + 4 * c);
+      WriteEightPixels(cell[y % kCell], InkOf(a), PaperOf(a), row + 4 * c);
     }
   }
   SetSpectrumPalette(palette, out);

@@ -3,14 +3,6 @@
 
 #include "core/palettes.h"
 
-int InkOf(uint8_t a) {
-  return (a & 7) + ((a & kBrightBit) ? 8 : 0);
-}
-
-int PaperOf(uint8_t a) {
-  return ((a >> 3) & 7) + ((a & kBrightBit) ? 8 : 0);
-}
-
 void SetSpectrumPalette(int selection, Picture* out) {
   const uint8_t* quads = kPaletteTables[PaletteIndexOf(selection)];
   for (int i = 0; i < kSpectrumColours; ++i)

@@ -14,8 +14,14 @@ inline uint8_t AttributeInPhase(uint8_t a, int flashPhase) {
   return uint8_t((a & (kFlashBit | kBrightBit)) | (a & 7) << 3 | ((a >> 3) & 7));
 }
 
-int InkOf(uint8_t attribute);    // 0-15, bright included
-int PaperOf(uint8_t attribute);  // 0-15, bright included
+// 0-15, bright included: the bright bit shifted down is the 8 of the bright colours.
+static_assert(kBrightBit >> 3 == 8, "bright is bit 6");
+inline int InkOf(uint8_t a) {
+  return (a & 7) | ((a & kBrightBit) >> 3);
+}
+inline int PaperOf(uint8_t a) {
+  return ((a >> 3) & 7) | ((a & kBrightBit) >> 3);
+}
 
 // For each four bits of a bitmap byte (the most significant leftmost), a mask of
 // the two output bytes with a nibble of ones for every set bit: pixel i lies in

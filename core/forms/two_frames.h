@@ -6,6 +6,7 @@
 #define MIRN_CORE_FORMS_TWO_FRAMES_H
 
 #include "core/forms/screen_format.h"
+#include "core/forms/spectrum_cells.h"
 #include "core/picture.h"
 
 constexpr int kTwoFrameColours = kSpectrumColours * kSpectrumColours;
@@ -26,9 +27,8 @@ using FillCellLine = void (*)(const uint8_t* body, size_t bodyBytes, int frame, 
 
 // Ink and paper of column c from a Spectrum attribute.
 inline void SetCellColours(uint8_t attribute, int c, CellLine* out) {
-  const int bright = (attribute >> 3) & 8;
-  out->ink[c] = uint8_t((attribute & 7) | bright);
-  out->paper[c] = uint8_t(((attribute >> 3) & 7) | bright);
+  out->ink[c] = uint8_t(InkOf(attribute));
+  out->paper[c] = uint8_t(PaperOf(attribute));
 }
 
 // The 256 entries of the blend in a palette selection: entry a * 16 + b is the
