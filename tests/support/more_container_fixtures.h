@@ -317,15 +317,15 @@ inline Plus3Disk LayOutPlus3(const std::vector<Plus3File>& files, Plus3Geometry 
                  std::vector<Bytes>(size_t(geometry.tracks) * geometry.sectors, Bytes(512, 0xE5))};
   if (geometry.writeFormatRecord) {
     const uint8_t record[16] = {0,
-                              0,
-                              geometry.tracks,
-                              geometry.sectors,
-                              2,
-                              geometry.reservedTracks,
-                              3,
-                              geometry.directoryBlocks,
-                              0x2A,
-                              0x52};
+                                0,
+                                geometry.tracks,
+                                geometry.sectors,
+                                2,
+                                geometry.reservedTracks,
+                                3,
+                                geometry.directoryBlocks,
+                                0x2A,
+                                0x52};
     std::memcpy(disk.sectors[0].data(), record, sizeof record);
   }
   Bytes directory(size_t(geometry.directoryBlocks) * 1024, 0xE5);

@@ -187,8 +187,7 @@ class KeptUserSettings {
   KeptUserSettings() {
     // The settings key and those above it that are missing now are the run's
     // to remove again afterwards.
-    for (std::string k = kSettingsKey; k.find('\\') != std::string::npos;
-         k.erase(k.rfind('\\'))) {
+    for (std::string k = kSettingsKey; k.find('\\') != std::string::npos; k.erase(k.rfind('\\'))) {
       HKEY key;
       if (RegOpenKeyExA(HKEY_CURRENT_USER, k.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         RegCloseKey(key);
@@ -204,8 +203,8 @@ class KeptUserSettings {
       v.present = RegQueryValueExA(key, v.name, nullptr, &v.type, nullptr, &size) == ERROR_SUCCESS;
       v.bytes.resize(size);
       if (v.present && size > 0)
-        v.present = RegQueryValueExA(key, v.name, nullptr, &v.type, v.bytes.data(), &size) ==
-                    ERROR_SUCCESS;
+        v.present =
+            RegQueryValueExA(key, v.name, nullptr, &v.type, v.bytes.data(), &size) == ERROR_SUCCESS;
       v.bytes.resize(v.present ? size : 0);
     }
     RegCloseKey(key);
