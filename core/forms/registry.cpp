@@ -5,6 +5,7 @@
 
 #include "core/containers/cursor.h"
 #include "core/extension.h"
+#include "core/spectrum_screen.h"
 #include "core/forms/screen_format.h"
 
 // One row per form; each form's descriptor lives in its file under core/forms/.
@@ -109,11 +110,7 @@ uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
 }
 
 bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
-  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
-  if (ReadLittleEndian(header + kPlus3DosFileLengthOffset, kLongWidth) != fileBytes) return false;
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
-  return uint8_t(sum) == header[kPlus3DosChecksumOffset];
+  return IsPlus3DosHeader(header) && Plus3DosFileBytes(header) == fileBytes;
 }
 
 const ScreenFormat* IdentifyBody(const uint8_t* head, size_t headBytes, uint64_t bodyBytes,
@@ -219,12 +216,27 @@ bool MayBeScreenFile(const char* name, uint64_t size) {
   return false;
 }
 
-bool IsFormBodyFile(const char* name, uint64_t bytes) {
+bool IsDiskScreen(const IdentifiedScreen& screen, const char* name) {
+  return screen.bodyBytes == kScreenBytes || screen.format->probe ||
+         HasExtensionIn(name, screen.format->extensions);
+}
+
+bool IsDiskScreenByName(const char* name, uint64_t bytes) {
+  if (bytes == kScreenBytes) return true;
   for (const ScreenFormat* form : kForms)
-    if (!form->probe && form->bytes == bytes &&
-        (!form->byExtension || HasExtensionIn(name, form->extensions)))
-      return true;
+    if (!form->probe && form->bytes == bytes && HasExtensionIn(name, form->extensions)) return true;
   return false;
+}
+
+bool IsPlus3DosHeader(const uint8_t* header) {
+  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
+  return uint8_t(sum) == header[kPlus3DosChecksumOffset];
+}
+
+uint32_t Plus3DosFileBytes(const uint8_t* header) {
+  return ReadLittleEndian(header + kPlus3DosFileLengthOffset, kLongWidth);
 }
 
 uint32_t LargestScreenBody() {

@@ -146,7 +146,7 @@ ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens)
     char name[9] = {};
     std::memcpy(name, data + at, 8);
     for (size_t end = 8; end > 0 && name[end - 1] == ' '; --end) name[end - 1] = '\0';
-    if (data[at] == 1 || !IsFormBodyFile(name, length)) continue;
+    if (data[at] == 1 || !IsDiskScreenByName(name, length)) continue;
     any = true;
     const uint8_t* entry = data + at;
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
