@@ -97,7 +97,6 @@ constexpr uint32_t kMostNarrowBlocks = 256;
 constexpr uint32_t kMostDirectoryBytes = 16 * 16384;  // 16 directory blocks of 16K at most
 
 // The +3DOS header: a signature, then at 11 the file's length with the header.
-constexpr int kLongWidth = 4;
 
 struct Disk {
   const ByteSource* file;
