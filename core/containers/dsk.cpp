@@ -49,7 +49,6 @@ constexpr size_t kTrackSizeTableAt = 0x34;
 constexpr size_t kMostTrackEntries = kInfoBytes - kTrackSizeTableAt;
 constexpr uint64_t kTrackSizeUnit = 256;
 constexpr unsigned kMostSides = 2;
-constexpr int kWordWidth = 2;
 // Every track entry at its largest.
 constexpr uint64_t kLargestDsk = kInfoBytes + kMostTrackEntries * 0xFFFF;
 
@@ -139,7 +138,7 @@ ContainerResult OpenDisk(const ByteSource& file, Disk* disk, const char** reason
   disk->trackCount = size_t(info[kTracksAt]) * disk->sides;
   if (disk->sides == 0 || disk->sides > kMostSides || disk->trackCount > kMostTrackEntries)
     return Lie(reason, "disk information block has no sound geometry");
-  const uint64_t standardBytes = ReadLittleEndian(info + kTrackSizeAt, kWordWidth);
+  const uint64_t standardBytes = ReadLittleEndian16(info + kTrackSizeAt);
   uint64_t at = kInfoBytes;
   for (size_t i = 0; i < disk->trackCount; ++i) {
     const uint64_t bytes =
@@ -181,7 +180,7 @@ bool LocateSector(Disk* disk, unsigned cylinder, unsigned side, unsigned id, uin
     const uint8_t* entry = header + kSectorListAt + i * kSectorEntryBytes;
     uint64_t stored = 0;
     if (disk->extended) {
-      stored = ReadLittleEndian(entry + kStoredBytesAt, kWordWidth);
+      stored = ReadLittleEndian16(entry + kStoredBytesAt);
     } else if (trackCode <= kLargestSizeCode) {
       stored = uint64_t(kRecordBytes) << trackCode;
     } else {
@@ -358,8 +357,8 @@ ContainerResult ReadFileBytes(DiskWalk& walk, const uint8_t* first, uint64_t wan
     }
     if (!entry) return Lie(reason, "file has an extent missing");
     const uint32_t k = uint32_t(*filled % entryBytes / g.blockBytes);
-    const uint32_t block = g.wideBlocks ? ReadLittleEndian(entry + kBlocksAt + 2 * k, kWordWidth)
-                                        : entry[kBlocksAt + k];
+    const uint32_t block =
+        g.wideBlocks ? ReadLittleEndian16(entry + kBlocksAt + 2 * k) : entry[kBlocksAt + k];
     if (block < g.directoryBlocks || block >= g.blockCount)
       return Lie(reason, "file's block lies outside the disk");
     if (!ReadBlock(walk.disk, g, block, walk.block))

@@ -39,7 +39,6 @@ constexpr uint64_t kLargestTrd = kTracksPerSide * kSides * kSectorsPerTrack * kS
 constexpr size_t kNameBytes = 8;
 constexpr size_t kTypeAt = 8;
 constexpr size_t kLengthAt = 11;
-constexpr int kLengthWidth = 2;
 constexpr size_t kSectorCountAt = 13;
 constexpr size_t kFirstSectorAt = 14;
 constexpr size_t kFirstTrackAt = 15;
@@ -83,7 +82,7 @@ DiskFile DescribeFile(const uint8_t* entry) {
   DiskFile described = {};
   CopyTrimmedName(entry, kNameBytes, described.name, sizeof described.name);
   described.code = entry[kTypeAt] == kCodeType;
-  described.length = ReadLittleEndian(entry + kLengthAt, kLengthWidth);
+  described.length = ReadLittleEndian16(entry + kLengthAt);
   described.namedScreen = IsDiskScreenByName(described.name, described.length);
   return described;
 }
