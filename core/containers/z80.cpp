@@ -211,7 +211,7 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
   while (BytesLeft(cursor) > 0) {
     uint8_t pageHeader[kPageHeaderBytes];
     if (!TakeBytes(cursor, pageHeader, sizeof pageHeader)) return CutShortBeforeScreen(reason);
-    const uint16_t length = uint16_t(ReadLittleEndian16(pageHeader));
+    const uint16_t length = ReadLittleEndian16(pageHeader);
     const uint64_t stored = length == kStoredPage ? kPageBytes : length;
     const uint64_t offset = cursor.offset;
     if (!SkipBytes(cursor, stored)) return CutShortBeforeScreen(reason);
@@ -255,7 +255,7 @@ ContainerResult ListZ80(const ByteSource& file, ScreenFound found, void* context
     return ListVersion1(file, header, found, context, reason);
   if (!ReadBytesAt(file, kFirstHeaderBytes, header + kFirstHeaderBytes, kExtraLengthBytes))
     return Lie(reason, "header runs past the end");
-  const uint16_t extraBytes = uint16_t(ReadLittleEndian16(header + kFirstHeaderBytes));
+  const uint16_t extraBytes = ReadLittleEndian16(header + kFirstHeaderBytes);
   if (extraBytes != kVersion2ExtraBytes && extraBytes != kVersion3ExtraBytes &&
       extraBytes != kVersion3LongExtraBytes) {
     if (reason) *reason = "unknown header length";

@@ -171,14 +171,14 @@ bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, ZipEntry* ent
       ReadLittleEndian32(fixed) != kCentralSignature)
     return false;
   *entry = ZipEntry{};
-  entry->flags = uint16_t(ReadLittleEndian16(fixed + kEntryFlagsAt));
-  entry->method = uint16_t(ReadLittleEndian16(fixed + kEntryMethodAt));
+  entry->flags = ReadLittleEndian16(fixed + kEntryFlagsAt);
+  entry->method = ReadLittleEndian16(fixed + kEntryMethodAt);
   entry->crc = ReadLittleEndian32(fixed + kEntryCrcAt);
   entry->packedBytes = ReadLittleEndian32(fixed + kEntryPackedAt);
   entry->size = ReadLittleEndian32(fixed + kEntrySizeAt);
   entry->localAt = ReadLittleEndian32(fixed + kEntryLocalAt);
   entry->nameAt = *at + kCentralEntryBytes;
-  entry->nameBytes = uint16_t(ReadLittleEndian16(fixed + kEntryNameLengthAt));
+  entry->nameBytes = ReadLittleEndian16(fixed + kEntryNameLengthAt);
   const uint64_t extraAt = entry->nameAt + entry->nameBytes;
   const uint64_t extraEnd = extraAt + ReadLittleEndian16(fixed + kEntryExtraLengthAt);
   *at = extraEnd + ReadLittleEndian16(fixed + kEntryCommentLengthAt);

@@ -92,7 +92,7 @@ void RenderSxg(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Pict
   const uint32_t entries = (l.pixelStart - l.paletteStart) / 2;
   for (int i = 0; i < colours; ++i) {
     out->palette[i] = uint32_t(i) < entries
-                          ? SxgColour(uint16_t(ReadLittleEndian16(body + l.paletteStart + 2 * i)))
+                          ? SxgColour(ReadLittleEndian16(body + l.paletteStart + 2 * i))
                           : Rgb{0, 0, 0};
   }
   out->colours = colours;
