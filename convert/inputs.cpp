@@ -14,12 +14,15 @@
 
 #include "convert/temp_names.h"
 #include "convert/signals.h"
+#include "core/extension.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kLongestExtension = 5;
+constexpr char kGzipExtension[] = "gz";
+const std::string kGzipSuffix = ".gz";
 
 struct FolderId {
   bool known;
@@ -154,10 +157,12 @@ bool IsExtension(const std::string& text) {
 
 std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number) {
   std::string stem = fileName;
-  const size_t dot = fileName.rfind('.');
+  // A gzip file is named after the one file inside: "Game.tap.gz" as "Game.tap".
+  if (stem.size() > kGzipSuffix.size() && HasExtensionIn(stem.c_str(), kGzipExtension))
+    stem.resize(stem.size() - kGzipSuffix.size());
+  const size_t dot = stem.rfind('.');
   // A leading dot makes a hidden name, not an extension.
-  if (dot != std::string::npos && dot > 0 && IsExtension(fileName.substr(dot + 1)))
-    stem.resize(dot);
+  if (dot != std::string::npos && dot > 0 && IsExtension(stem.substr(dot + 1))) stem.resize(dot);
   if (number > 0) stem += "-" + std::to_string(number);
   return stem + OutputExtension(format);
 }

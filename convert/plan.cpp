@@ -24,6 +24,7 @@
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
+#include "core/containers/packed_member.h"
 #include "core/screen_file.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +41,10 @@ bool CountScreen(void* context, const ContainerScreen& screen) {
 }
 
 // The screens a container gives, counted as a worker walking it finds them.
-int CountContainerScreens(const ContainerFormat& format, const ByteSource& source) {
+int CountContainerScreens(const ContainerFormat& format, const ByteSource& source,
+                          const char* name) {
   int count = 0;
-  format.list(source, CountScreen, &count, nullptr);
+  ListContainer(format, source, name, CountScreen, &count, nullptr);
   return count;
 }
 
@@ -53,7 +55,8 @@ int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
   int count = 0;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     int descriptor = fd;
-    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor});
+    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor},
+                                  input.path.c_str());
   }
   close(fd);
   return count;
@@ -75,13 +78,18 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
   const std::string folder = fs::path(job.input->path).parent_path().string();
   const bool sizeKnown = member->size != UINT64_MAX;
   const char* base = member->base.c_str();
-  if (member->base.empty() || (sizeKnown && !MayHoldScreen(base, member->size))) {
-    Decide(&member->plan, Outcome::kPassedOver, std::string());
+  if (!member->base.empty() && sizeKnown && member->size > MemberLimit(base) &&
+      IsNamedAsScreenOrContainer(base)) {
+    Decide(&member->plan, Outcome::kFailed,
+           DisplayMember(job, *member) + ": " + TooLargeText(base, member->size));
     return;
   }
-  if (sizeKnown && member->size > MemberLimit(base)) {
-    Decide(&member->plan, Outcome::kFailed,
-           DisplayMember(job, *member) + ": larger than any " + MemberKind(base));
+  // Which members may give screens is the viewer's rule for a zip's; a gzip
+  // file is the one archive inside an archive that is read here besides.
+  const bool mayHold = IsGzipName(base) ? MayHoldScreen(base, member->size)
+                                        : MayHoldPackedScreen(base, member->size);
+  if (member->base.empty() || (sizeKnown && !mayHold)) {
+    Decide(&member->plan, Outcome::kPassedOver, std::string());
     return;
   }
   const std::string namedAs = (fs::path(folder) / member->base).string();
@@ -96,7 +104,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
         MemberData::kRead) {
       MemoryBytes memory = {bytes.data(), bytes.size()};
-      numbered = CountContainerScreens(*container, MemorySource(&memory));
+      numbered = CountContainerScreens(*container, MemorySource(&memory), base);
     }
   }
   member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
@@ -119,7 +127,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       ReadArchiveMember(outer, size_t(kLargestNestedArchive), member.size, &bytes, &reason);
   OpenedArchive reader;
   if (data == MemberData::kRead)
-    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, stop);
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), member.base, &reason, stop);
   if (!reader) {
     Decide(&member.plan, Outcome::kFailed,
            who + ": " +
@@ -141,7 +149,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       break;
     }
     inner.base = MemberBaseName(inner.path, job->members[at].base);
-    if (IsArchiveName(inner.base))
+    if (IsPackedName(inner.base))
       Decide(&inner.plan, Outcome::kSkipped,
              DisplayMember(*job, inner) + ": an archive two levels down, not read");
     else
@@ -213,6 +221,9 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else if (IsArchiveName(input.path)) {
     PlanArchive(job, options, stop);
+  } else if (input.size > FileLimit(input.path.c_str()) &&
+             IsNamedAsScreenOrContainer(input.path.c_str())) {
+    Decide(&plan, Outcome::kFailed, who + ": " + TooLargeText(input.path.c_str(), input.size));
   } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
