@@ -48,6 +48,15 @@ int CountContainerScreens(const ContainerFormat& format, const ByteSource& sourc
   return count;
 }
 
+// A file named as a container that gives none of its screens but is a screen
+// by its size (6,912 bytes called x.tap) has its one output unnumbered, as
+// without --all: -1.
+int CountOrScreen(const ContainerFormat& format, const ByteSource& source, const char* name) {
+  const int count = CountContainerScreens(format, source, name);
+  IdentifiedScreen screen;
+  return count == 0 && IdentifyScreen(source, name, &screen) ? -1 : count;
+}
+
 int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
   const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -55,8 +64,8 @@ int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
   int count = 0;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     int descriptor = fd;
-    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor},
-                                  input.path.c_str());
+    count = CountOrScreen(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor},
+                          input.path.c_str());
   }
   close(fd);
   return count;
@@ -104,7 +113,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
         MemberData::kRead) {
       MemoryBytes memory = {bytes.data(), bytes.size()};
-      numbered = CountContainerScreens(*container, MemorySource(&memory), base);
+      numbered = CountOrScreen(*container, MemorySource(&memory), base);
     }
   }
   member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);

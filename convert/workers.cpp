@@ -371,7 +371,7 @@ size_t ReadNestedArchive(Run* run, size_t index, size_t m, ArchiveReader* outer,
     TakeMember(run, index, i, reader.get(), scratch);
   }
   if (!ending.empty() && !run->stop.load())
-    Record(run, index, (uint64_t(last) << 32) + 1, Outcome::kFailed, who + ": " + ending);
+    Record(run, index, EndingKey(last), Outcome::kFailed, who + ": " + ending);
   return last;
 }
 
