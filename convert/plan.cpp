@@ -24,6 +24,7 @@
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
+#include "core/containers/packed_member.h"
 #include "core/screen_file.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +41,20 @@ bool CountScreen(void* context, const ContainerScreen& screen) {
 }
 
 // The screens a container gives, counted as a worker walking it finds them.
-int CountContainerScreens(const ContainerFormat& format, const ByteSource& source) {
+int CountContainerScreens(const ContainerFormat& format, const ByteSource& source,
+                          const char* name) {
   int count = 0;
-  format.list(source, CountScreen, &count, nullptr);
+  ListContainer(format, source, name, CountScreen, &count, nullptr);
   return count;
+}
+
+// A file named as a container that gives none of its screens but is a screen
+// by its size (6,912 bytes called x.tap) has its one output unnumbered, as
+// without --all: -1.
+int CountOrScreen(const ContainerFormat& format, const ByteSource& source, const char* name) {
+  const int count = CountContainerScreens(format, source, name);
+  IdentifiedScreen screen;
+  return count == 0 && IdentifyScreen(source, name, &screen) ? -1 : count;
 }
 
 int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
@@ -53,7 +64,8 @@ int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
   int count = 0;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     int descriptor = fd;
-    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor});
+    count = CountOrScreen(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor},
+                          input.path.c_str());
   }
   close(fd);
   return count;
@@ -75,13 +87,18 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
   const std::string folder = fs::path(job.input->path).parent_path().string();
   const bool sizeKnown = member->size != UINT64_MAX;
   const char* base = member->base.c_str();
-  if (member->base.empty() || (sizeKnown && !MayHoldScreen(base, member->size))) {
-    Decide(&member->plan, Outcome::kPassedOver, std::string());
+  if (!member->base.empty() && sizeKnown && member->size > MemberLimit(base) &&
+      IsNamedAsScreenOrContainer(base)) {
+    Decide(&member->plan, Outcome::kFailed,
+           DisplayMember(job, *member) + ": " + TooLargeText(base, member->size));
     return;
   }
-  if (sizeKnown && member->size > MemberLimit(base)) {
-    Decide(&member->plan, Outcome::kFailed,
-           DisplayMember(job, *member) + ": larger than any " + MemberKind(base));
+  // Which members may give screens is the viewer's rule for a zip's; a gzip
+  // file is the one archive inside an archive that is read here besides.
+  const bool mayHold = IsGzipName(base) ? MayHoldScreen(base, member->size)
+                                        : MayHoldPackedScreen(base, member->size);
+  if (member->base.empty() || (sizeKnown && !mayHold)) {
+    Decide(&member->plan, Outcome::kPassedOver, std::string());
     return;
   }
   const std::string namedAs = (fs::path(folder) / member->base).string();
@@ -96,7 +113,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
         MemberData::kRead) {
       MemoryBytes memory = {bytes.data(), bytes.size()};
-      numbered = CountContainerScreens(*container, MemorySource(&memory));
+      numbered = CountOrScreen(*container, MemorySource(&memory), base);
     }
   }
   member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
@@ -119,7 +136,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       ReadArchiveMember(outer, size_t(kLargestNestedArchive), member.size, &bytes, &reason);
   OpenedArchive reader;
   if (data == MemberData::kRead)
-    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, stop);
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), member.base, &reason, stop);
   if (!reader) {
     Decide(&member.plan, Outcome::kFailed,
            who + ": " +
@@ -141,7 +158,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       break;
     }
     inner.base = MemberBaseName(inner.path, job->members[at].base);
-    if (IsArchiveName(inner.base))
+    if (IsPackedName(inner.base))
       Decide(&inner.plan, Outcome::kSkipped,
              DisplayMember(*job, inner) + ": an archive two levels down, not read");
     else
@@ -179,13 +196,14 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 // A screen named like its own output (shot.png in, shot.png out) is never its
 // own output's victim; and without --force an output that exists is left, and
 // with --update one newer than its input.
-void PlanExisting(const InputFile& input, const ConvertOptions& options, const std::string& who,
-                  Plan* plan) {
+void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
+  const InputFile& input = *job.input;
   if (plan->targets.size() != 1) return;
   struct stat st;
   if (lstat(plan->targets[0].c_str(), &st) != 0) return;
   if (st.st_dev == input.device && st.st_ino == input.inode) {
-    Decide(plan, Outcome::kSkipped, who + ": is its own output " + EscapeName(plan->targets[0]));
+    Decide(plan, Outcome::kSkipped,
+           Display(job) + ": is its own output " + EscapeName(plan->targets[0]));
     return;
   }
   if (options.force || !S_ISREG(st.st_mode)) return;
@@ -198,32 +216,37 @@ void PlanExisting(const InputFile& input, const ConvertOptions& options, const s
 
 void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
   const InputFile& input = *job->input;
-  const std::string who = Display(*job);
+  // The name alone says what a file may be: its folders need not be read
+  // again at each question, for each of thousands of files.
+  const char* name = input.path.c_str() + input.path.rfind('/') + 1;
+  const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
   if (input.listing) {
-    Decide(&plan, Outcome::kFailed, who + ": cannot list: " + ErrorText(input.error));
+    Decide(&plan, Outcome::kFailed, who() + ": cannot list: " + ErrorText(input.error));
   } else if (input.error != 0) {
-    Decide(&plan, Outcome::kFailed, who + ": cannot read: " + ErrorText(input.error));
+    Decide(&plan, Outcome::kFailed, who() + ": cannot read: " + ErrorText(input.error));
   } else if (!input.regular) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
-             input.folder ? who + ": a folder (-r descends into folders)"
-                          : who + ": not a regular file");
+             input.folder ? who() + ": a folder (-r descends into folders)"
+                          : who() + ": not a regular file");
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
-  } else if (IsArchiveName(input.path)) {
+  } else if (IsArchiveName(name)) {
     PlanArchive(job, options, stop);
-  } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
+  } else if (input.size > FileLimit(name) && IsNamedAsScreenOrContainer(name)) {
+    Decide(&plan, Outcome::kFailed, who() + ": " + TooLargeText(name, input.size));
+  } else if (!MayHoldScreen(name, input.size)) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
-             who + ": not a screen: " + std::to_string(input.size) + " bytes");
+             who() + ": not a screen: " + std::to_string(input.size) + " bytes");
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else {
-    const ContainerFormat* container = ContainerForName(input.path.c_str());
+    const ContainerFormat* container = ContainerForName(name);
     const int numbered = options.allScreens && container ? CountFileScreens(*container, input) : -1;
     plan.targets = TargetsFor(input.path, options, input.subfolder, numbered);
-    PlanExisting(input, options, who, &plan);
+    PlanExisting(*job, options, &plan);
   }
 }
 
@@ -251,7 +274,8 @@ Plan& PlanOf(Run* run, const Claimant& c) {
 void SettleClaims(Run* run) {
   std::unordered_map<std::string, std::vector<Claimant>> claims;
   const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
-    const bool container = ContainerForName(name.c_str()) != nullptr;
+    if (plan.targets.empty()) return;
+    const bool container = ContainerForName(name.c_str() + name.rfind('/') + 1) != nullptr;
     for (size_t s = 0; s < plan.targets.size(); ++s)
       claims[FoldedName(plan.targets[s])].push_back({j, m, s, container});
   };
@@ -347,13 +371,30 @@ void PlanRepeatedFiles(Run* run) {
   }
 }
 
+// The path from the root, without "." and ".." parts or doubled slashes; the
+// paths a listing makes have none, and are only joined to here.
+std::string AbsoluteName(const fs::path& here, const std::string& path) {
+  const bool plain = path.find("//") == std::string::npos &&
+                     path.find("/./") == std::string::npos &&
+                     path.find("/../") == std::string::npos && path.compare(0, 2, "./") != 0 &&
+                     path.compare(0, 3, "../") != 0 && path != "." && path != ".." &&
+                     (path.size() < 2 || path.compare(path.size() - 2, 2, "/.") != 0) &&
+                     (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0);
+  if (plain && !path.empty() && path[0] == '/') return path;
+  if (plain) return here.string() + "/" + path;
+  const fs::path p(path);
+  return (p.is_absolute() ? p : here / p).lexically_normal().string();
+}
+
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
   std::unordered_set<std::string> seen;
   std::vector<const InputFile*> kept;
   kept.reserve(files.size());
+  // Asked once: fs::absolute would ask the system for it at every file.
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
   for (const InputFile& file : files) {
-    if (file.regular && !file.listing &&
-        !seen.insert(fs::absolute(file.path).lexically_normal().string()).second)
+    if (file.regular && !file.listing && !seen.insert(AbsoluteName(here, file.path)).second)
       continue;
     kept.push_back(&file);
   }
