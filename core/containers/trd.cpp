@@ -22,6 +22,7 @@
 #include "core/containers/heap_block.h"
 #include "core/containers/nested_source.h"
 #include "core/forms/screen_format.h"
+#include "core/spectrum_screen.h"
 
 namespace {
 
@@ -105,6 +106,9 @@ ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile
 // True when the disk rule takes the file, by what its first bytes identify.
 bool IsScreenFile(const ByteSource& file, const DiskFile& entry) {
   if (entry.length == 0) return false;
+  // A file of a standard screen's length is one whatever its first bytes say,
+  // so a probe reads no more of it than the screen itself.
+  if (entry.length == kScreenBytes) return true;
   SlicedSource slice;
   const ByteSource bytes = SliceSource(&slice, file, entry.offset, entry.length);
   IdentifiedScreen identified;
