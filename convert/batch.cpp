@@ -4,13 +4,12 @@
 // does not; messages are held back and printed in input order.
 #include "convert/batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
+#include "convert/console.h"
 #include "convert/output_file.h"
 #include "convert/plan.h"
 #include "convert/progress.h"
@@ -41,7 +40,7 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
     // Stopped while planning: nothing was written, and nothing is told.
     WatchRun(nullptr);
     FinishSignalWatch();
-    return kSignalStatusBase + StopSignal();
+    return StopStatus();
   }
 
   const size_t total = run.jobs.size();
@@ -60,10 +59,10 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   bool folderFailed = false;
   if (!options.outputDir.empty() && !run.work.empty()) {
     std::error_code ec;
-    fs::create_directories(options.outputDir, ec);
+    fs::create_directories(fs::u8path(options.outputDir), ec);
     if (ec) {
-      std::fprintf(stderr, "mirn-convert: cannot make %s: %s\n",
-                   EscapeName(options.outputDir).c_str(), ec.message().c_str());
+      WriteErrorText("mirn-convert: cannot make " + EscapeName(options.outputDir) + ": " +
+                     ec.message() + "\n");
       folderFailed = true;
     }
   }
@@ -80,14 +79,14 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   if (!run.work.empty())
     for (size_t w = 0; w < workers; ++w) pool.emplace_back(Work, &run);
 
-  Printer printer = {&run, start, !options.quiet && isatty(STDERR_FILENO)};
+  Printer printer = {&run, start, !options.quiet && ErrorsGoToTerminal()};
   if (!folderFailed) PrintWhileRunning(&printer);
   for (std::thread& t : pool) t.join();
   PrintTheRest(&printer);
 
   WatchRun(nullptr);
   FinishSignalWatch();
-  if (StopSignal() != 0) return kSignalStatusBase + StopSignal();
+  if (StopSignal() != 0) return StopStatus();
   if (folderFailed) return 1;
 
   if (!options.quiet)

@@ -2,7 +2,6 @@
 #include "convert/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/console.h"
+#include "convert/machine.h"
 #include "convert/output_file.h"
 #include "convert/signals.h"
 
@@ -20,17 +21,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kCannotWriteStatus = 1;
-
-// The cores this process may run on, which a container or taskset may make
-// fewer than the machine has.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cores = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = int(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, kMaxJobs);
-}
 
 }  // namespace
 
@@ -120,8 +110,8 @@ int RunCommandLine(int argc, char** argv) {
   if (!options.outputDir.empty()) {
     const int error = CheckOutputFolder(options.outputDir);
     if (error != 0) {
-      std::fprintf(stderr, "mirn-convert: cannot write to %s: %s\n",
-                   EscapeName(options.outputDir).c_str(), std::strerror(error));
+      WriteErrorText("mirn-convert: cannot write to " + EscapeName(options.outputDir) + ": " +
+                     ErrorText(error) + "\n");
       return kCannotWriteStatus;
     }
   }
@@ -130,7 +120,7 @@ int RunCommandLine(int argc, char** argv) {
   StartSignalWatch();
   const std::vector<InputFile> files =
       CollectInputFiles(inputs, options.recursive, options.outputDir);
-  const int status = StopRequested() ? kSignalStatusBase + StopSignal() : RunBatch(files, options);
+  const int status = StopRequested() ? StopStatus() : RunBatch(files, options);
   FinishSignalWatch();
   return status;
 }

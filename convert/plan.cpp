@@ -9,10 +9,6 @@
 // under the same name on every run over the same files.
 #include "convert/plan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -47,15 +43,12 @@ int CountContainerScreens(const ContainerFormat& format, const ByteSource& sourc
 }
 
 int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
-  const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat st;
+  OpenedInput file;
+  if (OpenInput(input.path, &file) != 0) return 0;
   int count = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    int descriptor = fd;
-    count = CountContainerScreens(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor});
-  }
-  close(fd);
+  if (file.facts.regular)
+    count = CountContainerScreens(format, {file.facts.size, ReadInputAt, &file});
+  CloseInput(&file);
   return count;
 }
 
@@ -72,7 +65,7 @@ std::vector<std::string> TargetsFor(const std::string& namedAs, const ConvertOpt
 
 void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* reader,
                 MemberPlan* member) {
-  const std::string folder = fs::path(job.input->path).parent_path().string();
+  const std::string folder = fs::u8path(job.input->path).parent_path().u8string();
   const bool sizeKnown = member->size != UINT64_MAX;
   const char* base = member->base.c_str();
   if (member->base.empty() || (sizeKnown && !MayHoldScreen(base, member->size))) {
@@ -84,7 +77,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
            DisplayMember(job, *member) + ": larger than any " + MemberKind(base));
     return;
   }
-  const std::string namedAs = (fs::path(folder) / member->base).string();
+  const std::string namedAs = (fs::u8path(folder) / fs::u8path(member->base)).u8string();
   const ContainerFormat* container = ContainerForName(base);
   int numbered = -1;
   if (options.allScreens && container) {
@@ -182,14 +175,14 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 void PlanExisting(const InputFile& input, const ConvertOptions& options, const std::string& who,
                   Plan* plan) {
   if (plan->targets.size() != 1) return;
-  struct stat st;
-  if (lstat(plan->targets[0].c_str(), &st) != 0) return;
-  if (st.st_dev == input.device && st.st_ino == input.inode) {
+  FileFacts existing;
+  if (!LookUpName(plan->targets[0], &existing)) return;
+  if (existing.device == input.device && existing.inode == input.inode) {
     Decide(plan, Outcome::kSkipped, who + ": is its own output " + EscapeName(plan->targets[0]));
     return;
   }
-  if (options.force || !S_ISREG(st.st_mode)) return;
-  const int64_t made = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (options.force || !existing.regular) return;
+  const int64_t made = existing.modified;
   if (!options.update)
     Decide(plan, Outcome::kExists, std::string());
   else if (made >= input.modified)
@@ -329,12 +322,12 @@ void SettleClaims(Run* run) {
 // under its first and the other name is told.
 void PlanRepeatedFiles(Run* run) {
   struct IdHash {
-    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
       return std::hash<uint64_t>()(uint64_t(id.first) * 0x9e3779b97f4a7c15ull ^
                                    uint64_t(id.second));
     }
   };
-  std::unordered_map<std::pair<dev_t, ino_t>, size_t, IdHash> first;
+  std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdHash> first;
   for (size_t j = 0; j < run->jobs.size(); ++j) {
     Job& job = run->jobs[j];
     const InputFile& file = *job.input;
@@ -353,7 +346,7 @@ std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& fi
   kept.reserve(files.size());
   for (const InputFile& file : files) {
     if (file.regular && !file.listing &&
-        !seen.insert(fs::absolute(file.path).lexically_normal().string()).second)
+        !seen.insert(fs::absolute(fs::u8path(file.path)).lexically_normal().u8string()).second)
       continue;
     kept.push_back(&file);
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/inputs.h"
+#include "convert/machine.h"
 #include "convert/options.h"
 
 enum class Outcome : uint8_t {
@@ -108,7 +109,6 @@ struct Run {
   int producers = 0;
 };
 
-std::string ErrorText(int error);
 std::string Display(const Job& job);
 std::string DisplayMember(const Job& job, const MemberPlan& member);
 

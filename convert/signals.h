@@ -21,6 +21,14 @@ bool StopRequested();
 // Stops the run as that signal would have.
 void RequestStop(int signal);
 
+// Stops the run as a write into a pipe whose reader has gone would have.
+void StopForClosedPipe();
+
+// The exit status of a run that a stop ended: 128 + the signal's number on a
+// POSIX system; on Windows that of a console program that Ctrl+C ended
+// (STATUS_CONTROL_C_EXIT).
+int StopStatus();
+
 // A signal from now on also stops this run's workers; null for none.
 void WatchRun(Run* run);
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "convert/options.h"
 #include "convert/run_state.h"
 
 namespace {
@@ -78,6 +79,14 @@ void RequestStop(int signal) {
     run->wake.notify_one();
   }
   watch.requested.store(true);
+}
+
+void StopForClosedPipe() {
+  RequestStop(SIGPIPE);
+}
+
+int StopStatus() {
+  return kSignalStatusBase + StopSignal();
 }
 
 void StartSignalWatch() {
