@@ -34,11 +34,11 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
 
   Run run;
   run.options = &options;
-  WatchRun(&run);
+  ListenForStop(StopFromOutside, &run);
   PlanRun(files, &run);
   if (StopRequested()) {
     // Stopped while planning: nothing was written, and nothing is told.
-    WatchRun(nullptr);
+    ListenForStop(nullptr, nullptr);
     FinishSignalWatch();
     return StopStatus();
   }
@@ -84,7 +84,7 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   for (std::thread& t : pool) t.join();
   PrintTheRest(&printer);
 
-  WatchRun(nullptr);
+  ListenForStop(nullptr, nullptr);
   FinishSignalWatch();
   if (StopSignal() != 0) return StopStatus();
   if (folderFailed) return 1;

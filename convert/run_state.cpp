@@ -23,6 +23,13 @@ void Stop(Run* run) {
   run->queueWake.notify_all();
 }
 
+void StopFromOutside(void* context) {
+  Run* run = static_cast<Run*>(context);
+  Stop(run);
+  { std::lock_guard<std::mutex> hold(run->lock); }
+  run->wake.notify_one();
+}
+
 void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text) {
   const size_t count = run->counts[size_t(outcome)].fetch_add(1) + 1;
   if (!text.empty()) {

@@ -116,6 +116,9 @@ void Decide(Plan* plan, Outcome outcome, const std::string& message);
 
 // Tells every worker to stop after the file it is on.
 void Stop(Run* run);
+// The same, and wakes the printer: a stop asked for from outside the run (a
+// signal), whose context is the run.
+void StopFromOutside(void* run);
 
 // Counts an outcome and holds its line, if any, for printing in input order.
 void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text);

@@ -6,8 +6,6 @@
 
 #include <cstddef>
 
-struct Run;
-
 // Blocks the stop signals in this thread, and so in every thread made after,
 // and starts the thread that waits for them. Nested calls only count.
 void StartSignalWatch();
@@ -29,8 +27,18 @@ void StopForClosedPipe();
 // (STATUS_CONTROL_C_EXIT).
 int StopStatus();
 
-// A signal from now on also stops this run's workers; null for none.
-void WatchRun(Run* run);
+// What a stop must also reach, called on the thread that asks for it: once at
+// once when a stop was asked for already. A null listener is none. When this
+// returns, the listener it replaced is not running and is never called again,
+// so that what its context points at may end.
+using StopListener = void (*)(void* context);
+void ListenForStop(StopListener listener, void* context);
+
+// Ends the process by the signal, as it would have ended without the watch:
+// its default action restored and the signal raised again, so that whoever
+// started the run sees it killed by the signal. Returns only for a signal
+// whose default action does not end a process.
+void EndBySignal(int signal);
 
 // For the tests of a stopped run, which need it stopped at a known point by a
 // real signal: after this many outputs the run sends itself the signal, and the

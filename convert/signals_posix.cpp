@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "convert/options.h"
-#include "convert/run_state.h"
 
 namespace {
 
@@ -29,7 +29,10 @@ struct Watch {
   std::atomic<bool> finished{false};
   std::atomic<bool> requested{false};
   std::atomic<int> signal{0};
-  std::atomic<Run*> run{nullptr};
+  // The listener is called, replaced and cleared only under its lock.
+  std::mutex listenerLock;
+  StopListener listener = nullptr;
+  void* listenerContext = nullptr;
   size_t testAfter = 0;
   int testSignal = SIGINT;
 };
@@ -71,13 +74,10 @@ void RequestStop(int signal) {
   Watch& watch = TheWatch();
   int none = 0;
   watch.signal.compare_exchange_strong(none, signal);
-  // The run's workers are told first: whoever waits for the request may then
-  // count on them stopping.
-  if (Run* run = watch.run.load()) {
-    Stop(run);
-    { std::lock_guard<std::mutex> hold(run->lock); }
-    run->wake.notify_one();
-  }
+  // The listener is told first: whoever waits for the request may then count
+  // on the run stopping.
+  std::lock_guard<std::mutex> hold(watch.listenerLock);
+  if (watch.listener) watch.listener(watch.listenerContext);
   watch.requested.store(true);
 }
 
@@ -122,10 +122,25 @@ bool StopRequested() {
   return TheWatch().requested.load();
 }
 
-void WatchRun(Run* run) {
+void ListenForStop(StopListener listener, void* context) {
   Watch& watch = TheWatch();
-  watch.run.store(run);
-  if (run && watch.requested.load()) Stop(run);
+  std::lock_guard<std::mutex> hold(watch.listenerLock);
+  watch.listener = listener;
+  watch.listenerContext = context;
+  if (listener && watch.requested.load()) listener(context);
+}
+
+void EndBySignal(int signal) {
+  std::fflush(stdout);
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
 }
 
 void ArmTestStop(size_t afterConverted, int signal) {

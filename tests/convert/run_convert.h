@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 
 struct RunResult {
   int status;                      // the exit status, or 128 + the signal that ended it
+  int killedBy = 0;                // the signal that ended it, 0 when it exited
   std::vector<std::string> lines;  // stderr
   std::string out;                 // stdout
   double stopSeconds = 0;          // from the signal sent to the program's end
@@ -76,7 +77,7 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
   ignore.sa_handler = SIG_IGN;
   if (setup.ignoreHangUp) sigaction(SIGHUP, &ignore, &old);
   pid_t pid;
-  RunResult run{-1, {}, {}};
+  RunResult run{-1, 0, {}, {}};
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   if (setup.ignoreHangUp) sigaction(SIGHUP, &old, nullptr);
   if (spawned == 0) {
@@ -92,6 +93,7 @@ inline RunResult RunWith(const RunSetup& setup, const std::vector<std::string>& 
       run.stopSeconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   posix_spawn_file_actions_destroy(&actions);
   const std::vector<uint8_t> out = ref::ReadWholeFile(outPath);

@@ -1,5 +1,5 @@
 // Ctrl-C and SIGTERM heeded inside one slow file and while the run is still
-// planning: the run ends with the signal's status, leaving only whole outputs.
+// planning: the run ends killed by the signal, leaving only whole outputs.
 // Each fixture would keep an unstopped run going for many seconds; the time
 // the stop took is printed, and only a bound far above the goal is held.
 #include <signal.h>
@@ -95,6 +95,8 @@ TEST(ConvertStopping, ASignalStopsTheRunInsideOneSlowArchive) {
     std::printf("[ figures  ] %s inside one slow archive: stopped %.3f s after the signal\n",
                 stop.what, run.stopSeconds);
     EXPECT_EQ(128 + stop.signal, run.status) << Lines(run);
+    // Killed by the signal once it has cleaned up, so that a shell loop stops too.
+    EXPECT_EQ(stop.signal, run.killedBy) << Lines(run);
     EXPECT_LT(run.stopSeconds, kFarAboveTheGoalSeconds);
     EXPECT_TRUE(Tree(out).empty());
   }
@@ -122,10 +124,28 @@ TEST(ConvertStopping, ASignalStopsTheRunWhilePlanning) {
     std::printf("[ figures  ] %s while planning 20,000 tapes: stopped %.3f s after the signal\n",
                 stop.what, run.stopSeconds);
     EXPECT_EQ(128 + stop.signal, run.status) << Lines(run);
+    // Killed by the signal once it has cleaned up, so that a shell loop stops too.
+    EXPECT_EQ(stop.signal, run.killedBy) << Lines(run);
     EXPECT_LT(run.stopSeconds, kFarAboveTheGoalSeconds);
     for (const std::string& name : Tree(out))
       EXPECT_FALSE(StartsWith(fs::path(name).filename().string(), ".mirn-convert-")) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Stops asked for from two threads at once while runs are listened to, let go
+// and destroyed; under the address sanitizer one that reached a run after its
+// end kills the program.
+TEST(ConvertStopping, AStopNeverReachesARunAfterItsEnd) {
+  RunSetup setup;
+  setup.program = MIRN_CONVERT_STOP_RACE_PROGRAM;
+  const RunResult run = RunWith(setup, {MIRN_CONVERT_STOP_RACE_PROGRAM});
+  EXPECT_EQ(0, run.killedBy) << Lines(run);
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ("300000 rounds\n", run.out) << Lines(run);
 }
 
 }  // namespace
