@@ -36,6 +36,8 @@ struct ArchiveReader {
   std::vector<uint8_t> block;
 };
 
+const char kArchivesRead[] = "Archives: zip 7z tar gz tgz (tar.gz)";
+
 bool IsArchiveName(const std::string& name) {
   return HasExtensionIn(name.c_str(), kArchiveExtensions);
 }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The line of --help that names the archives this build reads.
+extern const char kArchivesRead[];
+
 // True when a file of this name is read as an archive: .zip, .7z, .tar, .gz,
 // .tgz in any case (so .tar.gz too).
 bool IsArchiveName(const std::string& name);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,22 +17,47 @@
 #include "convert/machine.h"
 #include "convert/output_file.h"
 #include "convert/signals.h"
+#include "convert/text_wrap.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kCannotWriteStatus = 1;
+// --help fits a terminal of 80 columns: the options' names in the first 24,
+// their words in the rest.
+constexpr size_t kHelpColumns = 80;
+constexpr size_t kOptionNameColumns = 24;
+constexpr char kUsageLine[] = "Usage: mirn-convert [OPTIONS] FILE_OR_FOLDER...";
+constexpr char kSeeHelp[] = "Run with --help for more information.";
+
+std::string WrapOption(const std::string& text) {
+  return WrapText(text, kHelpColumns - kOptionNameColumns);
+}
+
+// CLI11's layout with the usage line as the error messages give it.
+class HelpLayout : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsageLine) + "\n";
+  }
+};
 
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+  PrepareConsole();
   CLI::App app{
-      "Converts ZX Spectrum screen files to PNG, BMP or GIF, and the screens that tapes, "
-      "disks, snapshots and archives hold. A screen's form is known by its size and header "
-      "(where forms share a size, by its extension); a container by its extension. Files "
-      "found in folders that hold no screen are passed over and counted.\n\n" +
-          DescribeForms(),
+      WrapText("Converts ZX Spectrum screen files to PNG, BMP or GIF, and the screens that "
+               "tapes, disks, snapshots and archives hold. A screen's form is known by its size "
+               "and header (where forms share a size, by its extension); a container by its "
+               "extension. Files found in folders that hold no screen are passed over and "
+               "counted.",
+               kHelpColumns) +
+          "\n\n" + DescribeForms(kHelpColumns),
       "mirn-convert"};
+  auto layout = std::make_shared<HelpLayout>();
+  layout->column_width(kOptionNameColumns);
+  app.formatter(layout);
   app.set_version_flag("--version", "mirn-convert " MIRN_VERSION);
 
   ConvertOptions options;
@@ -45,10 +71,9 @@ int RunCommandLine(int argc, char** argv) {
                                                        {"gif", OutputFormat::kGif},
                                                        {"scr", OutputFormat::kScr}};
 
-  app.add_option("inputs", inputs,
+  app.add_option("FILE_OR_FOLDER", inputs,
                  "Screen files, tapes, disks, snapshots, archives and folders of them ('-' is "
-                 "a file of that name, not standard input)")
-      ->required();
+                 "a file of that name, not standard input)");
   app.add_option("-f,--format", format,
                  "Output format; scr writes the screen's own bytes as found (6912 for a "
                  "standard screen), without its Hobeta or +3DOS header")
@@ -86,22 +111,32 @@ int RunCommandLine(int argc, char** argv) {
                  "Files converted at once; default: one per core this process may use")
       ->check(CLI::Range(1, kMaxJobs))
       ->capture_default_str();
-  app.add_flag("--force", options.force, "Replace output files that exist");
+  CLI::Option* force = app.add_flag("--force", options.force, "Replace output files that exist");
   app.add_flag("-u,--update", options.update,
                "Convert only inputs newer than their outputs (and those without); the rest "
-               "are counted as up to date");
+               "are counted as up to date")
+      ->excludes(force);
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary line");
   app.footer(
-      "Exit status: 0 when nothing was skipped or failed (files passed over do not count), 1 "
-      "when anything was, or the output folder cannot be written or made, 2 for a usage "
-      "error, 128 + the signal's number (130 for Ctrl-C) when a signal stopped the run, "
-      "which then leaves only whole outputs and prints no summary.");
+      WrapText("Exit status: 0 when nothing was skipped or failed (files passed over do not "
+               "count), 1 when anything was, or the output folder cannot be written or made, 2 "
+               "for a usage error. A signal that stops the run leaves only whole outputs, "
+               "prints no summary and then ends the program as it would have without the run "
+               "(a shell gives 128 + its number, 130 for Ctrl-C).",
+               kHelpColumns));
+  for (CLI::Option* option : app.get_options())
+    option->description(WrapOption(option->get_description()));
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? 0 : kUsageError;
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "mirn-convert: no file or folder to convert\n%s\n%s\n", kUsageLine,
+                 kSeeHelp);
+    return kUsageError;
   }
   options.format = formats.at(format);
   options.animateFlash = flash == "animate";
@@ -122,5 +157,6 @@ int RunCommandLine(int argc, char** argv) {
       CollectInputFiles(inputs, options.recursive, options.outputDir);
   const int status = StopRequested() ? StopStatus() : RunBatch(files, options);
   FinishSignalWatch();
+  if (StopSignal() != 0) EndBySignal(StopSignal());
   return status;
 }

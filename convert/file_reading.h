@@ -40,6 +40,11 @@ int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* 
 // What is at path, without following a link there. False when nothing is.
 bool LookUpName(const std::string& path, FileFacts* facts);
 
+// What path leads to, following links; the file is not opened for reading, so
+// that one another program holds unshared is looked up too. 0, or the errno
+// that says why not.
+int LookUpPath(const std::string& path, FileFacts* facts);
+
 // Whether a file really holds a screen, read as the viewer reads it.
 bool HoldsScreen(const std::string& path);
 

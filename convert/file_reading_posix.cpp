@@ -69,6 +69,13 @@ int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* 
   return 0;
 }
 
+int LookUpPath(const std::string& path, FileFacts* facts) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  TakeStat(st, facts);
+  return 0;
+}
+
 bool LookUpName(const std::string& path, FileFacts* facts) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "convert/archive.h"
 #include "convert/encoders.h"
+#include "convert/text_wrap.h"
 #include "core/bmp_image.h"
 #include "core/containers/container.h"
 #include "core/spectrum_screen.h"
@@ -71,23 +74,32 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
   return ConvertIdentifiedScreen(file, screen, options, scratch, reason);
 }
 
-std::string DescribeForms() {
+std::string DescribeForms(size_t columns) {
   std::string text = "Forms, each bare or behind a Hobeta or +3DOS header:\n";
   size_t count = 0;
   const ScreenFormat* const* forms = ScreenFormats(&count);
+  // The names' column is as wide as the longest, so that every row is in line.
+  int nameColumn = 0;
+  for (size_t i = 0; i < count; ++i)
+    nameColumn = std::max(nameColumn, int(std::strlen(forms[i]->name)));
   for (size_t i = 0; i < count; ++i) {
     const ScreenFormat& form = *forms[i];
     std::string exts = form.extensions;
     std::replace(exts.begin(), exts.end(), ';', ' ');
     char line[160];
-    std::snprintf(line, sizeof line, "  %-18s %-8s %s\n", form.name,
+    std::snprintf(line, sizeof line, "  %-*s %-8s %s\n", nameColumn, form.name,
                   form.bytes ? std::to_string(form.bytes).c_str() : "header", exts.c_str());
     text += line;
   }
-  text += "Tapes, disks and snapshots (by extension):";
+  std::string containerLine = "Tapes, disks and snapshots (by extension):";
   size_t containers = 0;
   const ContainerFormat* const* formats = ContainerFormats(&containers);
-  for (size_t i = 0; i < containers; ++i) text += std::string(" ") + formats[i]->extensions;
-  text += "\nArchives: zip 7z tar gz tgz (tar.gz)";
+  for (size_t i = 0; i < containers; ++i) {
+    // zip and gzip are read as archives, whose members are files of their own.
+    if (IsArchiveName(std::string("x.") + formats[i]->extensions)) continue;
+    containerLine += std::string(" ") + formats[i]->extensions;
+  }
+  text += WrapText(containerLine, columns);
+  text += std::string("\n") + kArchivesRead;
   return text;
 }

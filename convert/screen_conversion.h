@@ -33,7 +33,7 @@ bool ConvertScreenBytes(const uint8_t* file, size_t size, const ConvertOptions& 
 
 // The same for the help text: the forms of the registry, one line each, with
 // their sizes (or "header" for a form its header proves) and extensions; then
-// the containers and archives read.
-std::string DescribeForms();
+// the containers and archives read, in lines of at most columns.
+std::string DescribeForms(size_t columns);
 
 #endif

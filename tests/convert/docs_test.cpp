@@ -108,8 +108,9 @@ std::vector<std::vector<std::string>> HelpOptionGroups() {
   std::vector<std::vector<std::string>> groups;
   std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) {
+    // An option's line begins two columns in; its words, wrapped, further.
     const size_t a = line.find_first_not_of(' ');
-    if (a == std::string::npos || line[a] != '-') continue;
+    if (a != 2 || line[a] != '-') continue;
     std::istringstream words(line.substr(a));
     std::string word;
     words >> word;
@@ -258,25 +259,91 @@ TEST(ConvertDocs, EveryPageSeeAlsoNamesIsThere) {
   EXPECT_NE(std::string::npos, page.find("\n.SH SYNOPSIS\n"));
 }
 
-TEST(ConvertDocs, ManReadsThePageWithoutAWarning) {
-  const std::string page = PagePath();
+// The page as man shows it at 80 columns. Bold and underlined text come as
+// overstrikes: a character, a backspace, the character.
+std::string PageAtEighty(RunResult* run) {
   RunSetup setup;
   setup.program = "man";
   setup.environment = {"MANWIDTH=80", "MAN_KEEP_FORMATTING=0"};
-  const RunResult run = RunWith(setup, {"man", "--warnings", "-l", page});
-  EXPECT_EQ(0, run.status) << Lines(run);
-  EXPECT_TRUE(run.lines.empty()) << Lines(run);
-  // Bold and underlined text come as overstrikes: a character, a backspace, the character.
+  *run = RunWith(setup, {"man", "--warnings", "-l", PagePath()});
   std::string text;
-  for (char c : run.out) {
+  for (char c : run->out) {
     if (c == '\b') {
       if (!text.empty()) text.pop_back();
       continue;
     }
     text += c;
   }
+  return text;
+}
+
+TEST(ConvertDocs, ManReadsThePageWithoutAWarning) {
+  RunResult run;
+  const std::string text = PageAtEighty(&run);
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_TRUE(run.lines.empty()) << Lines(run);
   EXPECT_NE(std::string::npos, text.find("EXIT STATUS")) << text.substr(0, 400);
   EXPECT_NE(std::string::npos, text.find("--giga blend|flicker")) << text.substr(0, 400);
+}
+
+// The columns a line takes on a terminal: tabs to the next multiple of 8, and
+// each UTF-8 sequence one column.
+size_t Columns(const std::string& line) {
+  size_t columns = 0;
+  for (char c : line) {
+    if (c == '\t')
+      columns = (columns / 8 + 1) * 8;
+    else if ((uint8_t(c) & 0xC0) != 0x80)
+      ++columns;
+  }
+  return columns;
+}
+
+TEST(ConvertDocs, ThePageAndTheHelpFitEightyColumns) {
+  RunResult page;
+  const std::string pageText = PageAtEighty(&page);
+  const RunResult help = RunConvert({"--help"});
+  ASSERT_EQ(0, help.status);
+  const struct {
+    const char* what;
+    std::string text;
+    size_t leastLines;
+  } kTexts[] = {{"man page", pageText, 150}, {"--help", help.out, 60}};
+  for (const auto& t : kTexts) {
+    std::istringstream in(t.text);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line); ++lines)
+      EXPECT_LE(Columns(line), 80u) << t.what << ": " << line;
+    EXPECT_GE(lines, t.leastLines) << t.what;
+  }
+}
+
+// The forms of --help stand in columns: each row's size at one column.
+TEST(ConvertDocs, TheFormsOfTheHelpStandInLine) {
+  const RunResult help = RunConvert({"--help"});
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  std::set<size_t> sizeColumns;
+  std::istringstream in(help.out);
+  size_t rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    // The form a row names is the longest name it begins with.
+    const ScreenFormat* form = nullptr;
+    for (size_t i = 0; i < count; ++i)
+      if (StartsWith(line, std::string("  ") + forms[i]->name + " ") &&
+          (!form || std::strlen(forms[i]->name) > std::strlen(form->name)))
+        form = forms[i];
+    if (!form) continue;
+    const size_t at = line.find_first_not_of(' ', 2 + std::strlen(form->name));
+    ASSERT_NE(std::string::npos, at) << line;
+    EXPECT_EQ(form->bytes ? std::to_string(form->bytes) : "header",
+              line.substr(at, line.find(' ', at) - at))
+        << line;
+    sizeColumns.insert(at);
+    ++rows;
+  }
+  EXPECT_EQ(count, rows);
+  EXPECT_EQ(1u, sizeColumns.size());
 }
 
 }  // namespace
