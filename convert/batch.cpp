@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "convert/console.h"
+#include "convert/encoders.h"
 #include "convert/output_file.h"
 #include "convert/plan.h"
 #include "convert/progress.h"
@@ -83,6 +84,11 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   if (!folderFailed) PrintWhileRunning(&printer);
   for (std::thread& t : pool) t.join();
   PrintTheRest(&printer);
+  if (const size_t undelayed = GifsWithoutDelays())
+    WriteErrorText("mirn-convert: " + std::to_string(undelayed) +
+                   (undelayed == 1 ? " animated GIF was" : " animated GIFs were") +
+                   " written without its frames' delays: this system's GIF encoder would not "
+                   "set them\n");
 
   ListenForStop(nullptr, nullptr);
   FinishSignalWatch();
