@@ -33,15 +33,20 @@ bool ConvertIdentifiedScreen(const uint8_t* file, const IdentifiedScreen& screen
   const bool animate = !flicker && gif && options.animateFlash && form.findFlash &&
                        form.findFlash(body, screen.bodyBytes, &flashBounds);
   const int frameCount = flicker ? form.frames : animate ? 2 : 1;
+  // Written as the viewer shows it: a form of 512 or 640 columns with each
+  // line repeated, so that the picture keeps its shape.
+  const bool stretched = options.scale > 1 || form.lineRepeat > 1;
   for (int f = 0; f < frameCount; ++f) {
     RenderOptions render;
     render.palette = options.palette;
     render.flashPhase = animate ? f : 0;
     render.frame = flicker ? f : RenderOptions::kBlendFrames;
     form.render(body, screen.bodyBytes, render, &scratch->frames[f]);
-    if (options.scale > 1) ScalePicture(scratch->frames[f], options.scale, &scratch->scaled[f]);
+    if (stretched)
+      StretchPicture(scratch->frames[f], options.scale, options.scale * form.lineRepeat,
+                     &scratch->scaled[f]);
   }
-  const Picture* pictures = options.scale > 1 ? scratch->scaled : scratch->frames;
+  const Picture* pictures = stretched ? scratch->scaled : scratch->frames;
 
   bool ok = true;
   switch (options.format) {

@@ -26,6 +26,12 @@ constexpr uint32_t kRowsBytes = 256 * 192;
 constexpr uint32_t kColumnsBytes = 320 * 256;
 constexpr uint32_t kNibbleColumnsBytes = 640 * 256 / 2;
 
+// The 640-column mode's pixels are half as wide as they are tall, so each of
+// its 256 lines is shown twice to keep the picture's shape.
+constexpr int LineRepeatOf(const NextLayout& l) {
+  return l.width == 640 ? 2 : 1;
+}
+
 constexpr uint32_t PaletteBytes(int entries, bool ninthBit) {
   return uint32_t(entries) * (ninthBit ? 2 : 1);
 }
@@ -125,7 +131,7 @@ void RenderSl2(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Pict
       true,                                                                  \
       kLayouts[layout].width,                                                \
       kLayouts[layout].height,                                               \
-      1,                                                                     \
+      LineRepeatOf(kLayouts[layout]),                                        \
       kLayouts[layout].bitsPerPixel == 4 ? kNibbleEntries : kPaletteEntries, \
       1,                                                                     \
       nullptr,                                                               \

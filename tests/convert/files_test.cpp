@@ -26,15 +26,16 @@ struct FormCase {
   ref::Kind kind;
   bool flashes;  // has a flash bit of its own
   int pngDepth;
+  int lineRepeat;  // each line written this many times, as the viewer shows it
 };
 
 const FormCase kForms[] = {
-    {"standard", ref::Kind::kStandard, true, 4},
-    {"bitmap only", ref::Kind::kBitmapOnly, false, 4},
-    {"ULAplus", ref::Kind::kUlaPlus, false, 8},
-    {"Timex hi-colour", ref::Kind::kHiColour, true, 4},
-    {"Timex hi-res", ref::Kind::kHiRes, false, 4},
-    {"gigascreen", ref::Kind::kGiga, false, 8},
+    {"standard", ref::Kind::kStandard, true, 4, 1},
+    {"bitmap only", ref::Kind::kBitmapOnly, false, 4, 1},
+    {"ULAplus", ref::Kind::kUlaPlus, false, 8, 1},
+    {"Timex hi-colour", ref::Kind::kHiColour, true, 4, 1},
+    {"Timex hi-res", ref::Kind::kHiRes, false, 4, 2},
+    {"gigascreen", ref::Kind::kGiga, false, 8, 1},
 };
 
 // Writes one form in one format through the converter and gives its path.
@@ -51,10 +52,17 @@ std::string WriteConverted(const std::vector<uint8_t>& file, const ConvertOption
 int CountWrong(const std::vector<ref::Rgb>& pixels, const FormCase& form, const uint8_t* body,
                int palette, int phase, int scale) {
   const int width = ref::WidthOf(form.kind) * scale;
+  const int height = ref::kH * form.lineRepeat * scale;
+  if (pixels.size() != size_t(width) * size_t(height)) {
+    ADD_FAILURE() << form.name << ": " << pixels.size() << " pixels, want " << width << " x "
+                  << height;
+    return -1;
+  }
   int wrong = 0;
-  for (int y = 0; y < ref::kH * scale; ++y) {
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const ref::Rgb want = ref::FormRgb(form.kind, body, palette, phase, x / scale, y / scale);
+      const ref::Rgb want =
+          ref::FormRgb(form.kind, body, palette, phase, x / scale, y / (scale * form.lineRepeat));
       const ref::Rgb got = pixels[size_t(y * width + x)];
       if (!(want == got) && wrong++ < 3)
         ADD_FAILURE() << form.name << " pixel " << x << "," << y << ": " << got.r << "," << got.g
@@ -78,7 +86,8 @@ TEST(ConvertFiles, ImageMagickReadsTheReferencePixelsOfEveryFormInEveryFormat) {
                                         : format == OutputFormat::kGif ? ref::Plus3Dos(body)
                                                                        : body;
       const std::string path = WriteConverted(file, options, std::string("mirn_form_") + form.name);
-      const std::vector<ref::Rgb> pixels = ReadPixels(path, ref::WidthOf(form.kind), ref::kH);
+      const std::vector<ref::Rgb> pixels =
+          ReadPixels(path, ref::WidthOf(form.kind), ref::kH * form.lineRepeat);
       EXPECT_EQ(0, CountWrong(pixels, form, body.data(), 3, 0, 1))
           << form.name << " " << OutputExtension(format);
     }
@@ -105,7 +114,8 @@ TEST(ConvertFiles, ScaledPngRepeatsEveryPixel) {
   options.scale = 3;
   options.palette = 2;
   const std::string path = WriteConverted(body, options, "mirn_scaled");
-  const std::vector<ref::Rgb> pixels = ReadPixels(path, ref::WidthOf(form.kind) * 3, ref::kH * 3);
+  const std::vector<ref::Rgb> pixels =
+      ReadPixels(path, ref::WidthOf(form.kind) * 3, ref::kH * form.lineRepeat * 3);
   EXPECT_EQ(0, CountWrong(pixels, form, body.data(), 2, 0, 3));
 }
 
@@ -158,10 +168,11 @@ TEST(ConvertFiles, GigascreenFlickersAsGifOnlyWhenAsked) {
   options.format = OutputFormat::kGif;
   options.giga = GigaMode::kFlicker;
   const std::string path = WriteConverted(body, options, "mirn_giga_flicker");
-  EXPECT_EQ("2 0|2 1|", RunCommand(std::string(MIRN_IDENTIFY) + " -format '%T %p|' '" + path + "'"));
-  EXPECT_NE(std::string::npos,
-            RunCommand(std::string(MIRN_IDENTIFY) + " -verbose '" + path + "[0]'")
-                .find("Iterations: 0"));
+  EXPECT_EQ("2 0|2 1|",
+            RunCommand(std::string(MIRN_IDENTIFY) + " -format '%T %p|' '" + path + "'"));
+  EXPECT_NE(
+      std::string::npos,
+      RunCommand(std::string(MIRN_IDENTIFY) + " -verbose '" + path + "[0]'").find("Iterations: 0"));
   for (int frame = 0; frame <= 1; ++frame) {
     const std::vector<ref::Rgb> pixels =
         ReadPixels(path + "[" + std::to_string(frame) + "]", ref::kW, ref::kH);

@@ -38,8 +38,9 @@ std::vector<Case> Cases() {
   cases.push_back({"Sunset (1997)(Fatality & Co).hlr", hlr, 256, 192, 2, 8,
                    [hlr](int f, int x, int y) { return HlrRgb(hlr, 1, f, x, y); }});
   const Bytes hrg = RandomBytes(kHrg, 52);
-  cases.push_back({"Tower [hi-res giga].v2.hrg", hrg, 512, 192, 2, 8,
-                   [hrg](int f, int x, int y) { return HrgRgb(hrg, 1, f, x, y); }});
+  // 512 columns: each line twice, as the viewer shows it.
+  cases.push_back({"Tower [hi-res giga].v2.hrg", hrg, 512, 384, 2, 8,
+                   [hrg](int f, int x, int y) { return HrgRgb(hrg, 1, f, x, y / 2); }});
   const Bytes mg1 = MakeMg(1, 53);
   cases.push_back({"Girl & Cat (2003).mg1", mg1, 256, 192, 2, 8,
                    [mg1](int f, int x, int y) { return MgRgb(mg1, 1, 1, f, x, y); }});
@@ -64,10 +65,13 @@ std::vector<Case> Cases() {
   uint32_t seed = 60;
   for (const NextCase& c : NextCases()) {
     const Bytes next = RandomBytes(size_t(c.bytes), seed);
-    cases.push_back({"Next & Co (" + std::to_string(seed++) + ")." + c.extension, next, c.width,
-                     c.height, 1, c.bits,
-                     [c, next](int, int x, int y) { return NextPixelRgb(c, next, x, y); },
-                     c.bytes == 49152 || c.bytes == 81952});
+    // The 640-column mode's pixels are half as wide as tall: each line twice.
+    const int repeat = c.width == 640 ? 2 : 1;
+    cases.push_back(
+        {"Next & Co (" + std::to_string(seed++) + ")." + c.extension, next, c.width,
+         c.height * repeat, 1, c.bits,
+         [c, next, repeat](int, int x, int y) { return NextPixelRgb(c, next, x, y / repeat); },
+         c.bytes == 49152 || c.bytes == 81952});
   }
   return cases;
 }
