@@ -30,30 +30,27 @@ struct Owned {
   Interface* operator->() const { return p; }
 };
 
-// One thread's way into WIC, made at its first encoding.
+// One thread's way into WIC, made at its first encoding and kept until the
+// process ends: the workers end only with the run, and a destructor of a
+// thread's own object that calls into COM as the thread ends is not safe with
+// MinGW's threads.
 struct Imaging {
-  bool entered = false;
   IWICImagingFactory* factory = nullptr;
   IStream* stream = nullptr;
-  Imaging() {
-    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    entered = SUCCEEDED(joined);
-    if (FAILED(joined) && joined != RPC_E_CHANGED_MODE) return;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&factory))))
-      factory = nullptr;
-    if (factory && FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) stream = nullptr;
-  }
-  ~Imaging() {
-    if (stream) stream->Release();
-    if (factory) factory->Release();
-    if (entered) CoUninitialize();
-  }
 };
 
 Imaging& ThreadImaging() {
-  static thread_local Imaging imaging;
-  return imaging;
+  static thread_local Imaging* imaging = nullptr;
+  if (imaging) return *imaging;
+  imaging = new Imaging;
+  const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (FAILED(joined) && joined != RPC_E_CHANGED_MODE) return *imaging;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&imaging->factory))))
+    imaging->factory = nullptr;
+  if (imaging->factory && FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &imaging->stream)))
+    imaging->stream = nullptr;
+  return *imaging;
 }
 
 std::string Failure(const char* step, HRESULT status) {
