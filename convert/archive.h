@@ -1,5 +1,6 @@
-// Archives (zip, 7z, tar, gzip and tar.gz) read through libarchive, one member
-// after another, as the converter meets them.
+// Archives (zip, 7z, tar, gzip and tar.gz) read one member after another, as
+// the converter meets them: zip and gzip by core's readers, the rest through
+// libarchive.
 #ifndef MIRN_CONVERT_ARCHIVE_H
 #define MIRN_CONVERT_ARCHIVE_H
 
@@ -13,9 +14,12 @@
 // The line of --help that names the archives this build reads.
 extern const char kArchivesRead[];
 
-// True when a file of this name is read as an archive: .zip, .7z, .tar, .gz,
-// .tgz in any case (so .tar.gz too).
+// True when a file of this name is read as an archive: .zip, .7z, .tar, .tgz
+// and .tar.gz in any case. A bare .gz is a container of one file.
 bool IsArchiveName(const std::string& name);
+
+// An archive or a bare .gz: what is not read two levels down in an archive.
+bool IsPackedName(const std::string& name);
 
 struct ArchiveReader;
 struct CloseArchive {
@@ -24,19 +28,20 @@ struct CloseArchive {
 using OpenedArchive = std::unique_ptr<ArchiveReader, CloseArchive>;
 
 // Opens an archive on disk, or one held in memory (the bytes outlive the
-// reader). Null, with libarchive's reason, when it cannot be opened. While
+// reader) called name. Null, with the reason, when it cannot be opened. While
 // stop (when given) is set, every read the archive asks for fails, so that
 // skipping a member that inflates to gigabytes ends within one block.
 OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason,
                               const std::atomic<bool>* stop = nullptr);
-OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, std::string* reason,
-                                const std::atomic<bool>* stop = nullptr);
+OpenedArchive OpenArchiveMemory(const uint8_t* bytes, size_t size, const std::string& name,
+                                std::string* reason, const std::atomic<bool>* stop = nullptr);
 
 enum class ArchiveStep { kMember, kEnd, kDamaged };
 
 // Steps to the next member that is a plain file. name is its path as the
 // archive stores it; size what its header says, or UINT64_MAX when it says
-// nothing (a bare gzip file). reason says why for kDamaged.
+// nothing. A bare gzip file's one member has an empty name. reason says why
+// for kDamaged.
 ArchiveStep NextArchiveMember(ArchiveReader* reader, std::string* name, uint64_t* size,
                               std::string* reason);
 

@@ -33,6 +33,10 @@ void CloseInput(OpenedInput* input);
 // A ByteSource's read over an opened input (context points at the OpenedInput).
 size_t ReadInputAt(void* context, uint64_t offset, void* out, size_t count);
 
+// One read of at most count bytes at offset: what it gave, or -1 with errno
+// set to the error.
+long long ReadInputPart(const OpenedInput& input, uint64_t offset, void* out, size_t count);
+
 // Reads the file from its start to its end, expecting size bytes. 0, or the
 // errno that says why not.
 int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* bytes);

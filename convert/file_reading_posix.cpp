@@ -52,6 +52,14 @@ size_t ReadInputAt(void* context, uint64_t offset, void* out, size_t count) {
   return have;
 }
 
+long long ReadInputPart(const OpenedInput& input, uint64_t offset, void* out, size_t count) {
+  for (;;) {
+    const ssize_t n = pread(int(input.handle), out, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
 int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* bytes) {
   // One byte more, so that a file that grew since its size was taken is seen
   // as the length it has now.

@@ -74,6 +74,20 @@ size_t ReadInputAt(void* context, uint64_t offset, void* out, size_t count) {
   return have;
 }
 
+long long ReadInputPart(const OpenedInput& input, uint64_t offset, void* out, size_t count) {
+  OVERLAPPED at = {};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD read = 0;
+  if (ReadFile(reinterpret_cast<HANDLE>(input.handle), out, DWORD(std::min(count, kLargestRead)),
+               &read, &at))
+    return (long long)(read);
+  const DWORD error = GetLastError();
+  if (error == ERROR_HANDLE_EOF) return 0;
+  errno = ErrorFromSystem(error);
+  return -1;
+}
+
 int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* bytes) {
   // One byte more, so that a file that grew since its size was taken is seen
   // as the length it has now.

@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/extension.h"
+#include "core/forms/screen_format.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kLongestExtension = 5;
+constexpr char kGzipExtension[] = "gz";
+const std::string kGzipSuffix = ".gz";
+constexpr char kScrExtension[] = "scr";
 
 }  // namespace
 
@@ -32,14 +38,32 @@ bool IsExtension(const std::string& text) {
   return text.find_first_of(" ()[]{}") == std::string::npos;
 }
 
+// The extension of the screen's own bytes named after fileName: ".scr", which
+// reads back as the same form wherever its size or header proves it; but a
+// form told only by its extension (a .mlt, an .nxi) keeps the one it has.
+std::string ExtensionFor(const std::string& fileName, OutputFormat format) {
+  if (format != OutputFormat::kScr) return OutputExtension(format);
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return OutputExtension(format);
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (forms[i]->byExtension && HasExtensionIn(fileName.c_str(), forms[i]->extensions) &&
+        !HasExtensionIn(fileName.c_str(), kScrExtension))
+      return fileName.substr(dot);
+  return OutputExtension(format);
+}
+
 std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number) {
   std::string stem = fileName;
-  const size_t dot = fileName.rfind('.');
+  // A gzip file is named after the one file inside: "Game.tap.gz" as "Game.tap".
+  if (stem.size() > kGzipSuffix.size() && HasExtensionIn(stem.c_str(), kGzipExtension))
+    stem.resize(stem.size() - kGzipSuffix.size());
+  const size_t dot = stem.rfind('.');
   // A leading dot makes a hidden name, not an extension.
-  if (dot != std::string::npos && dot > 0 && IsExtension(fileName.substr(dot + 1)))
-    stem.resize(dot);
+  if (dot != std::string::npos && dot > 0 && IsExtension(stem.substr(dot + 1))) stem.resize(dot);
   if (number > 0) stem += "-" + std::to_string(number);
-  return stem + OutputExtension(format);
+  return stem + ExtensionFor(fileName, format);
 }
 
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
@@ -53,10 +77,11 @@ std::string OutputPathFor(const std::string& input, const std::string& outputDir
 
 std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
                                OutputFormat format, int number, int attempt) {
-  std::string name = fs::u8path(input).filename().u8string();
+  const std::string inputName = fs::u8path(input).filename().u8string();
+  std::string name = inputName;
   if (number > 0) name += "-" + std::to_string(number);
   if (attempt > 1) name += "~" + std::to_string(attempt);
-  name += OutputExtension(format);
+  name += ExtensionFor(inputName, format);
   return (fs::u8path(firstPath).parent_path() / fs::u8path(name)).u8string();
 }
 

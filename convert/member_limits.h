@@ -4,9 +4,12 @@
 #define MIRN_CONVERT_MEMBER_LIMITS_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/containers/container.h"
+#include "core/extension.h"
 #include "core/forms/screen_format.h"
 
 // An archive inside an archive is read one level deep, from memory: it is held
@@ -14,15 +17,42 @@
 // memory bound.
 constexpr uint64_t kLargestNestedArchive = uint64_t(8) << 20;
 
-inline uint64_t MemberLimit(const char* name) {
+// The largest file of a name's own kind: a screen, or its container's largest.
+inline uint64_t FileLimit(const char* name) {
   const ContainerFormat* container = ContainerForName(name);
   if (!container) return LargestScreenFile();
   return container->largestFile ? container->largestFile : LargestContainerFile();
 }
 
+inline bool IsGzipName(const char* name) {
+  return HasExtensionIn(name, "gz");
+}
+
+inline uint64_t MemberLimit(const char* name) {
+  // A gzip file in an archive is an archive inside an archive, held so.
+  return IsGzipName(name) ? kLargestNestedArchive : FileLimit(name);
+}
+
 // What a member too large for its limit is larger than.
 inline const char* MemberKind(const char* name) {
   return ContainerForName(name) ? "file of its kind" : "screen";
+}
+
+// True when the name says what it holds: a container's extension or a screen
+// form's. Such a file larger than its kind allows is told, not passed over.
+inline bool IsNamedAsScreenOrContainer(const char* name) {
+  if (ContainerForName(name)) return true;
+  size_t count = 0;
+  const ScreenFormat* const* forms = ScreenFormats(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (HasExtensionIn(name, forms[i]->extensions)) return true;
+  return false;
+}
+
+// The line of a file or member too large for its kind.
+inline std::string TooLargeText(const char* name, uint64_t size) {
+  return std::string("larger than any ") + MemberKind(name) + ": " + std::to_string(size) +
+         " bytes";
 }
 
 #endif

@@ -130,8 +130,10 @@ mode_t FileMode() {
 }
 
 // True when the file at target already holds exactly these bytes. Under force
-// such an output is left as it is: replacing it would free its blocks and
-// inode for nothing, and on ext4 that costs more than the conversion.
+// or --update such an output is left as it is: replacing it would free its
+// blocks and inode for nothing, and on ext4 that costs more than the
+// conversion. Its time is set to now, as a write would have set it, so that
+// it is newer than its input and a later --update (or make) sees it so.
 bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
                   std::vector<uint8_t>* scratch) {
   const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -143,7 +145,8 @@ bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
     file.handle = fd;
     scratch->resize(bytes.size());
     same = ReadInputAt(&file, 0, scratch->data(), bytes.size()) == bytes.size() &&
-           std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0;
+           std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0 &&
+           futimens(fd, nullptr) == 0;
   }
   close(fd);
   return same;

@@ -43,18 +43,28 @@ std::string TempNameIn(const std::string& folder) {
 }
 
 // True when the file at target already holds exactly these bytes: under force
-// such an output is left as it is.
+// such an output is left as it is, its time set to now as a write would have
+// set it, so that --update counts it as newer than its input.
 bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
                   std::vector<uint8_t>* scratch) {
-  OpenedInput file;
-  if (OpenInput(target, &file) != 0) return false;
+  const HANDLE file =
+      CreateFileW(SystemPath(target).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  OpenedInput opened;
+  opened.handle = reinterpret_cast<intptr_t>(file);
+  LARGE_INTEGER size;
   bool same = false;
-  if (file.facts.regular && file.facts.size == bytes.size()) {
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+      uint64_t(size.QuadPart) == bytes.size()) {
     scratch->resize(bytes.size());
-    same = ReadInputAt(&file, 0, scratch->data(), bytes.size()) == bytes.size() &&
-           std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    same = ReadInputAt(&opened, 0, scratch->data(), bytes.size()) == bytes.size() &&
+           std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0 &&
+           SetFileTime(file, nullptr, nullptr, &now);
   }
-  CloseInput(&file);
+  CloseHandle(file);
   return same;
 }
 

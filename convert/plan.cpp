@@ -20,6 +20,7 @@
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
+#include "core/containers/packed_member.h"
 #include "core/screen_file.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,20 @@ bool CountScreen(void* context, const ContainerScreen& screen) {
 }
 
 // The screens a container gives, counted as a worker walking it finds them.
-int CountContainerScreens(const ContainerFormat& format, const ByteSource& source) {
+int CountContainerScreens(const ContainerFormat& format, const ByteSource& source,
+                          const char* name) {
   int count = 0;
-  format.list(source, CountScreen, &count, nullptr);
+  ListContainer(format, source, name, CountScreen, &count, nullptr);
   return count;
+}
+
+// A file named as a container that gives none of its screens but is a screen
+// by its size (6,912 bytes called x.tap) has its one output unnumbered, as
+// without --all: -1.
+int CountOrScreen(const ContainerFormat& format, const ByteSource& source, const char* name) {
+  const int count = CountContainerScreens(format, source, name);
+  IdentifiedScreen screen;
+  return count == 0 && IdentifyScreen(source, name, &screen) ? -1 : count;
 }
 
 int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
@@ -47,7 +58,7 @@ int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
   if (OpenInput(input.path, &file) != 0) return 0;
   int count = 0;
   if (file.facts.regular)
-    count = CountContainerScreens(format, {file.facts.size, ReadInputAt, &file});
+    count = CountOrScreen(format, {file.facts.size, ReadInputAt, &file}, input.path.c_str());
   CloseInput(&file);
   return count;
 }
@@ -68,13 +79,18 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
   const std::string folder = fs::u8path(job.input->path).parent_path().u8string();
   const bool sizeKnown = member->size != UINT64_MAX;
   const char* base = member->base.c_str();
-  if (member->base.empty() || (sizeKnown && !MayHoldScreen(base, member->size))) {
-    Decide(&member->plan, Outcome::kPassedOver, std::string());
+  if (!member->base.empty() && sizeKnown && member->size > MemberLimit(base) &&
+      IsNamedAsScreenOrContainer(base)) {
+    Decide(&member->plan, Outcome::kFailed,
+           DisplayMember(job, *member) + ": " + TooLargeText(base, member->size));
     return;
   }
-  if (sizeKnown && member->size > MemberLimit(base)) {
-    Decide(&member->plan, Outcome::kFailed,
-           DisplayMember(job, *member) + ": larger than any " + MemberKind(base));
+  // Which members may give screens is the viewer's rule for a zip's; a gzip
+  // file is the one archive inside an archive that is read here besides.
+  const bool mayHold = IsGzipName(base) ? MayHoldScreen(base, member->size)
+                                        : MayHoldPackedScreen(base, member->size);
+  if (member->base.empty() || (sizeKnown && !mayHold)) {
+    Decide(&member->plan, Outcome::kPassedOver, std::string());
     return;
   }
   const std::string namedAs = (fs::u8path(folder) / fs::u8path(member->base)).u8string();
@@ -89,7 +105,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
         MemberData::kRead) {
       MemoryBytes memory = {bytes.data(), bytes.size()};
-      numbered = CountContainerScreens(*container, MemorySource(&memory));
+      numbered = CountOrScreen(*container, MemorySource(&memory), base);
     }
   }
   member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
@@ -112,7 +128,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       ReadArchiveMember(outer, size_t(kLargestNestedArchive), member.size, &bytes, &reason);
   OpenedArchive reader;
   if (data == MemberData::kRead)
-    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, stop);
+    reader = OpenArchiveMemory(bytes.data(), bytes.size(), member.base, &reason, stop);
   if (!reader) {
     Decide(&member.plan, Outcome::kFailed,
            who + ": " +
@@ -134,7 +150,7 @@ void PlanNestedArchive(Job* job, const ConvertOptions& options, ArchiveReader* o
       break;
     }
     inner.base = MemberBaseName(inner.path, job->members[at].base);
-    if (IsArchiveName(inner.base))
+    if (IsPackedName(inner.base))
       Decide(&inner.plan, Outcome::kSkipped,
              DisplayMember(*job, inner) + ": an archive two levels down, not read");
     else
@@ -206,6 +222,9 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else if (IsArchiveName(input.path)) {
     PlanArchive(job, options, stop);
+  } else if (input.size > FileLimit(input.path.c_str()) &&
+             IsNamedAsScreenOrContainer(input.path.c_str())) {
+    Decide(&plan, Outcome::kFailed, who + ": " + TooLargeText(input.path.c_str(), input.size));
   } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,

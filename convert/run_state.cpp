@@ -31,16 +31,39 @@ void StopFromOutside(void* context) {
 }
 
 void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text) {
-  const size_t count = run->counts[size_t(outcome)].fetch_add(1) + 1;
-  if (!text.empty()) {
+  bool counted;
+  {
     std::lock_guard<std::mutex> hold(run->lock);
-    run->states[job].lines.push_back(Line{key, text});
+    JobState& state = run->states[job];
+    if ((key & kEndingLine) == kEndingLine)
+      counted = !state.faulted;
+    else
+      counted = state.counted.insert(uint32_t(key >> 32)).second;
+    if (counted) {
+      state.faulted = state.faulted || outcome == Outcome::kSkipped || outcome == Outcome::kFailed;
+      state.gaveAny = state.gaveAny || outcome != Outcome::kPassedOver;
+    }
+    if (!text.empty()) state.lines.push_back(Line{key, text});
   }
+  if (!counted) return;
+  const size_t count = run->counts[size_t(outcome)].fetch_add(1) + 1;
   if (outcome == Outcome::kConverted) NoteConverted(count);
 }
 
 void FinishPart(Run* run, size_t job) {
   if (run->states[job].unfinished.fetch_sub(1) != 1) return;
+  const Job& finished = run->jobs[job];
+  if (finished.plan.action == Action::kArchive && finished.input->named && !run->stop.load()) {
+    bool gaveAny;
+    {
+      std::lock_guard<std::mutex> hold(run->lock);
+      gaveAny = run->states[job].gaveAny;
+    }
+    // Told after its members' lines, as a named file that holds no screen is.
+    if (!gaveAny)
+      Record(run, job, UINT64_MAX - 1, Outcome::kSkipped,
+             Display(finished) + ": an archive without a screen");
+  }
   run->done.fetch_add(1);
   // Taken and dropped so that the wake-up cannot fall between the printer's
   // test and its wait.

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/inputs.h"
@@ -67,10 +68,25 @@ struct Line {
   std::string text;
 };
 
+// A line's key: its member in the high word (0 for a file), its place among
+// that one's lines in the low word. A low word of all ones is the line that
+// ends an archive's reading (damaged, changed), after its members' lines.
+constexpr uint32_t kEndingLine = 0xFFFFFFFF;
+
+inline uint64_t EndingKey(size_t member) {
+  return uint64_t(member) << 32 | kEndingLine;
+}
+
 struct JobState {
   // Parts still running: the job itself, and member tasks handed to other workers.
   std::atomic<uint32_t> unfinished{1};
-  std::vector<Line> lines;  // under the run's lock
+  // Under the run's lock: the lines, the file or members already counted (each
+  // once, by its first outcome, however many outputs it gives), and whether
+  // any was counted as skipped or failed, or as anything but passed over.
+  std::vector<Line> lines;
+  std::unordered_set<uint32_t> counted;
+  bool faulted = false;
+  bool gaveAny = false;
 };
 
 struct MemberTask {
@@ -120,10 +136,14 @@ void Stop(Run* run);
 // signal), whose context is the run.
 void StopFromOutside(void* run);
 
-// Counts an outcome and holds its line, if any, for printing in input order.
+// Holds an outcome's line, if any, for printing in input order, and counts the
+// outcome when it is the first of its file or member. An archive's ending line
+// is counted only when none of its members was skipped or failed, so that one
+// damage is one failure.
 void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::string& text);
 
-// One part of a job is done; the last one finishes the job.
+// One part of a job is done; the last one finishes the job. A named archive
+// of which nothing was counted but files passed over is then told as one.
 void FinishPart(Run* run, size_t job);
 
 #endif

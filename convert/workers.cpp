@@ -14,6 +14,11 @@
 
 namespace {
 
+// A gzip file ends in the CRC-32 and the length of the file inside.
+constexpr size_t kGzipTrailerBytes = 8;
+constexpr size_t kGzipLengthBytes = 4;
+constexpr size_t kGzipSuffixBytes = 3;  // ".gz"
+
 // Whether an output at target is at least as new as its input, for --update.
 bool IsUpToDate(const std::string& target, int64_t inputTime) {
   FileFacts facts;
@@ -93,6 +98,24 @@ bool TakeContainerScreen(void* context, const ContainerScreen& screen) {
   return run->options->allScreens && !run->stop.load();
 }
 
+// A gzip file's one file is read only when it may hold a screen; one named
+// as a screen or container but larger than its kind allows (as the trailer
+// states its length, modulo 4 GiB) is told. True when it was.
+bool ReportTooLargeInside(Run* run, const Item& item, const ByteSource& source) {
+  if (!IsGzipName(item.name) || source.size < kGzipTrailerBytes) return false;
+  uint8_t stated[kGzipLengthBytes];
+  if (!ReadBytesAt(source, source.size - kGzipLengthBytes, stated, sizeof stated)) return false;
+  uint64_t size = 0;
+  for (size_t i = sizeof stated; i-- > 0;) size = size << 8 | stated[i];
+  std::string inner = item.name;
+  inner = inner.substr(inner.rfind('/') + 1);
+  inner.resize(inner.size() - kGzipSuffixBytes);
+  if (size <= FileLimit(inner.c_str()) || !IsNamedAsScreenOrContainer(inner.c_str())) return false;
+  Record(run, item.job, item.key, Outcome::kFailed,
+         item.who + "/" + EscapeName(inner) + ": " + TooLargeText(inner.c_str(), size));
+  return true;
+}
+
 // A file's bytes that are no screen: a container is walked, anything else is
 // passed over when found in a folder and reported when named.
 void ConvertContainer(Run* run, const Item& item, const ByteSource& source,
@@ -108,7 +131,8 @@ void ConvertContainer(Run* run, const Item& item, const ByteSource& source,
   }
   ContainerWalk walk = {run, &item, scratch, 0};
   const char* why = nullptr;
-  const ContainerResult result = container->list(source, TakeContainerScreen, &walk, &why);
+  const ContainerResult result =
+      ListContainer(*container, source, item.name, TakeContainerScreen, &walk, &why);
   if (run->stop.load()) return;
   const std::string reason = why ? why : "";
   if (result == ContainerResult::kLies) {
@@ -118,6 +142,7 @@ void ConvertContainer(Run* run, const Item& item, const ByteSource& source,
     return;
   }
   if (walk.found > 0) return;
+  if (result != ContainerResult::kNotThis && ReportTooLargeInside(run, item, source)) return;
   switch (result) {
     case ContainerResult::kLies:
       break;
@@ -293,7 +318,8 @@ void TakeMember(Run* run, size_t index, size_t m, ArchiveReader* reader, Convert
   if (run->stop.load()) return;
   if (data == MemberData::kTooLarge) {
     Record(run, index, key, Outcome::kFailed,
-           DisplayMember(job, member) + ": larger than any " + MemberKind(base));
+           DisplayMember(job, member) + ": larger than any " + MemberKind(base) + ": over " +
+               std::to_string(MemberLimit(base)) + " bytes");
     return;
   }
   if (data == MemberData::kDamaged) {
@@ -319,7 +345,8 @@ size_t ReadNestedArchive(Run* run, size_t index, size_t m, ArchiveReader* outer,
       ReadArchiveMember(outer, size_t(kLargestNestedArchive), job.members[m].size, &bytes, &reason);
   OpenedArchive reader;
   if (data == MemberData::kRead)
-    reader = OpenArchiveMemory(bytes.data(), bytes.size(), &reason, &run->stop);
+    reader =
+        OpenArchiveMemory(bytes.data(), bytes.size(), job.members[m].base, &reason, &run->stop);
   std::string ending =
       reader ? job.members[m].damage
              : (data == MemberData::kTooLarge ? "changed since the run began" : reason);
@@ -331,7 +358,7 @@ size_t ReadNestedArchive(Run* run, size_t index, size_t m, ArchiveReader* outer,
     TakeMember(run, index, i, reader.get(), scratch);
   }
   if (!ending.empty() && !run->stop.load())
-    Record(run, index, (uint64_t(last) << 32) + 1, Outcome::kFailed, who + ": " + ending);
+    Record(run, index, EndingKey(last), Outcome::kFailed, who + ": " + ending);
   return last;
 }
 

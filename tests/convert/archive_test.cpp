@@ -26,7 +26,8 @@ std::vector<uint8_t> ConvertedScreen(const std::vector<uint8_t>& screen) {
 }
 
 // Runs a shell command line with its arguments ($1, $2...), from the folder given.
-int Shell(const std::string& folder, const std::string& line, const std::vector<std::string>& args) {
+int Shell(const std::string& folder, const std::string& line,
+          const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && " + line, folder};
   argv.insert(argv.end(), args.begin(), args.end());
   const RunResult run = RunOther(argv);
@@ -89,7 +90,8 @@ TEST(ConvertArchives, MembersAreConvertedAsFilesFoundInAFolder) {
                                         "Screen v1.2 (x).png", "Twin.png", "Twin.scr.png"}),
               Tree(out))
         << packer.extension;
-    EXPECT_EQ(ConvertedScreen(manic), ref::ReadWholeFile(out + "/Manic Miner (1983)(Bug-Byte)[a].png"));
+    EXPECT_EQ(ConvertedScreen(manic),
+              ref::ReadWholeFile(out + "/Manic Miner (1983)(Bug-Byte)[a].png"));
     EXPECT_EQ(ConvertedScreen(bare), ref::ReadWholeFile(out + "/Screen v1.2 (x).png"));
     const std::set<std::vector<uint8_t>> twins = {ref::ReadWholeFile(out + "/Twin.png"),
                                                   ref::ReadWholeFile(out + "/Twin.scr.png")};
@@ -111,8 +113,10 @@ TEST(ConvertArchives, MembersNamedToClimbOutWriteOnlyTheirBaseNameInTheOutputFol
   const std::vector<uint8_t> up = ref::RandomScreen(5), abs = ref::RandomScreen(6);
   Put(deep + "/src/Up (1985).scr", up);
   Put(deep + "/src/Abs (1986).scr", abs);
-  ASSERT_EQ(0, Shell(deep, "tar -cPf climb.tar --transform='s,^src/Up,../../Up,' "
-                           "--transform='s,^src/Abs," + root + "/Abs,' \"$1\" \"$2\"",
+  ASSERT_EQ(0, Shell(deep,
+                     "tar -cPf climb.tar --transform='s,^src/Up,../../Up,' "
+                     "--transform='s,^src/Abs," +
+                         root + "/Abs,' \"$1\" \"$2\"",
                      {"src/Up (1985).scr", "src/Abs (1986).scr"}));
   const RunResult listing = RunOther({"tar", "-tPf", deep + "/climb.tar"});
   ASSERT_EQ("../../Up (1985).scr\n" + root + "/Abs (1986).scr\n", listing.out);
@@ -124,8 +128,8 @@ TEST(ConvertArchives, MembersNamedToClimbOutWriteOnlyTheirBaseNameInTheOutputFol
   EXPECT_EQ((std::vector<std::string>{"Abs (1986).png", "Up (1985).png"}), Tree(out));
   EXPECT_EQ(ConvertedScreen(up), ref::ReadWholeFile(out + "/Up (1985).png"));
   EXPECT_EQ(ConvertedScreen(abs), ref::ReadWholeFile(out + "/Abs (1986).png"));
-  EXPECT_EQ((std::vector<std::string>{"a", "a/b", "a/b/climb.tar", "a/b/out", "a/b/out/Abs (1986).png",
-                                      "a/b/out/Up (1985).png"}),
+  EXPECT_EQ((std::vector<std::string>{"a", "a/b", "a/b/climb.tar", "a/b/out",
+                                      "a/b/out/Abs (1986).png", "a/b/out/Up (1985).png"}),
             Tree(root));
 }
 
@@ -144,8 +148,9 @@ TEST(ConvertArchives, DamageAndMembersThatInflateTooFarAreReportedAndTheRunGoesO
   for (int i = 0; text.size() <= limit; ++i)
     for (char c : "10 PRINT \"SPECTRUM\" " + std::to_string(i) + "\n") text.push_back(uint8_t(c));
   Put(src + "/Huge Tape (v2).tzx", text);
-  ASSERT_EQ(0, Shell(src, "zip -q ../Whole.zip \"$1\" \"$2\" && gzip -c \"$3\" > ../\"$3\".gz && "
-                          "gzip -c \"$4\" > ../\"$4\".gz && zip -q ../cut.zip \"$5\" \"$6\"",
+  ASSERT_EQ(0, Shell(src,
+                     "zip -q ../Whole.zip \"$1\" \"$2\" && gzip -c \"$3\" > ../\"$3\".gz && "
+                     "gzip -c \"$4\" > ../\"$4\".gz && zip -q ../cut.zip \"$5\" \"$6\"",
                      {"Dizzy (1987).scr", "Rex + Friends.scr", "Ant Attack.scr",
                       "Huge Tape (v2).tzx", "Saboteur.scr", "Cobra.scr"}));
   const std::vector<uint8_t> whole = ref::ReadWholeFile(root + "/cut.zip");
@@ -157,15 +162,16 @@ TEST(ConvertArchives, DamageAndMembersThatInflateTooFarAreReportedAndTheRunGoesO
   const std::string out = root + "/out";
   const RunResult run = RunConvert({"-o", out, root});
   EXPECT_EQ(1, run.status) << Lines(run);
-  ASSERT_EQ(5u, run.lines.size()) << Lines(run);
-  // The cut member is told, then the listing that ends in it; in the
-  // program's own words, not libarchive's.
-  EXPECT_EQ(root + "/Cut Short.zip/Saboteur.scr: damaged member", run.lines[0]);
-  EXPECT_EQ(root + "/Cut Short.zip: damaged archive", run.lines[1]);
-  EXPECT_EQ(root + "/Huge Tape (v2).tzx.gz/Huge Tape (v2).tzx: larger than any file of its kind",
-            run.lines[2]);
-  EXPECT_EQ(root + "/Not Really.7z: not an archive", run.lines[3]);
-  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 4 failed", Summary(run));
+  ASSERT_EQ(4u, run.lines.size()) << Lines(run);
+  // A zip cut short has lost its directory, which lists its members: it is
+  // told once, as a damaged archive. In the program's own words throughout.
+  EXPECT_EQ(root + "/Cut Short.zip: damaged archive", run.lines[0]);
+  EXPECT_EQ(root + "/Huge Tape (v2).tzx.gz/Huge Tape (v2).tzx: larger than any file of its kind: " +
+                std::to_string(text.size()) + " bytes",
+            run.lines[1]);
+  EXPECT_EQ(root + "/Not Really.7z: not an archive", run.lines[2]);
+  // Each input is counted once.
+  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 3 failed", Summary(run));
   EXPECT_EQ((std::vector<std::string>{"Ant Attack.png", "Dizzy (1987).png", "Rex + Friends.png"}),
             Tree(out));
 }

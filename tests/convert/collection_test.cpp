@@ -433,14 +433,16 @@ TEST(ConvertContainers, TheFirstScreenOrEveryOneNumberedNamedAfterTheTape) {
     EXPECT_EQ(ConvertedScreen(70 + n),
               ref::ReadWholeFile(all + "/Exolon (1987)(Hewson)[a]-" + std::to_string(n) + ".png"));
 
-  // With --all a tape that lies after two screens gives both, and is reported.
+  // With --all a tape that lies after two screens gives both, and is reported;
+  // it is counted once, as converted, as it is without --all.
   std::vector<uint8_t> cut = Tape({76, 77, 78});
   cut.resize(cut.size() - 10);
   Put(dir + "/Exolon (1987)(Hewson)[b].tap", cut);
   const std::string some = Fresh("mirn_tapes_some");
-  run = RunConvert({"-q", "--all", "-o", some, dir + "/Exolon (1987)(Hewson)[b].tap"});
-  EXPECT_EQ(1, run.status) << Lines(run);
-  ASSERT_EQ(1u, run.lines.size()) << Lines(run);
+  run = RunConvert({"--all", "-o", some, dir + "/Exolon (1987)(Hewson)[b].tap"});
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ("mirn-convert: 1 converted, 0 skipped, 0 failed", Summary(run));
+  ASSERT_EQ(2u, run.lines.size()) << Lines(run);
   EXPECT_TRUE(StartsWith(run.lines[0], dir + "/Exolon (1987)(Hewson)[b].tap: not a whole TAP file: "))
       << Lines(run);
   EXPECT_EQ((std::vector<std::string>{"Exolon (1987)(Hewson)[b]-1.png",

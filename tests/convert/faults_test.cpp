@@ -190,7 +190,8 @@ TEST(ConvertFaults, MemberNamesAreMadeSafeAndVisible) {
       {".scr", "Odd Names (1984) & Co.png"},
       {"bell\a (1984).scr", "bell_ (1984).png"},
       {"esc\x1b[2J.scr", "esc_[2J.png"},
-      {"Latin1 \xe9t\xe9.scr", "Latin1 _t_.png"},
+      // A zip's name without its UTF-8 flag is code page 437, where 0xE9 is Θ.
+      {"Latin1 \xe9t\xe9.scr", "Latin1 \xCE\x98t\xCE\x98.png"},
   };
   std::vector<std::string> args = {"../Odd Names (1984) & Co.zip"};
   uint32_t seed = 30;

@@ -123,10 +123,8 @@ TEST(ConvertNestedArchives, GzippedScreensTapesAndDamageInsideAZip) {
   const std::string outer = root + "/Spectrum Classics.v1.zip/";
   EXPECT_TRUE(HasLine(run, outer + "Cut [b].zip: damaged archive")) << Lines(run);
   EXPECT_TRUE(HasLine(run, outer + "Notes (read me).zip: not an archive")) << Lines(run);
-  // The cut archive's first member is listed before its damage, and passed over.
-  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 2 failed, 1 other file passed over",
-            Summary(run))
-      << Lines(run);
+  // The cut zip has lost the directory that lists its members: none is listed.
+  EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 2 failed", Summary(run)) << Lines(run);
   EXPECT_EQ((std::vector<std::string>{"Atic Atac (1983).png", "Exolon (1987)(Hewson).png",
                                       "Zzz & Last.png"}),
             Tree(out));

@@ -20,6 +20,7 @@
 #include "convert/screen_conversion.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_forms.h"
+#include "tests/support/zip_fixtures.h"
 
 namespace {
 
@@ -461,29 +462,55 @@ TEST(ConvertWin, ReRunUpdateAndForce) {
   EXPECT_EQ(6u, Listing(out).size());
 }
 
-// Archives named on the command line: each one told in one line, never passed
-// over in silence.
-TEST(ConvertWin, ArchivesNamedAreTold) {
+// Archives named on the command line: a zip and a .gz read by core's own
+// readers, their screens converted under their members' names; a 7z, which
+// the Linux build reads, told in one line, never passed over in silence.
+TEST(ConvertWin, ArchivesNamedOnTheCommandLine) {
   const std::wstring input = FreshFolder("archives");
-  const Bytes screen = ref::RandomBody(ref::Kind::kStandard, 13);
+  const Bytes manic = ref::RandomBody(ref::Kind::kStandard, 13);
+  const Bytes exolon = ref::RandomBody(ref::Kind::kStandard, 14);
+  const Bytes knight = ref::RandomBody(ref::Kind::kStandard, 15);
   struct Archive {
     const wchar_t* name;
     Bytes bytes;
+    DWORD status;
+    std::vector<std::pair<std::wstring, const Bytes*>> outputs;
+    const char* told;  // a line of the run, or null
   };
   const Archive archives[] = {
-      {L"Games (A-M).7z", Bytes{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4}},
-      {L"Games (N-Z).zip",
-       Bytes{'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {L"Exolon.scr.gz", Bytes{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3}},
+      {L"Games (A-M) & more.zip",
+       MakeZip({{"Manic Miner (1983).scr", manic, true}, {"Exolon [a].scr", exolon, false}}),
+       0,
+       {{L"Exolon [a].bmp", &exolon}, {L"Manic Miner (1983).bmp", &manic}},
+       nullptr},
+      {L"Knight Lore v1.2.scr.gz",
+       MakeGzip("Knight Lore v1.2.scr", knight),
+       0,
+       {{L"Knight Lore v1.2.bmp", &knight}},
+       nullptr},
+      {L"Games (N-Z).7z",
+       Bytes{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4},
+       1,
+       {},
+       "Games (N-Z).7z: a 7z or tar archive, which the Linux build of mirn-convert reads"},
   };
   for (const Archive& archive : archives) {
     SCOPED_TRACE(Utf8(archive.name));
+    const std::wstring out = FreshFolder("archives-out");
     ASSERT_TRUE(WriteFileBytes(input + L"\\" + archive.name, archive.bytes));
-    const RunResult run = RunConvert({input + L"\\" + archive.name});
-    EXPECT_EQ(1u, run.status) << run.err;
-    const std::string told = Utf8(archive.name) + ": ";
-    EXPECT_NE(std::string::npos, run.err.find(told)) << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("0 converted, 0 skipped, 1 failed")) << run.err;
+    const RunResult run = RunConvert({input + L"\\" + archive.name, L"-o", out, L"-f", L"bmp"});
+    EXPECT_EQ(archive.status, run.status) << run.err;
+    if (archive.told) {
+      EXPECT_NE(std::string::npos, run.err.find(archive.told)) << run.err;
+    }
+    std::vector<std::wstring> names;
+    for (const auto& output : archive.outputs) {
+      names.push_back(output.first);
+      EXPECT_EQ(Expected(*output.second, OutputFormat::kBmp),
+                ReadFileBytes(out + L"\\" + output.first))
+          << Utf8(output.first);
+    }
+    EXPECT_EQ(names, Listing(out));
   }
 }
 
