@@ -121,8 +121,8 @@ int RunCommandLine(int argc, char** argv) {
       WrapText("Exit status: 0 when nothing was skipped or failed (files passed over do not "
                "count), 1 when anything was, or the output folder cannot be written or made, 2 "
                "for a usage error. A signal that stops the run leaves only whole outputs, "
-               "prints no summary and then ends the program as it would have without the run "
-               "(a shell gives 128 + its number, 130 for Ctrl-C).",
+               "prints no summary and then ends the program as it would have without the run " +
+                   std::string(kStopStatusHelp) + ".",
                kHelpColumns));
   for (CLI::Option* option : app.get_options())
     option->description(WrapOption(option->get_description()));

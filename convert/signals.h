@@ -22,6 +22,9 @@ void RequestStop(int signal);
 // Stops the run as a write into a pipe whose reader has gone would have.
 void StopForClosedPipe();
 
+// How --help tells that status, in parentheses.
+extern const char kStopStatusHelp[];
+
 // The exit status of a run that a stop ended: 128 + the signal's number on a
 // POSIX system; on Windows that of a console program that Ctrl+C ended
 // (STATUS_CONTROL_C_EXIT).

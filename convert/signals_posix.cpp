@@ -81,6 +81,8 @@ void RequestStop(int signal) {
   watch.requested.store(true);
 }
 
+const char kStopStatusHelp[] = "(a shell gives 128 + its number, 130 for Ctrl-C)";
+
 void StopForClosedPipe() {
   RequestStop(SIGPIPE);
 }

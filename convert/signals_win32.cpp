@@ -71,6 +71,9 @@ void RequestStop(int signal) {
   watch.requested.store(true);
 }
 
+const char kStopStatusHelp[] =
+    "(Ctrl+C, Ctrl+Break or a closed console window: 0xC000013A, as for any console program)";
+
 void StopForClosedPipe() {
   RequestStop(kClosedPipe);
 }

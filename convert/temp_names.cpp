@@ -13,7 +13,7 @@ bool IsNameLetter(char c) {
 
 }  // namespace
 
-pid_t TempNameProcess(const std::string& name) {
+int64_t TempNameProcess(const std::string& name) {
   const size_t prefix = sizeof kTempPrefix - 1;
   if (name.compare(0, prefix, kTempPrefix) != 0) return 0;
   size_t i = prefix;
@@ -24,5 +24,5 @@ pid_t TempNameProcess(const std::string& name) {
   for (size_t j = i + 1; j < name.size(); ++j)
     if (!IsNameLetter(name[j])) return 0;
   if (process == 0 || process > uint64_t(INT_MAX)) return 0;
-  return pid_t(process);
+  return int64_t(process);
 }

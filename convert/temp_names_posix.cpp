@@ -20,7 +20,7 @@ void RemoveLeftovers(const std::string& folder, int64_t runStartSeconds) {
   const pid_t self = getpid();
   const uid_t user = geteuid();
   while (const dirent* entry = readdir(dir)) {
-    const pid_t process = TempNameProcess(entry->d_name);
+    const pid_t process = pid_t(TempNameProcess(entry->d_name));
     if (process == 0 || process == self) continue;
     if (kill(process, 0) == 0 || errno != ESRCH) continue;
     struct stat st;

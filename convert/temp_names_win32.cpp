@@ -34,7 +34,7 @@ void RemoveLeftovers(const std::string& folder, int64_t runStartSeconds) {
   const int64_t runStart = runStartSeconds * 1000000000;
   do {
     const std::string name = Utf8Text(found.cFileName, wcslen(found.cFileName));
-    const pid_t process = TempNameProcess(name);
+    const int64_t process = TempNameProcess(name);
     if (process == 0 || DWORD(process) == self || !HasEnded(DWORD(process))) continue;
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
