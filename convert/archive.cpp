@@ -121,7 +121,7 @@ MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, uint64_t decla
 }
 
 std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath) {
-  std::string archiveName = archivePath.substr(archivePath.rfind('/') + 1);
+  std::string archiveName = archivePath.substr(archivePath.find_last_of(kPathSeparators) + 1);
   const size_t dot = archiveName.rfind('.');
   if (memberPath.empty()) {
     // The single member of a bare gzip file.

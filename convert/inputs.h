@@ -36,6 +36,9 @@ struct InputFile {
 std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive,
                                          const std::string& skipFolder = std::string());
 
+// The characters that end a folder's name in a path on this system.
+extern const char kPathSeparators[];
+
 const char* OutputExtension(OutputFormat format);
 
 // True when the text after a name's last dot is an extension: 1 to 5

@@ -12,6 +12,8 @@
 #include "convert/signals.h"
 #include "convert/temp_names.h"
 
+const char kPathSeparators[] = "/";
+
 namespace {
 
 struct FolderId {

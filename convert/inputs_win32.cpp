@@ -11,6 +11,8 @@
 #include "convert/system_win32.h"
 #include "convert/temp_names.h"
 
+const char kPathSeparators[] = "/\\";
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

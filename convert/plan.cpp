@@ -188,13 +188,14 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 // A screen named like its own output (shot.png in, shot.png out) is never its
 // own output's victim; and without --force an output that exists is left, and
 // with --update one newer than its input.
-void PlanExisting(const InputFile& input, const ConvertOptions& options, const std::string& who,
-                  Plan* plan) {
+void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
+  const InputFile& input = *job.input;
   if (plan->targets.size() != 1) return;
   FileFacts existing;
   if (!LookUpName(plan->targets[0], &existing)) return;
   if (existing.device == input.device && existing.inode == input.inode) {
-    Decide(plan, Outcome::kSkipped, who + ": is its own output " + EscapeName(plan->targets[0]));
+    Decide(plan, Outcome::kSkipped,
+           Display(job) + ": is its own output " + EscapeName(plan->targets[0]));
     return;
   }
   if (options.force || !existing.regular) return;
@@ -207,35 +208,37 @@ void PlanExisting(const InputFile& input, const ConvertOptions& options, const s
 
 void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
   const InputFile& input = *job->input;
-  const std::string who = Display(*job);
+  // The name alone says what a file may be: its folders need not be read
+  // again at each question, for each of thousands of files.
+  const char* name = input.path.c_str() + input.path.find_last_of(kPathSeparators) + 1;
+  const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
   if (input.listing) {
-    Decide(&plan, Outcome::kFailed, who + ": cannot list: " + ErrorText(input.error));
+    Decide(&plan, Outcome::kFailed, who() + ": cannot list: " + ErrorText(input.error));
   } else if (input.error != 0) {
-    Decide(&plan, Outcome::kFailed, who + ": cannot read: " + ErrorText(input.error));
+    Decide(&plan, Outcome::kFailed, who() + ": cannot read: " + ErrorText(input.error));
   } else if (!input.regular) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
-             input.folder ? who + ": a folder (-r descends into folders)"
-                          : who + ": not a regular file");
+             input.folder ? who() + ": a folder (-r descends into folders)"
+                          : who() + ": not a regular file");
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
-  } else if (IsArchiveName(input.path)) {
+  } else if (IsArchiveName(name)) {
     PlanArchive(job, options, stop);
-  } else if (input.size > FileLimit(input.path.c_str()) &&
-             IsNamedAsScreenOrContainer(input.path.c_str())) {
-    Decide(&plan, Outcome::kFailed, who + ": " + TooLargeText(input.path.c_str(), input.size));
-  } else if (!MayHoldScreen(input.path.c_str(), input.size)) {
+  } else if (input.size > FileLimit(name) && IsNamedAsScreenOrContainer(name)) {
+    Decide(&plan, Outcome::kFailed, who() + ": " + TooLargeText(name, input.size));
+  } else if (!MayHoldScreen(name, input.size)) {
     if (input.named)
       Decide(&plan, Outcome::kSkipped,
-             who + ": not a screen: " + std::to_string(input.size) + " bytes");
+             who() + ": not a screen: " + std::to_string(input.size) + " bytes");
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else {
-    const ContainerFormat* container = ContainerForName(input.path.c_str());
+    const ContainerFormat* container = ContainerForName(name);
     const int numbered = options.allScreens && container ? CountFileScreens(*container, input) : -1;
     plan.targets = TargetsFor(input.path, options, input.subfolder, numbered);
-    PlanExisting(input, options, who, &plan);
+    PlanExisting(*job, options, &plan);
   }
 }
 
@@ -263,7 +266,9 @@ Plan& PlanOf(Run* run, const Claimant& c) {
 void SettleClaims(Run* run) {
   std::unordered_map<std::string, std::vector<Claimant>> claims;
   const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
-    const bool container = ContainerForName(name.c_str()) != nullptr;
+    if (plan.targets.empty()) return;
+    const bool container =
+        ContainerForName(name.c_str() + name.find_last_of(kPathSeparators) + 1) != nullptr;
     for (size_t s = 0; s < plan.targets.size(); ++s)
       claims[FoldedName(plan.targets[s])].push_back({j, m, s, container});
   };
@@ -359,13 +364,31 @@ void PlanRepeatedFiles(Run* run) {
   }
 }
 
+// The path from the root, without "." and ".." parts or doubled slashes; the
+// paths a listing makes have none, and are only joined to here.
+std::string AbsoluteName(const fs::path& here, const std::string& path) {
+  const bool plain = path.find("//") == std::string::npos &&
+                     path.find("/./") == std::string::npos &&
+                     path.find("/../") == std::string::npos && path.compare(0, 2, "./") != 0 &&
+                     path.compare(0, 3, "../") != 0 && path != "." && path != ".." &&
+                     (path.size() < 2 || path.compare(path.size() - 2, 2, "/.") != 0) &&
+                     (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0) &&
+                     path.find_first_of("\\:") == std::string::npos;  // no drive, no backslash
+  if (plain && !path.empty() && path[0] == '/') return path;
+  if (plain) return here.u8string() + "/" + path;
+  const fs::path p = fs::u8path(path);
+  return (p.is_absolute() ? p : here / p).lexically_normal().u8string();
+}
+
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
   std::unordered_set<std::string> seen;
   std::vector<const InputFile*> kept;
   kept.reserve(files.size());
+  // Asked once: fs::absolute would ask the system for it at every file.
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
   for (const InputFile& file : files) {
-    if (file.regular && !file.listing &&
-        !seen.insert(fs::absolute(fs::u8path(file.path)).lexically_normal().u8string()).second)
+    if (file.regular && !file.listing && !seen.insert(AbsoluteName(here, file.path)).second)
       continue;
     kept.push_back(&file);
   }

@@ -108,7 +108,7 @@ bool ReportTooLargeInside(Run* run, const Item& item, const ByteSource& source) 
   uint64_t size = 0;
   for (size_t i = sizeof stated; i-- > 0;) size = size << 8 | stated[i];
   std::string inner = item.name;
-  inner = inner.substr(inner.rfind('/') + 1);
+  inner = inner.substr(inner.find_last_of(kPathSeparators) + 1);
   inner.resize(inner.size() - kGzipSuffixBytes);
   if (size <= FileLimit(inner.c_str()) || !IsNamedAsScreenOrContainer(inner.c_str())) return false;
   Record(run, item.job, item.key, Outcome::kFailed,

@@ -479,9 +479,13 @@ TEST(ConvertWin, ArchivesNamedOnTheCommandLine) {
   };
   const Archive archives[] = {
       {L"Games (A-M) & more.zip",
-       MakeZip({{"Manic Miner (1983).scr", manic, true}, {"Exolon [a].scr", exolon, false}}),
+       MakeZip({{"Manic Miner (1983).scr", manic, true},
+                {"Exolon [a].scr", exolon, false},
+                {"extras/.scr", knight, true}}),
        0,
-       {{L"Exolon [a].bmp", &exolon}, {L"Manic Miner (1983).bmp", &manic}},
+       {{L"Exolon [a].bmp", &exolon},
+        {L"Games (A-M) & more.bmp", &knight},
+        {L"Manic Miner (1983).bmp", &manic}},
        nullptr},
       {L"Knight Lore v1.2.scr.gz",
        MakeGzip("Knight Lore v1.2.scr", knight),
