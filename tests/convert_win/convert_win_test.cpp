@@ -264,7 +264,9 @@ GifBlocks ReadGifBlocks(const Bytes& gif) {
 struct NamedScreen {
   const char* input;   // UTF-8
   const char* output;  // its stem: the output's name without the extension
-  Bytes bytes;
+  Bytes body;          // the screen's own bytes, as -f scr writes them
+  bool hobeta = false;
+  Bytes File() const { return hobeta ? ref::Hobeta(body) : body; }
 };
 
 // A collection as users keep one: brackets, '&', several dots and spaces,
@@ -284,22 +286,16 @@ std::vector<NamedScreen> Collection() {
        "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0 (1986)", ref::RandomBody(ref::Kind::kStandard, 4)},
       {"Caf\xc3\xa9 Noir [t].scr", "Caf\xc3\xa9 Noir [t]",
        ref::RandomBody(ref::Kind::kStandard, 5)},
-      {"Alien 8.$c", "Alien 8", ref::Hobeta(ref::RandomBody(ref::Kind::kStandard, 6))},
+      {"Alien 8.$c", "Alien 8", ref::RandomBody(ref::Kind::kStandard, 6), true},
   };
 }
 
 std::wstring MakeCollection(const std::string& name) {
   const std::wstring folder = FreshFolder(name);
   for (const NamedScreen& screen : Collection())
-    EXPECT_TRUE(WriteFileBytes(folder + L"\\" + Wide(screen.input), screen.bytes));
+    EXPECT_TRUE(WriteFileBytes(folder + L"\\" + Wide(screen.input), screen.File()));
   EXPECT_TRUE(WriteFileBytes(folder + L"\\read me.txt", Bytes{'h', 'i', '\n'}));
   return folder;
-}
-
-// The screen's own bytes, as -f scr writes them: the body without its header.
-Bytes BodyOf(const NamedScreen& screen) {
-  return screen.bytes.size() == 6912 ? screen.bytes
-                                     : Bytes(screen.bytes.begin() + 17, screen.bytes.end());
 }
 
 struct FormatCase {
@@ -334,7 +330,7 @@ TEST(ConvertWin, EveryFormatKeepsTheNamesInEveryScript) {
       switch (c.format) {
         case OutputFormat::kBmp:
         case OutputFormat::kScr:
-          EXPECT_EQ(Expected(screen.bytes, c.format), written) << screen.input;
+          EXPECT_EQ(Expected(screen.File(), c.format), written) << screen.input;
           break;
         case OutputFormat::kPng:
           ASSERT_GE(written.size(), 8u) << screen.input;
@@ -346,7 +342,7 @@ TEST(ConvertWin, EveryFormatKeepsTheNamesInEveryScript) {
           break;
       }
       if (c.format == OutputFormat::kScr) {
-        EXPECT_EQ(BodyOf(screen), written) << screen.input;
+        EXPECT_EQ(screen.body, written) << screen.input;
       }
     }
     std::sort(expected.begin(), expected.end());
@@ -458,7 +454,7 @@ TEST(ConvertWin, ReRunUpdateAndForce) {
   const RunResult update = RunConvert({input, L"-o", out, L"-f", L"bmp", L"--update"});
   EXPECT_NE(std::string::npos, update.err.find("1 converted, 0 skipped, 0 failed, 5 up to date"))
       << update.err;
-  EXPECT_EQ(Expected(first.bytes, OutputFormat::kBmp), ReadFileBytes(target));
+  EXPECT_EQ(Expected(first.File(), OutputFormat::kBmp), ReadFileBytes(target));
   EXPECT_EQ(6u, Listing(out).size());
 }
 
