@@ -7,6 +7,9 @@
 
 // Readies standard error for the run's messages; once, before the first.
 void PrepareConsole();
+// Gives the console back as the program found it, for the programs run in it
+// after; at the end.
+void RestoreConsole();
 
 // Whether standard error is a terminal that the progress bar may rewrite in
 // place.

@@ -15,6 +15,8 @@ constexpr int kDefaultTerminalColumns = 80;
 
 void PrepareConsole() {}
 
+void RestoreConsole() {}
+
 bool ErrorsGoToTerminal() {
   return isatty(STDERR_FILENO);
 }

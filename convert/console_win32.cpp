@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kDefaultTerminalColumns = 80;
 
+// What PrepareConsole changed, to be given back.
+UINT foundCodePage = 0;
+DWORD foundMode = 0;
+bool modeChanged = false;
+
 HANDLE ErrorHandle() {
   return GetStdHandle(STD_ERROR_HANDLE);
 }
@@ -24,12 +29,18 @@ bool IsConsole(HANDLE handle) {
 void PrepareConsole() {
   // What the C++ library writes itself (the help, CLI11's usage errors) is
   // UTF-8 too.
-  SetConsoleOutputCP(CP_UTF8);
+  foundCodePage = GetConsoleOutputCP();
+  if (foundCodePage != 0) SetConsoleOutputCP(CP_UTF8);
   // The progress bar clears its line with the escapes a terminal takes.
   const HANDLE handle = ErrorHandle();
-  DWORD mode = 0;
-  if (IsConsole(handle) && GetConsoleMode(handle, &mode))
-    SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (IsConsole(handle) && GetConsoleMode(handle, &foundMode))
+    modeChanged = SetConsoleMode(
+        handle, foundMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void RestoreConsole() {
+  if (foundCodePage != 0) SetConsoleOutputCP(foundCodePage);
+  if (modeChanged) SetConsoleMode(ErrorHandle(), foundMode);
 }
 
 bool ErrorsGoToTerminal() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/command_line.h"
+#include "convert/console.h"
 #include "convert/system_win32.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -13,5 +14,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  return RunCommandLine(argc, pointers.data());
+  const int status = RunCommandLine(argc, pointers.data());
+  RestoreConsole();
+  return status;
 }

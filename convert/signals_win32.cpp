@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "convert/console.h"
 #include "convert/signals.h"
 #include "convert/system_win32.h"
 
@@ -123,6 +124,7 @@ void ListenForStop(StopListener listener, void* context) {
 void EndBySignal(int signal) {
   std::fflush(stdout);
   std::fflush(stderr);
+  RestoreConsole();
   ExitProcess(signal == kClosedPipe ? UINT(kClosedPipeStatus) : UINT(STATUS_CONTROL_C_EXIT));
 }
 
