@@ -8,6 +8,13 @@
 #include "convert/console.h"
 #include "convert/system_win32.h"
 
+// Neither Command Prompt nor PowerShell expands "screens\*.scr" as a POSIX shell
+// does: the C runtime expands each argument's wildcards before wmain, as
+// Windows' own tools do theirs.
+extern "C" {
+int _dowildcard = -1;
+}
+
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(Utf8Text(argv[i], std::wcslen(argv[i])));

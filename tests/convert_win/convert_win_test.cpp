@@ -372,6 +372,22 @@ TEST(ConvertWin, AnAnimatedGifAsksForItsDelay) {
   std::printf("[ figures  ] the GIF's delays were %s\n", delayed ? "set" : "refused, and told");
 }
 
+// A wildcard as Command Prompt and PowerShell pass it on, unexpanded: the
+// program expands it itself.
+TEST(ConvertWin, WildcardsAreExpanded) {
+  const std::wstring input = MakeCollection("wildcards");
+  const std::wstring out = FreshFolder("wildcards-out");
+  const RunResult run = RunConvert({input + L"\\*.scr", L"-o", out, L"-f", L"bmp"});
+  EXPECT_EQ(0u, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("mirn-convert: 5 converted, 0 skipped, 0 failed, in "))
+      << run.err;
+  std::vector<std::wstring> expected;
+  for (const NamedScreen& screen : Collection())
+    if (!screen.hobeta) expected.push_back(Wide(std::string(screen.output) + ".bmp"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, Listing(out));
+}
+
 // A path of more than 300 characters, in and out, through folders of names
 // that are long too.
 TEST(ConvertWin, PathsPastThreeHundredCharacters) {
