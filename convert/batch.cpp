@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "convert/console.h"
@@ -16,8 +15,6 @@
 #include "convert/progress.h"
 #include "convert/signals.h"
 #include "convert/workers.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,11 +56,10 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
 
   bool folderFailed = false;
   if (!options.outputDir.empty() && !run.work.empty()) {
-    std::error_code ec;
-    fs::create_directories(fs::u8path(options.outputDir), ec);
-    if (ec) {
-      WriteErrorText("mirn-convert: cannot make " + EscapeName(options.outputDir) + ": " +
-                     ec.message() + "\n");
+    const std::string error = MakeFolders(options.outputDir);
+    if (!error.empty()) {
+      WriteErrorText("mirn-convert: cannot make " + EscapeName(options.outputDir) + ": " + error +
+                     "\n");
       folderFailed = true;
     }
   }

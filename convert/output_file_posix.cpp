@@ -198,6 +198,12 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   return WriteThroughTempName(folder, target, bytes, force, FileMode());
 }
 
+std::string MakeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return ec ? ec.message() : std::string();
+}
+
 int CheckOutputFolder(const std::string& folder) {
   fs::path place = fs::absolute(fs::path(folder)).lexically_normal();
   for (;;) {

@@ -117,8 +117,7 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   int error = WriteTempFile(folder, bytes, &temp);
   if (error == ENOENT) {
     // A folder of the input tree under the output folder, made at its first output.
-    std::error_code ec;
-    fs::create_directories(fs::path(SystemPath(folder)), ec);
+    MakeFolders(folder);
     error = WriteTempFile(folder, bytes, &temp);
   }
   if (error != 0) return error;
@@ -132,6 +131,13 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
     DeleteFileW(temp.c_str());
   }
   return error;
+}
+
+// In the form that takes paths past 260 characters.
+std::string MakeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(fs::path(SystemPath(folder)), ec);
+  return ec ? ec.message() : std::string();
 }
 
 int CheckOutputFolder(const std::string& folder) {
