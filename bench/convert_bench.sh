@@ -21,27 +21,10 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
-# Drawn screens, not noise: each file is the test card with its attributes turned
-# round by a different amount and one band of its bitmap inverted, so every file
-# differs and packs as a picture does. (Random bytes pack like nothing real and
-# would measure zlib's worst case instead.)
+# Drawn screens, not noise (bench/make_screens.pl).
 make_folder() {  # make_folder DIR COUNT NAME_PREFIX NAME_SUFFIX
   mkdir -p "$1"
-  perl -e '
-    my ($dir, $count, $prefix, $suffix, $card) = @ARGV;
-    open(my $in, "<:raw", $card) or die "$card: $!";
-    local $/; my $screen = <$in>; close $in;
-    for my $i (0 .. $count - 1) {
-      my $bitmap = substr($screen, 0, 6144);
-      my $band = ($i * 256) % 6144;
-      substr($bitmap, $band, 256) = ~substr($bitmap, $band, 256);
-      my $turn = $i % 768;
-      my $attrs = substr($screen, 6144);
-      $attrs = substr($attrs, $turn) . substr($attrs, 0, $turn);
-      my $name = sprintf("%s/%s%05d%s", $dir, $prefix, $i, $suffix);
-      open(my $out, ">:raw", $name) or die "$name: $!";
-      print $out $bitmap, $attrs; close $out;
-    }' "$1" "$2" "$3" "$4" "$root/samples/testcard.scr"
+  perl "$root/bench/make_screens.pl" "$1" "$2" "$3" "$4" "$root/samples/testcard.scr"
 }
 make_folder "$work/20000" 20000 "Screen v1.0 [" "] (1984)(Publisher & Co).scr"
 make_folder "$work/1000" 1000 "Screen v1.0 [" "] (1984)(Publisher & Co).scr"

@@ -2,19 +2,23 @@
 // members' outputs take, and the bytes they read.
 #include "convert/archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "convert/archive_readers.h"
+#include "convert/file_reading.h"
+#include "convert/machine.h"
 #include "convert/inputs.h"
 #include "core/extension.h"
 
 namespace {
+
+void CloseHandleOf(const ArchiveInput& input) {
+  OpenedInput file;
+  file.handle = input.fd;
+  CloseInput(&file);
+}
 
 // A bare .gz is no archive but the container of one file, as core reads it.
 constexpr char kArchiveExtensions[] = "zip;7z;tar;tgz";
@@ -42,14 +46,14 @@ std::string SafeFileName(const std::string& name) {
 OpenedArchive OpenReader(const std::string& name, const ArchiveInput& input, std::string* reason) {
   ArchiveReader* reader = IsCoreArchiveName(name) ? NewCoreArchiveReader(name, input, reason)
                                                   : NewLibArchiveReader(input, reason);
-  if (!reader && input.fd >= 0) close(input.fd);
+  if (!reader && input.fd >= 0) CloseHandleOf(input);
   return OpenedArchive(reader);
 }
 
 }  // namespace
 
 ArchiveReader::~ArchiveReader() {
-  if (input.fd >= 0) close(input.fd);
+  if (input.fd >= 0) CloseHandleOf(input);
 }
 
 bool IsArchiveName(const std::string& name) {
@@ -73,25 +77,22 @@ long long ReadArchiveInput(const ArchiveInput& input, uint64_t offset, void* out
     std::memcpy(out, input.bytes + offset, want);
     return (long long)(want);
   }
-  for (;;) {
-    const ssize_t n = pread(input.fd, out, want, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    return n;
-  }
+  OpenedInput file;
+  file.handle = input.fd;
+  return ReadInputPart(file, offset, out, want);
 }
 
 OpenedArchive OpenArchiveFile(const std::string& path, std::string* reason,
                               const std::atomic<bool>* stop) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *reason = std::string("cannot read: ") + std::strerror(errno);
-    if (fd >= 0) close(fd);
+  OpenedInput file;
+  const int error = OpenInput(path, &file);
+  if (error != 0) {
+    *reason = "cannot read: " + ErrorText(error);
     return nullptr;
   }
   ArchiveInput input;
-  input.fd = fd;
-  input.size = uint64_t(st.st_size);
+  input.fd = file.handle;
+  input.size = file.facts.size;
   input.stop = stop;
   return OpenReader(path, input, reason);
 }
@@ -120,7 +121,7 @@ MemberData ReadArchiveMember(ArchiveReader* reader, size_t limit, uint64_t decla
 }
 
 std::string MemberBaseName(const std::string& memberPath, const std::string& archivePath) {
-  std::string archiveName = archivePath.substr(archivePath.rfind('/') + 1);
+  std::string archiveName = archivePath.substr(archivePath.find_last_of(kPathSeparators) + 1);
   const size_t dot = archiveName.rfind('.');
   if (memberPath.empty()) {
     // The single member of a bare gzip file.

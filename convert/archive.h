@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The line of --help that names the archives this build reads.
+extern const char kArchivesRead[];
+
 // True when a file of this name is read as an archive: .zip, .7z, .tar, .tgz
 // and .tar.gz in any case. A bare .gz is a container of one file.
 bool IsArchiveName(const std::string& name);

@@ -16,7 +16,7 @@
 
 // An archive's bytes: a file, or memory (an archive inside another).
 struct ArchiveInput {
-  int fd = -1;
+  intptr_t fd = -1;                // the file's handle, as OpenedInput holds it
   const uint8_t* bytes = nullptr;  // when read from memory (fd < 0)
   uint64_t size = 0;
   const std::atomic<bool>* stop = nullptr;

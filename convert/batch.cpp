@@ -4,20 +4,17 @@
 // does not; messages are held back and printed in input order.
 #include "convert/batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
+#include "convert/console.h"
+#include "convert/encoders.h"
 #include "convert/output_file.h"
 #include "convert/plan.h"
 #include "convert/progress.h"
 #include "convert/signals.h"
 #include "convert/workers.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,7 +38,7 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
     // Stopped while planning: nothing was written, and nothing is told.
     ListenForStop(nullptr, nullptr);
     FinishSignalWatch();
-    return kSignalStatusBase + StopSignal();
+    return StopStatus();
   }
 
   const size_t total = run.jobs.size();
@@ -59,11 +56,10 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
 
   bool folderFailed = false;
   if (!options.outputDir.empty() && !run.work.empty()) {
-    std::error_code ec;
-    fs::create_directories(options.outputDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "mirn-convert: cannot make %s: %s\n",
-                   EscapeName(options.outputDir).c_str(), ec.message().c_str());
+    const std::string error = MakeFolders(options.outputDir);
+    if (!error.empty()) {
+      WriteErrorText("mirn-convert: cannot make " + EscapeName(options.outputDir) + ": " + error +
+                     "\n");
       folderFailed = true;
     }
   }
@@ -80,14 +76,19 @@ int RunBatch(const std::vector<InputFile>& files, const ConvertOptions& options)
   if (!run.work.empty())
     for (size_t w = 0; w < workers; ++w) pool.emplace_back(Work, &run);
 
-  Printer printer = {&run, start, !options.quiet && isatty(STDERR_FILENO)};
+  Printer printer = {&run, start, !options.quiet && ErrorsGoToTerminal()};
   if (!folderFailed) PrintWhileRunning(&printer);
   for (std::thread& t : pool) t.join();
   PrintTheRest(&printer);
+  if (const size_t undelayed = GifsWithoutDelays())
+    WriteErrorText("mirn-convert: " + std::to_string(undelayed) +
+                   (undelayed == 1 ? " animated GIF was" : " animated GIFs were") +
+                   " written without its frames' delays: this system's GIF encoder would not "
+                   "set them\n");
 
   ListenForStop(nullptr, nullptr);
   FinishSignalWatch();
-  if (StopSignal() != 0) return kSignalStatusBase + StopSignal();
+  if (StopSignal() != 0) return StopStatus();
   if (folderFailed) return 1;
 
   if (!options.quiet)

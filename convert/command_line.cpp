@@ -2,7 +2,6 @@
 #include "convert/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/console.h"
+#include "convert/machine.h"
 #include "convert/output_file.h"
 #include "convert/signals.h"
 #include "convert/text_wrap.h"
@@ -41,20 +42,10 @@ class HelpLayout : public CLI::Formatter {
   }
 };
 
-// The cores this process may run on, which a container or taskset may make
-// fewer than the machine has.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cores = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = int(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, kMaxJobs);
-}
-
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+  PrepareConsole();
   CLI::App app{
       WrapText("Converts ZX Spectrum screen files to PNG, BMP or GIF, and the screens that "
                "tapes, disks, snapshots and archives hold. A screen's form is known by its size "
@@ -130,8 +121,8 @@ int RunCommandLine(int argc, char** argv) {
       WrapText("Exit status: 0 when nothing was skipped or failed (files passed over do not "
                "count), 1 when anything was, or the output folder cannot be written or made, 2 "
                "for a usage error. A signal that stops the run leaves only whole outputs, "
-               "prints no summary and then ends the program as it would have without the run "
-               "(a shell gives 128 + its number, 130 for Ctrl-C).",
+               "prints no summary and then ends the program as it would have without the run " +
+                   std::string(kStopStatusHelp) + ".",
                kHelpColumns));
   for (CLI::Option* option : app.get_options())
     option->description(WrapOption(option->get_description()));
@@ -154,8 +145,8 @@ int RunCommandLine(int argc, char** argv) {
   if (!options.outputDir.empty()) {
     const int error = CheckOutputFolder(options.outputDir);
     if (error != 0) {
-      std::fprintf(stderr, "mirn-convert: cannot write to %s: %s\n",
-                   EscapeName(options.outputDir).c_str(), std::strerror(error));
+      WriteErrorText("mirn-convert: cannot write to " + EscapeName(options.outputDir) + ": " +
+                     ErrorText(error) + "\n");
       return kCannotWriteStatus;
     }
   }
@@ -164,7 +155,7 @@ int RunCommandLine(int argc, char** argv) {
   StartSignalWatch();
   const std::vector<InputFile> files =
       CollectInputFiles(inputs, options.recursive, options.outputDir);
-  const int status = StopRequested() ? kSignalStatusBase + StopSignal() : RunBatch(files, options);
+  const int status = StopRequested() ? StopStatus() : RunBatch(files, options);
   FinishSignalWatch();
   if (StopSignal() != 0) EndBySignal(StopSignal());
   return status;

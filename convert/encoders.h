@@ -2,6 +2,7 @@
 #ifndef MIRN_CONVERT_ENCODERS_H
 #define MIRN_CONVERT_ENCODERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,5 +23,10 @@ constexpr int kFlashDelayCentiseconds = 32;
 // frame shown for the delay given. Every frame has the first frame's palette.
 bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
                std::vector<uint8_t>* out, std::string* error);
+
+// The animated GIFs written so far whose frames' delays the system's encoder
+// would not set (Wine's WIC sets none): they show their frames, but at the
+// viewer's own pace.
+size_t GifsWithoutDelays();
 
 #endif

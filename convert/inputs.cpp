@@ -1,19 +1,10 @@
-// The listing of folders and the naming of outputs.
+// The naming of outputs and of names in messages. Paths are UTF-8 on every
+// system, and taken apart as such (u8path).
 #include "convert/inputs.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
-#include "convert/temp_names.h"
-#include "convert/signals.h"
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
 
@@ -26,117 +17,7 @@ constexpr char kGzipExtension[] = "gz";
 const std::string kGzipSuffix = ".gz";
 constexpr char kScrExtension[] = "scr";
 
-struct FolderId {
-  bool known;
-  dev_t device;
-  ino_t inode;
-};
-
-void TakeStat(const struct stat& st, InputFile* file) {
-  file->regular = S_ISREG(st.st_mode);
-  file->folder = S_ISDIR(st.st_mode);
-  file->size = uint64_t(st.st_size);
-  file->device = st.st_dev;
-  file->inode = st.st_ino;
-  file->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// Names are kept as plain strings: a path object per entry would hold its parsed
-// parts too, and a folder of 20,000 screens would cost megabytes. Each entry is
-// looked up here, before any worker writes into the folder, so that the look-ups
-// never wait on a folder that the workers hold.
-void ListFolder(const std::string& folder, const std::string& subfolder, bool recursive,
-                const FolderId& skip, std::vector<InputFile>* out) {
-  if (StopRequested()) return;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) {
-    InputFile failed;
-    failed.path = folder;
-    failed.listing = true;
-    failed.error = errno;
-    out->push_back(failed);
-    return;
-  }
-  std::vector<std::string> names;
-  int listError = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (!entry) {
-      listError = errno;
-      break;
-    }
-    const char* name = entry->d_name;
-    if (StopRequested()) break;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) continue;
-    names.emplace_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  const int dirFd = dirfd(dir);
-  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const std::string& name : names) {
-    if (StopRequested()) break;
-    InputFile file;
-    file.path = prefix + name;
-    file.subfolder = subfolder;
-    struct stat st;
-    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
-      file.error = errno;  // a dangling link among them
-      out->push_back(std::move(file));
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      // A linked folder may lead back up the tree; it is never entered.
-      struct stat self;
-      const bool link =
-          fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
-      const bool skipped = skip.known && st.st_dev == skip.device && st.st_ino == skip.inode;
-      if (recursive && !link && !skipped)
-        ListFolder(file.path, subfolder.empty() ? name : subfolder + "/" + name, recursive, skip,
-                   out);
-      continue;
-    }
-    TakeStat(st, &file);
-    out->push_back(std::move(file));
-  }
-  closedir(dir);
-  if (listError != 0) {
-    InputFile failed;
-    failed.path = folder;
-    failed.listing = true;
-    failed.error = listError;
-    out->push_back(failed);
-  }
-}
-
 }  // namespace
-
-std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive,
-                                         const std::string& skipFolder) {
-  FolderId skip = {false, 0, 0};
-  struct stat st;
-  if (!skipFolder.empty() && stat(skipFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    skip = FolderId{true, st.st_dev, st.st_ino};
-
-  std::vector<InputFile> files;
-  for (const std::string& input : inputs) {
-    InputFile file;
-    file.path = input;
-    file.named = true;
-    if (stat(input.c_str(), &st) != 0) {
-      file.error = errno;
-    } else {
-      TakeStat(st, &file);
-      if (file.folder) {
-        ListFolder(input, std::string(), recursive, skip, &files);
-        continue;
-      }
-    }
-    files.push_back(std::move(file));
-  }
-  return files;
-}
 
 const char* OutputExtension(OutputFormat format) {
   switch (format) {
@@ -187,20 +68,21 @@ std::string OutputNameFor(const std::string& fileName, OutputFormat format, int 
 
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
                           OutputFormat format, int number, const std::string& subfolder) {
-  const fs::path in(input);
-  const fs::path name = OutputNameFor(in.filename().string(), format, number);
-  const fs::path folder = outputDir.empty() ? in.parent_path() : fs::path(outputDir) / subfolder;
-  return (folder / name).lexically_normal().string();
+  const fs::path in = fs::u8path(input);
+  const fs::path name = fs::u8path(OutputNameFor(in.filename().u8string(), format, number));
+  const fs::path folder =
+      outputDir.empty() ? in.parent_path() : fs::u8path(outputDir) / fs::u8path(subfolder);
+  return (folder / name).lexically_normal().u8string();
 }
 
 std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
                                OutputFormat format, int number, int attempt) {
-  const std::string inputName = fs::path(input).filename().string();
+  const std::string inputName = fs::u8path(input).filename().u8string();
   std::string name = inputName;
   if (number > 0) name += "-" + std::to_string(number);
   if (attempt > 1) name += "~" + std::to_string(attempt);
   name += ExtensionFor(inputName, format);
-  return (fs::path(firstPath).parent_path() / name).string();
+  return (fs::u8path(firstPath).parent_path() / fs::u8path(name)).u8string();
 }
 
 std::string FoldedName(const std::string& name) {

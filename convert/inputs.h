@@ -3,8 +3,6 @@
 #ifndef MIRN_CONVERT_INPUTS_H
 #define MIRN_CONVERT_INPUTS_H
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +22,8 @@ struct InputFile {
   // The folders between the named folder it was found in and it ("x/y"), so
   // that -r -o keeps the tree; empty for a named file and the folder's own files.
   std::string subfolder;
-  dev_t device = 0;
-  ino_t inode = 0;
+  uint64_t device = 0;  // with inode, the file itself, whichever name it was found under
+  uint64_t inode = 0;
 };
 
 // Expands the command line's inputs to files in a fixed order: each folder's
@@ -37,6 +35,9 @@ struct InputFile {
 // conversion reports it.
 std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive,
                                          const std::string& skipFolder = std::string());
+
+// The characters that end a folder's name in a path on this system.
+extern const char kPathSeparators[];
 
 const char* OutputExtension(OutputFormat format);
 

@@ -137,6 +137,8 @@ MemberData LibArchiveReader::Read(size_t limit, uint64_t declared, std::vector<u
 
 }  // namespace
 
+const char kArchivesRead[] = "Archives: zip 7z tar gz tgz (tar.gz)";
+
 ArchiveReader* NewLibArchiveReader(ArchiveInput input, std::string* reason) {
   auto* reader = new LibArchiveReader;
   reader->input = input;

@@ -20,6 +20,10 @@ void PrepareOutputs();
 // it is renamed, so that a stop falls while one exists. Only a test build calls it.
 void UseTempNamesForTest(int pauseMs);
 
+// Makes the folder and those above it that are missing: empty, or the system's
+// words for why not.
+std::string MakeFolders(const std::string& folder);
+
 // Whether outputs can be written in the folder: it exists as a writable folder,
 // or the nearest folder above it that exists is writable so that it can be
 // made. 0, or the errno that says why not (EROFS for a read-only place).

@@ -9,10 +9,6 @@
 // under the same name on every run over the same files.
 #include "convert/plan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -58,16 +54,12 @@ int CountOrScreen(const ContainerFormat& format, const ByteSource& source, const
 }
 
 int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
-  const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat st;
+  OpenedInput file;
+  if (OpenInput(input.path, &file) != 0) return 0;
   int count = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    int descriptor = fd;
-    count = CountOrScreen(format, {uint64_t(st.st_size), ReadFromDescriptor, &descriptor},
-                          input.path.c_str());
-  }
-  close(fd);
+  if (file.facts.regular)
+    count = CountOrScreen(format, {file.facts.size, ReadInputAt, &file}, input.path.c_str());
+  CloseInput(&file);
   return count;
 }
 
@@ -84,7 +76,7 @@ std::vector<std::string> TargetsFor(const std::string& namedAs, const ConvertOpt
 
 void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* reader,
                 MemberPlan* member) {
-  const std::string folder = fs::path(job.input->path).parent_path().string();
+  const std::string folder = fs::u8path(job.input->path).parent_path().u8string();
   const bool sizeKnown = member->size != UINT64_MAX;
   const char* base = member->base.c_str();
   if (!member->base.empty() && sizeKnown && member->size > MemberLimit(base) &&
@@ -101,7 +93,7 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     Decide(&member->plan, Outcome::kPassedOver, std::string());
     return;
   }
-  const std::string namedAs = (fs::path(folder) / member->base).string();
+  const std::string namedAs = (fs::u8path(folder) / fs::u8path(member->base)).u8string();
   const ContainerFormat* container = ContainerForName(base);
   int numbered = -1;
   if (options.allScreens && container) {
@@ -199,15 +191,15 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
   const InputFile& input = *job.input;
   if (plan->targets.size() != 1) return;
-  struct stat st;
-  if (lstat(plan->targets[0].c_str(), &st) != 0) return;
-  if (st.st_dev == input.device && st.st_ino == input.inode) {
+  FileFacts existing;
+  if (!LookUpName(plan->targets[0], &existing)) return;
+  if (existing.device == input.device && existing.inode == input.inode) {
     Decide(plan, Outcome::kSkipped,
            Display(job) + ": is its own output " + EscapeName(plan->targets[0]));
     return;
   }
-  if (options.force || !S_ISREG(st.st_mode)) return;
-  const int64_t made = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (options.force || !existing.regular) return;
+  const int64_t made = existing.modified;
   if (!options.update)
     Decide(plan, Outcome::kExists, std::string());
   else if (made >= input.modified)
@@ -218,7 +210,7 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
   const InputFile& input = *job->input;
   // The name alone says what a file may be: its folders need not be read
   // again at each question, for each of thousands of files.
-  const char* name = input.path.c_str() + input.path.rfind('/') + 1;
+  const char* name = input.path.c_str() + input.path.find_last_of(kPathSeparators) + 1;
   const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
   if (input.listing) {
@@ -275,7 +267,8 @@ void SettleClaims(Run* run) {
   std::unordered_map<std::string, std::vector<Claimant>> claims;
   const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
     if (plan.targets.empty()) return;
-    const bool container = ContainerForName(name.c_str() + name.rfind('/') + 1) != nullptr;
+    const bool container =
+        ContainerForName(name.c_str() + name.find_last_of(kPathSeparators) + 1) != nullptr;
     for (size_t s = 0; s < plan.targets.size(); ++s)
       claims[FoldedName(plan.targets[s])].push_back({j, m, s, container});
   };
@@ -353,12 +346,12 @@ void SettleClaims(Run* run) {
 // under its first and the other name is told.
 void PlanRepeatedFiles(Run* run) {
   struct IdHash {
-    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
       return std::hash<uint64_t>()(uint64_t(id.first) * 0x9e3779b97f4a7c15ull ^
                                    uint64_t(id.second));
     }
   };
-  std::unordered_map<std::pair<dev_t, ino_t>, size_t, IdHash> first;
+  std::unordered_map<std::pair<uint64_t, uint64_t>, size_t, IdHash> first;
   for (size_t j = 0; j < run->jobs.size(); ++j) {
     Job& job = run->jobs[j];
     const InputFile& file = *job.input;
@@ -379,11 +372,12 @@ std::string AbsoluteName(const fs::path& here, const std::string& path) {
                      path.find("/../") == std::string::npos && path.compare(0, 2, "./") != 0 &&
                      path.compare(0, 3, "../") != 0 && path != "." && path != ".." &&
                      (path.size() < 2 || path.compare(path.size() - 2, 2, "/.") != 0) &&
-                     (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0);
+                     (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0) &&
+                     path.find_first_of("\\:") == std::string::npos;  // no drive, no backslash
   if (plain && !path.empty() && path[0] == '/') return path;
-  if (plain) return here.string() + "/" + path;
-  const fs::path p(path);
-  return (p.is_absolute() ? p : here / p).lexically_normal().string();
+  if (plain) return here.u8string() + "/" + path;
+  const fs::path p = fs::u8path(path);
+  return (p.is_absolute() ? p : here / p).lexically_normal().u8string();
 }
 
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {

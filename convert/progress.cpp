@@ -1,23 +1,18 @@
 // The lines of finished jobs in input order, the progress bar, the summary.
 #include "convert/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "convert/console.h"
 #include "convert/signals.h"
 
 namespace {
 
 constexpr int kProgressBarWidth = 30;
-constexpr int kDefaultTerminalColumns = 80;
 constexpr auto kPrintWait = std::chrono::milliseconds(100);
 // The bar is drawn at most this often: more would only fill the terminal.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -29,11 +24,11 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 std::atomic<bool> pipeClosed{false};
 
 void Say(const std::string& text) {
-  if (std::fputs(text.c_str(), stderr) < 0 && errno == EPIPE) pipeClosed.store(true);
+  if (!WriteErrorText(text)) pipeClosed.store(true);
 }
 
 void StopIfPipeClosed() {
-  if (pipeClosed.load()) RequestStop(SIGPIPE);
+  if (pipeClosed.load()) StopForClosedPipe();
 }
 
 std::string FormatDuration(double seconds) {
@@ -41,12 +36,6 @@ std::string FormatDuration(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
-}
-
-int TerminalColumns() {
-  struct winsize size;
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultTerminalColumns;
 }
 
 // done/total, a bar, the rate and the time left, on one line rewritten in

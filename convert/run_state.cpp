@@ -1,13 +1,7 @@
 // Counting outcomes and holding their lines for the printer.
 #include "convert/run_state.h"
 
-#include <cstring>
-
 #include "convert/signals.h"
-
-std::string ErrorText(int error) {
-  return std::strerror(error);
-}
 
 std::string Display(const Job& job) {
   return EscapeName(job.input->path);

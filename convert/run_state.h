@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/inputs.h"
+#include "convert/machine.h"
 #include "convert/options.h"
 
 enum class Outcome : uint8_t {
@@ -124,7 +125,6 @@ struct Run {
   int producers = 0;
 };
 
-std::string ErrorText(int error);
 std::string Display(const Job& job);
 std::string DisplayMember(const Job& job, const MemberPlan& member);
 

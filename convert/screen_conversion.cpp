@@ -105,6 +105,6 @@ std::string DescribeForms(size_t columns) {
     containerLine += std::string(" ") + formats[i]->extensions;
   }
   text += WrapText(containerLine, columns);
-  text += "\nArchives: zip 7z tar gz tgz (tar.gz)";
+  text += std::string("\n") + kArchivesRead;
   return text;
 }

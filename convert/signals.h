@@ -19,6 +19,17 @@ bool StopRequested();
 // Stops the run as that signal would have.
 void RequestStop(int signal);
 
+// Stops the run as a write into a pipe whose reader has gone would have.
+void StopForClosedPipe();
+
+// How --help tells that status, in parentheses.
+extern const char kStopStatusHelp[];
+
+// The exit status of a run that a stop ended: 128 + the signal's number on a
+// POSIX system; on Windows that of a console program that Ctrl+C ended
+// (STATUS_CONTROL_C_EXIT).
+int StopStatus();
+
 // What a stop must also reach, called on the thread that asks for it: once at
 // once when a stop was asked for already. A null listener is none. When this
 // returns, the listener it replaced is not running and is never called again,

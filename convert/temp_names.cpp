@@ -1,15 +1,7 @@
-// Temporary names and the leftovers of an earlier run.
+// Temporary names, read back.
 #include "convert/temp_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -21,11 +13,7 @@ bool IsNameLetter(char c) {
 
 }  // namespace
 
-std::string TempNameStart(const std::string& folder) {
-  return folder + "/" + kTempPrefix + std::to_string(getpid()) + "-";
-}
-
-pid_t TempNameProcess(const std::string& name) {
+int64_t TempNameProcess(const std::string& name) {
   const size_t prefix = sizeof kTempPrefix - 1;
   if (name.compare(0, prefix, kTempPrefix) != 0) return 0;
   size_t i = prefix;
@@ -36,23 +24,5 @@ pid_t TempNameProcess(const std::string& name) {
   for (size_t j = i + 1; j < name.size(); ++j)
     if (!IsNameLetter(name[j])) return 0;
   if (process == 0 || process > uint64_t(INT_MAX)) return 0;
-  return pid_t(process);
-}
-
-void RemoveLeftovers(const std::string& folder, int64_t runStartSeconds) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  const pid_t self = getpid();
-  const uid_t user = geteuid();
-  while (const dirent* entry = readdir(dir)) {
-    const pid_t process = TempNameProcess(entry->d_name);
-    if (process == 0 || process == self) continue;
-    if (kill(process, 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != user || int64_t(st.st_mtime) >= runStartSeconds)
-      continue;
-    unlinkat(dirfd(dir), entry->d_name, 0);
-  }
-  closedir(dir);
+  return int64_t(process);
 }

@@ -4,8 +4,6 @@
 #ifndef MIRN_CONVERT_TEMP_NAMES_H
 #define MIRN_CONVERT_TEMP_NAMES_H
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -18,7 +16,7 @@ std::string TempNameStart(const std::string& folder);
 
 // The process that made a temporary file, read off its name
 // (".mirn-convert-<process>-<letters or digits>"); 0 for any other name.
-pid_t TempNameProcess(const std::string& name);
+int64_t TempNameProcess(const std::string& name);
 
 // Removes the leftovers in a folder the run writes its outputs in: files of a
 // temporary name whose process no longer runs on this machine, owned by this

@@ -2,13 +2,8 @@
 // archives read and their members handed out.
 #include "convert/workers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 
 #include "convert/archive.h"
 #include "convert/file_reading.h"
@@ -16,8 +11,6 @@
 #include "convert/output_file.h"
 #include "convert/screen_conversion.h"
 #include "core/screen_file.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,9 +21,8 @@ constexpr size_t kGzipSuffixBytes = 3;  // ".gz"
 
 // Whether an output at target is at least as new as its input, for --update.
 bool IsUpToDate(const std::string& target, int64_t inputTime) {
-  struct stat st;
-  if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec >= inputTime;
+  FileFacts facts;
+  return LookUpName(target, &facts) && facts.regular && facts.modified >= inputTime;
 }
 
 // Writes one output and records what became of it; a full disk stops the run.
@@ -51,7 +43,7 @@ void WriteAndRecord(Run* run, size_t job, uint64_t key, const std::string& who,
     Record(run, job, key, Outcome::kConverted, std::string());
   } else if (error == EEXIST) {
     Record(run, job, key, Outcome::kExists, std::string());
-  } else if (error == ENOSPC || error == EDQUOT) {
+  } else if (IsDiskFull(error)) {
     // The first full disk stops the run; the writes already under way that
     // meet it too say nothing more.
     if (!run->diskFull.exchange(true))
@@ -116,7 +108,7 @@ bool ReportTooLargeInside(Run* run, const Item& item, const ByteSource& source) 
   uint64_t size = 0;
   for (size_t i = sizeof stated; i-- > 0;) size = size << 8 | stated[i];
   std::string inner = item.name;
-  inner = inner.substr(inner.rfind('/') + 1);
+  inner = inner.substr(inner.find_last_of(kPathSeparators) + 1);
   inner.resize(inner.size() - kGzipSuffixBytes);
   if (size <= FileLimit(inner.c_str()) || !IsNamedAsScreenOrContainer(inner.c_str())) return false;
   Record(run, item.job, item.key, Outcome::kFailed,
@@ -190,15 +182,14 @@ void ConvertItem(Run* run, const Item& item, const uint8_t* bytes, size_t size,
 // A read of the input that ends early once the run is asked to stop, so that
 // a stop is heeded inside one large file too.
 struct StoppableFile {
-  int fd;
+  OpenedInput* input;
   const Run* run;
 };
 
 size_t ReadUnlessStopped(void* context, uint64_t offset, void* out, size_t count) {
   auto* file = static_cast<StoppableFile*>(context);
   if (file->run->stop.load()) return 0;
-  int fd = file->fd;
-  return ReadFromDescriptor(&fd, offset, out, count);
+  return ReadInputAt(file->input, offset, out, count);
 }
 
 void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
@@ -206,34 +197,30 @@ void ConvertFileJob(Run* run, size_t index, ConvertScratch* scratch) {
   const InputFile& input = *job.input;
   const Item item = {
       index, 0, Display(job), input.path.c_str(), &job.plan.targets, input.modified, input.named};
-  // Not blocking, so that a named pipe among the inputs cannot hang the run.
-  const int fd = open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    const int error = errno;
-    if (fd >= 0) close(fd);
+  OpenedInput file;
+  int error = OpenInput(input.path, &file);
+  if (error != 0) {
     Record(run, index, 0, Outcome::kFailed, item.who + ": cannot read: " + ErrorText(error));
     return;
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
+  if (!file.facts.regular) {
+    CloseInput(&file);
     Record(run, index, 0, input.named ? Outcome::kSkipped : Outcome::kPassedOver,
            input.named ? item.who + ": not a regular file" : std::string());
     return;
   }
-  const uint64_t size = uint64_t(st.st_size);
+  const uint64_t size = file.facts.size;
   const bool whole = size <= LargestScreenFile();
-  if (whole && !ReadWhole(fd, size_t(size), &scratch->input)) {
-    const int error = errno;
-    close(fd);
+  if (whole && (error = ReadWholeInput(file, size_t(size), &scratch->input)) != 0) {
+    CloseInput(&file);
     Record(run, index, 0, Outcome::kFailed, item.who + ": cannot read: " + ErrorText(error));
     return;
   }
-  StoppableFile file = {fd, run};
-  const ByteSource source = {size, ReadUnlessStopped, &file};
+  StoppableFile stoppable = {&file, run};
+  const ByteSource source = {size, ReadUnlessStopped, &stoppable};
   ConvertItem(run, item, whole ? scratch->input.data() : nullptr, scratch->input.size(), source,
               scratch);
-  close(fd);
+  CloseInput(&file);
 }
 
 void ConvertMember(Run* run, const MemberTask& task, ConvertScratch* scratch) {

@@ -1,7 +1,8 @@
 # The layers stand on each other in one direction: core/ on nothing above it,
 # the viewer (viewer/, shell/), mirn-convert (convert/) and the thumbnail DLL
 # (thumbs/) on core/ alone and never on each other. Windows is reached only from
-# core's *_win32.cpp adapters, the viewer and the DLL's COM files.
+# core's *_win32.cpp adapters, the viewer, the converter's *_win32 files and the
+# DLL's COM files.
 set(failed FALSE)
 function(reject sources pattern why)
   foreach(source ${sources})
@@ -25,6 +26,14 @@ set(core_portable ${core_sources})
 list(FILTER core_portable EXCLUDE REGEX "_win32\\.cpp$|/win32_io\\.h$")
 reject("${core_portable}" "${include}windows\\.h" "includes <windows.h> outside the adapters")
 reject("${convert_sources}" "${include}(shell|viewer)/" "reaches into the viewer")
+# The converter's planning, naming and conversion are one copy for both systems:
+# what differs by system is in its *_posix.cpp and *_win32.{cpp,h} files alone.
+set(convert_shared ${convert_sources})
+list(FILTER convert_shared EXCLUDE REGEX "_(posix|win32)\\.(cpp|h)$")
+reject("${convert_shared}" "${include}(windows|objbase|wincodec)\\.h"
+       "includes Windows outside the converter's *_win32 files")
+reject("${convert_shared}" "${include}(unistd|fcntl|dirent|pthread|sched|spawn)\\.h|${include}sys/"
+       "includes a POSIX header outside the converter's *_posix files")
 reject("${viewer_sources}" "${include}convert/" "reaches into mirn-convert")
 # The thumbnail DLL stands on core alone; its fitting and listing stay portable.
 reject("${thumbs_sources}" "${include}(shell|viewer|convert)/" "reaches into another front end")

@@ -49,7 +49,7 @@ namespace {
 
 void ReadArchive(const uint8_t* data, size_t size, const std::string& archiveName, int depth) {
   std::string reason;
-  const OpenedArchive reader = OpenArchiveMemory(data, size, &reason);
+  const OpenedArchive reader = OpenArchiveMemory(data, size, archiveName, &reason);
   if (!reader) return;
   const size_t limit = size_t(std::max<uint64_t>(LargestScreenFile(), LargestContainerFile()));
   std::vector<uint8_t> bytes;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "convert/options.h"
+
 namespace {
 
 // The signals that stop a run; the last one only wakes the waiting thread at the end.
@@ -77,6 +79,16 @@ void RequestStop(int signal) {
   std::lock_guard<std::mutex> hold(watch.listenerLock);
   if (watch.listener) watch.listener(watch.listenerContext);
   watch.requested.store(true);
+}
+
+const char kStopStatusHelp[] = "(a shell gives 128 + its number, 130 for Ctrl-C)";
+
+void StopForClosedPipe() {
+  RequestStop(SIGPIPE);
+}
+
+int StopStatus() {
+  return kSignalStatusBase + StopSignal();
 }
 
 void StartSignalWatch() {

@@ -1,4 +1,5 @@
-// Writing an output file so that its name only ever holds a whole file.
+// Writing an output file so that its name only ever holds a whole file: an
+// unnamed file linked in whole, or a temporary name renamed.
 #include "convert/output_file.h"
 
 #include <fcntl.h>
@@ -140,9 +141,10 @@ bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
   struct stat st;
   bool same = false;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size()) {
-    int descriptor = fd;
+    OpenedInput file;
+    file.handle = fd;
     scratch->resize(bytes.size());
-    same = ReadFromDescriptor(&descriptor, 0, scratch->data(), bytes.size()) == bytes.size() &&
+    same = ReadInputAt(&file, 0, scratch->data(), bytes.size()) == bytes.size() &&
            std::memcmp(scratch->data(), bytes.data(), bytes.size()) == 0 &&
            futimens(fd, nullptr) == 0;
   }
@@ -194,6 +196,12 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
     fs::create_directories(folder, ec);
   }
   return WriteThroughTempName(folder, target, bytes, force, FileMode());
+}
+
+std::string MakeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return ec ? ec.message() : std::string();
 }
 
 int CheckOutputFolder(const std::string& folder) {

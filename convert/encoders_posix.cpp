@@ -1,0 +1,142 @@
+// PNG and GIF through libspng and giflib. PNG favours speed (no filtering, the
+// fastest zlib level): indexed Spectrum pictures gain next to nothing from more
+// effort.
+#include "convert/encoders.h"
+
+#include <gif_lib.h>
+#include <spng.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr uint8_t kPngIndexedColour = 3;
+constexpr int kPngCompressionLevel = 1;
+
+int GifOutput(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + count);
+  return count;
+}
+
+// Colour maps come in powers of two; the unused entries stay black.
+int GifMapSize(int colours) {
+  int size = 2;
+  while (size < colours) size *= 2;
+  return size;
+}
+
+struct FreeSpng {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+struct FreeMalloced {
+  void operator()(void* p) const { std::free(p); }
+};
+struct FreeGifMap {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+}  // namespace
+
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error) {
+  const std::unique_ptr<spng_ctx, FreeSpng> owned(spng_ctx_new(SPNG_CTX_ENCODER));
+  spng_ctx* ctx = owned.get();
+  if (!ctx) {
+    *error = "out of memory";
+    return false;
+  }
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
+  spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+
+  spng_ihdr ihdr = {};
+  ihdr.width = uint32_t(picture.width);
+  ihdr.height = uint32_t(picture.height);
+  ihdr.bit_depth = uint8_t(picture.bitsPerPixel);
+  ihdr.color_type = kPngIndexedColour;
+  spng_plte plte = {};
+  plte.n_entries = uint32_t(picture.colours);
+  for (int i = 0; i < picture.colours; ++i) {
+    plte.entries[i].red = picture.palette[i].r;
+    plte.entries[i].green = picture.palette[i].g;
+    plte.entries[i].blue = picture.palette[i].b;
+  }
+
+  int status = spng_set_ihdr(ctx, &ihdr);
+  if (status == 0) status = spng_set_plte(ctx, &plte);
+  if (status == 0)
+    status = spng_encode_image(ctx, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
+                               SPNG_ENCODE_FINALIZE);
+  if (status == 0) {
+    size_t length = 0;
+    const std::unique_ptr<void, FreeMalloced> png(spng_get_png_buffer(ctx, &length, &status));
+    if (png) {
+      const auto* bytes = static_cast<const uint8_t*>(png.get());
+      out->assign(bytes, bytes + length);
+    }
+  }
+  if (status != 0) *error = spng_strerror(status);
+  return status == 0;
+}
+
+// giflib writes every delay asked for.
+size_t GifsWithoutDelays() {
+  return 0;
+}
+
+bool EncodeGif(const Picture* frames, int frameCount, int delayCentiseconds,
+               std::vector<uint8_t>* out, std::string* error) {
+  out->clear();
+  int status = 0;
+  GifFileType* gif = EGifOpen(out, GifOutput, &status);
+  if (!gif) {
+    *error = GifErrorString(status);
+    return false;
+  }
+  EGifSetGifVersion(gif, true);
+
+  const Picture& first = frames[0];
+  GifColorType colours[kMaxPictureColours] = {};
+  for (int i = 0; i < first.colours; ++i)
+    colours[i] = GifColorType{first.palette[i].r, first.palette[i].g, first.palette[i].b};
+  const std::unique_ptr<ColorMapObject, FreeGifMap> owned(
+      GifMakeMapObject(GifMapSize(first.colours), colours));
+  ColorMapObject* map = owned.get();
+
+  bool ok = map && EGifPutScreenDesc(gif, first.width, first.height, 8, 0, map) == GIF_OK;
+  if (ok && frameCount > 1) {
+    // The application extension that browsers read as "loop for ever".
+    static const uint8_t kLoopForEver[3] = {1, 0, 0};
+    ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kLoopForEver, kLoopForEver) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+  }
+
+  std::vector<GifPixelType> line(size_t(first.width));
+  for (int f = 0; ok && f < frameCount; ++f) {
+    const Picture& frame = frames[f];
+    if (frameCount > 1) {
+      GraphicsControlBlock control = {};
+      control.DisposalMode = DISPOSE_DO_NOT;
+      control.DelayTime = delayCentiseconds;
+      control.TransparentColor = NO_TRANSPARENT_COLOR;
+      GifByteType extension[4];
+      const size_t length = EGifGCBToExtension(&control, extension);
+      ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x)
+        line[size_t(x)] = GifPixelType(PictureIndexAt(frame, x, y));
+      ok = EGifPutLine(gif, line.data(), frame.width) == GIF_OK;
+    }
+  }
+  if (!ok) *error = GifErrorString(gif->Error);
+  if (EGifCloseFile(gif, &status) != GIF_OK && ok) {
+    *error = GifErrorString(status);
+    ok = false;
+  }
+  return ok;
+}
