@@ -13,7 +13,7 @@ static_assert(kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT, "listed at
 namespace {
 
 int CompareNames(const char* a, const char* b) {
-  return lstrcmpiA(a, b);
+  return CompareFileNames(a, b);
 }
 
 constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
@@ -25,14 +25,16 @@ ULONGLONG FileTimeValue(const FILETIME& t) {
 }
 
 bool ReadFolderWriteTime(const char* folder, ULONGLONG* written) {
+  const WidePath wide(folder);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(folder, GetFileExInfoStandard, &data)) return false;
+  if (!wide.ok || !GetFileAttributesExW(wide.units, GetFileExInfoStandard, &data)) return false;
   *written = FileTimeValue(data.ftLastWriteTime);
   return true;
 }
 
 HANDLE MakeSystemWatch(const char* folder, DWORD changes) {
-  return FindFirstChangeNotificationA(folder, FALSE, changes);
+  const WidePath wide(folder);
+  return wide.ok ? FindFirstChangeNotificationW(wide.units, FALSE, changes) : nullptr;
 }
 
 FolderWatchMaker gMakeWatch = MakeSystemWatch;
@@ -40,8 +42,8 @@ FolderWatchMaker gMakeWatch = MakeSystemWatch;
 // What the last listing kept, and the watch on its folder. No watch exists
 // before the second press in a folder.
 struct KeptFolder {
-  HANDLE change;          // the change notification, or null
-  char folder[MAX_PATH];  // the folder of the last press, watched or not
+  HANDLE change;            // the change notification, or null
+  char folder[kPathBytes];  // the folder of the last press, watched or not
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
   // The folder's last-write time taken before it was listed, when it could be,
@@ -79,12 +81,12 @@ void TimeFolderForListing() {
 // so that a change made while the listing runs is not lost. True when what was
 // kept may still be used.
 bool WatchCurrentFolder() {
-  char folder[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) {
+  static char folder[kPathBytes];
+  if (!ReadCurrentFolder(folder)) {
     ForgetFolderListing();
     return false;
   }
+  const size_t length = std::strlen(folder);
   // While it is the current directory the folder cannot be removed or renamed,
   // and the dialogs that move the current directory drop the watch: the same
   // path names the same folder.
@@ -119,16 +121,19 @@ bool WatchCurrentFolder() {
 // Lists the current folder for the search of this press, and into keep where one
 // is given. False when the folder could not be listed.
 bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA("*.*", &entry);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(L"*.*", &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
   // The first entry counts too: in a drive's root folder it is a real file, not ".".
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    // A name of unpaired UTF-16 halves has no UTF-8 form to open it by again.
+    char name[kListedNameBytes];
+    if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
     const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
-    OfferNeighbourEntry(search, entry.cFileName, size, entry.dwFileAttributes);
-    if (keep) KeepListedEntry(keep, entry.cFileName, size, entry.dwFileAttributes);
-  } while (FindNextFileA(find, &entry));
+    OfferNeighbourEntry(search, name, size, entry.dwFileAttributes);
+    if (keep) KeepListedEntry(keep, name, size, entry.dwFileAttributes);
+  } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
 }
@@ -218,7 +223,7 @@ bool FindFolderEndFile(int end, const char* currentName, char* name, ScreenRead*
                        ScreenAcceptor accept) {
   // The viewer already at that end stays where it is.
   if (!ChooseScreen(-end, nullptr, true, CandidateReading{read, accept}, name)) return false;
-  if (lstrcmpiA(name, currentName) != 0) return true;
+  if (CompareNames(name, currentName) != 0) return true;
   std::memset(name, 0, kPathBytes);
   return false;
 }

@@ -7,8 +7,38 @@
 
 #include <cstdint>
 
+#include "core/command_line.h"
 #include "core/screen_file.h"
 #include "core/settings.h"
+
+// The longest path the wide API takes, in UTF-16 units with the terminating zero.
+constexpr size_t kWidePathUnits = 32768;
+static_assert(kPathBytes >= 3 * (kWidePathUnits - 1) + 1, "a path block holds any wide path");
+
+// A path or name between the program's UTF-8 and Windows' UTF-16, into a block
+// of units (or bytes) with its terminating zero. False when it does not fit, or
+// the UTF-8 is malformed, never a shortened text that could name another file.
+bool WidenText(const char* text, wchar_t* wide, size_t units);
+bool NarrowText(const wchar_t* wide, char* text, size_t bytes);
+
+// A name as a directory listing gives it (at most MAX_PATH units) in UTF-8.
+constexpr size_t kListedNameBytes = 3 * MAX_PATH + 1;
+
+// The process's current directory into folder (kPathBytes), and back; false
+// when the system refuses.
+bool ReadCurrentFolder(char* folder);
+bool EnterCurrentFolder(const char* folder);
+
+// A UTF-8 path in UTF-16, held for one call.
+struct WidePath {
+  wchar_t units[kWidePathUnits];
+  bool ok;
+  explicit WidePath(const char* path) : ok(WidenText(path, units, kWidePathUnits)) {}
+};
+
+// Compares two names as lstrcmpiW does, which orders every pair of names that
+// lstrcmpiA can see exactly as lstrcmpiA does; only its sign is used.
+int CompareFileNames(const char* a, const char* b);
 
 // Opens the file unshared and reads its first screen into body
 // (kLargestScreenBody bytes). False when it cannot be opened or holds none.

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -52,7 +53,7 @@ inline std::vector<uint8_t> StoredSettings() {
 inline bool Pump(int* code = nullptr) {
   MSG msg;
   bool quit = false;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       quit = true;
       if (code) *code = int(msg.wParam);
@@ -156,9 +157,9 @@ class ViewerTest : public testing::Test {
   }
 
   std::string WindowTitle() {
-    char text[300] = {};
-    GetWindowTextA(gShell.window, text, sizeof text);
-    return text;
+    wchar_t text[1024] = {};
+    GetWindowTextW(gShell.window, text, 1024);
+    return wintest::Utf8(text);
   }
 
   RECT WindowRect() {
@@ -220,19 +221,38 @@ inline std::vector<uint32_t> ScreenPixelsOfClient(HWND window, SIZE* size) {
 }
 
 // A drop of the given files as the shell makes it.
+// A drop as Explorer makes it: the names (UTF-8 here) in UTF-16.
 inline HDROP MakeDrop(const std::vector<std::string>& files) {
-  size_t bytes = sizeof(DROPFILES) + 1;
-  for (const auto& f : files) bytes += f.size() + 1;
+  std::vector<std::wstring> wide;
+  size_t bytes = sizeof(DROPFILES) + sizeof(wchar_t);
+  for (const auto& f : files) {
+    wide.push_back(wintest::Wide(f));
+    bytes += (wide.back().size() + 1) * sizeof(wchar_t);
+  }
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
   drop->pFiles = sizeof(DROPFILES);
-  char* p = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-  for (const auto& f : files) {
-    std::memcpy(p, f.c_str(), f.size() + 1);
+  drop->fWide = TRUE;
+  auto* p = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+  for (const auto& f : wide) {
+    std::memcpy(p, f.c_str(), (f.size() + 1) * sizeof(wchar_t));
     p += f.size() + 1;
   }
   GlobalUnlock(block);
   return static_cast<HDROP>(block);
+}
+
+// What a file dialog was given as its file, and its answer put in its place
+// (false when it does not fit), both in UTF-8.
+inline std::string DialogFile(const OPENFILENAMEW* dialog) {
+  return dialog->lpstrFile ? wintest::Utf8(dialog->lpstrFile) : std::string();
+}
+
+inline bool AnswerDialog(OPENFILENAMEW* dialog, const std::string& answer) {
+  const std::wstring wide = wintest::Wide(answer);
+  if (wide.size() + 1 > dialog->nMaxFile) return false;
+  std::memcpy(dialog->lpstrFile, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  return true;
 }
 
 inline std::vector<uint8_t> TestCard() {
