@@ -2,6 +2,8 @@
 // current folder; the presses after it choose from what that listing kept for as
 // long as the system reports no change in the folder and its last-write time
 // stays. Each candidate tried is read once, and what a press chose is what it read.
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/command_line.h"
@@ -51,6 +53,9 @@ struct KeptFolder {
   bool timed;
   ULONGLONG written, listedAt;
   bool watchFired;  // the watch has reported a change: it is known to work here
+  // Listed ahead and not yet judged by a press: the presses that waited for the
+  // listing take it as it is, whatever the folder's time says.
+  bool fresh;
 };
 
 KeptFolder gKept;
@@ -59,7 +64,10 @@ uint32_t gListingsMade;
 void DropListing() {
   if (gKept.kept) EndFolderListing(&gKept.listing);
   gKept.kept = false;
+  gKept.fresh = false;
 }
+
+void DropListingAhead();
 
 // Some file systems never fire the watch (some network shares, Wine on FUSE);
 // there only the folder's last-write time tells that its names have changed.
@@ -94,7 +102,7 @@ bool WatchCurrentFolder() {
   if (gKept.change) {
     const DWORD wait = WaitForSingleObject(gKept.change, 0);
     if (wait == WAIT_TIMEOUT) {
-      if (gKept.kept && FolderTimeUnchanged()) return true;
+      if (gKept.kept && (gKept.fresh || FolderTimeUnchanged())) return true;
       DropListing();
       return false;
     }
@@ -136,6 +144,80 @@ bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
+}
+
+// ------------------------------------------------------ the listing ahead
+
+// A listing of a folder by its full path on the listing thread, of everything
+// some press could choose, sorted there too.
+struct ListingJob {
+  BackgroundJob job;  // first: the job's record is the listing's
+  FolderListing listing;
+  bool listed;  // every entry was seen and kept
+  char folder[kPathBytes];
+  char pattern[kPathBytes + 4];  // the listing thread's own
+};
+
+// The job listing the current folder ahead of the presses, or none.
+ListingJob* gAhead;
+
+void RunListingJob(BackgroundJob* job) {
+  ListingJob* listing = reinterpret_cast<ListingJob*>(job);
+  static_assert(offsetof(ListingJob, job) == 0, "the job opens the record");
+  // The folder's own separator is not doubled: "C:\\" lists as "C:\\*.*".
+  char* text = listing->pattern;
+  const size_t length = std::strlen(listing->folder);
+  std::memcpy(text, listing->folder, length);
+  const bool separated = length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/');
+  std::strcpy(text + length, separated ? "*.*" : "\\*.*");
+  const WidePath pattern(text);
+  if (!pattern.ok) return;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(pattern.units, &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  bool cancelled = false;
+  do {
+    cancelled = IsJobCancelled(job);
+    if (cancelled) break;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    char name[kListedNameBytes];
+    if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
+    const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    KeepListedEntry(&listing->listing, name, size, entry.dwFileAttributes);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  listing->listed = !cancelled && listing->listing.complete &&
+                    SortFolderListing(&listing->listing, CompareNames);
+}
+
+void FreeListingJob(ListingJob* job) {
+  EndFolderListing(&job->listing);
+  std::free(job);
+}
+
+// On the window's thread: the listing becomes the kept one, unless it was
+// dropped meanwhile or could not be made.
+void TakeListingJob(BackgroundJob* done) {
+  ListingJob* job = reinterpret_cast<ListingJob*>(done);
+  if (job != gAhead) {
+    FreeListingJob(job);
+    return;
+  }
+  gAhead = nullptr;
+  if (job->listed && gKept.change && std::strcmp(job->folder, gKept.folder) == 0) {
+    DropListing();
+    gKept.listing = job->listing;
+    BeginFolderListing(&job->listing);
+    gKept.kept = true;
+    gKept.fresh = true;
+    gListingsMade += 1;
+  }
+  FreeListingJob(job);
+}
+
+void DropListingAhead() {
+  if (gAhead) CancelBackgroundJob(&gAhead->job);
+  gAhead = nullptr;  // freed when its end arrives
 }
 
 // Where a press reads its candidates, and what it asks of their screens.
@@ -234,6 +316,7 @@ bool FindFolderEndFile(int end, const char* currentName, char* name) {
 }
 
 void ForgetFolderListing() {
+  DropListingAhead();
   DropListing();
   if (gKept.change) FindCloseChangeNotification(gKept.change);
   gKept.change = nullptr;
@@ -243,6 +326,55 @@ void ForgetFolderListing() {
 void SetFolderWatchMakerForTests(FolderWatchMaker make) {
   ForgetFolderListing();
   gMakeWatch = make ? make : MakeSystemWatch;
+}
+
+ListingAhead ListFolderAhead(HWND window, UINT message) {
+  static char folder[kPathBytes];
+  if (!ReadCurrentFolder(folder)) {
+    ForgetFolderListing();
+    return ListingAhead::kNone;
+  }
+  if (gAhead && std::strcmp(gAhead->folder, folder) == 0) return ListingAhead::kListing;
+  DropListingAhead();
+  // A press answered before this one has judged what was listed.
+  if (gKept.kept && gKept.fresh && std::strcmp(folder, gKept.folder) == 0) {
+    gKept.fresh = false;
+    return ListingAhead::kKept;
+  }
+  if (WatchCurrentFolder()) return ListingAhead::kKept;
+  // The watch comes with the listing, armed before it so that no change made
+  // while the listing runs is lost.
+  if (!gKept.change) {
+    HANDLE change = gMakeWatch(folder, kWatchedChanges);
+    if (change == INVALID_HANDLE_VALUE || !change) return ListingAhead::kNone;
+    gKept.change = change;
+    gKept.watchFired = false;
+  }
+  auto* job = static_cast<ListingJob*>(std::calloc(1, sizeof(ListingJob)));
+  if (!job) return ListingAhead::kNone;
+  BeginFolderListing(&job->listing);
+  std::strcpy(job->folder, folder);
+  job->job.run = RunListingJob;
+  job->job.done = TakeListingJob;
+  DropListing();
+  TimeFolderForListing();
+  if (!StartBackgroundJob(&job->job, window, message)) {
+    std::free(job);
+    return ListingAhead::kNone;
+  }
+  gAhead = job;
+  return ListingAhead::kListing;
+}
+
+bool IsListingFolderAhead() {
+  return gAhead != nullptr;
+}
+
+size_t KeptListingBytes() {
+  if (!gKept.kept) return 0;
+  const FolderListing& l = gKept.listing;
+  return l.entries.namesCapacity + l.entries.startsCapacity * sizeof(uint32_t) +
+         (l.order ? l.entries.count * sizeof(uint32_t) : 0);
 }
 
 bool IsWatchingFolder() {

@@ -98,7 +98,23 @@ bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name)
 using FolderWatchMaker = HANDLE (*)(const char* folder, DWORD changes);
 void SetFolderWatchMakerForTests(FolderWatchMaker make);
 
-// Drops what the last listing kept and closes the watch on its folder.
+// The listing of the current folder ahead of the presses, on the listing
+// thread, with the same rules a press lists by: once a picture is on show, and
+// before a press that finds nothing kept. kKept: what was kept still holds the
+// folder; kListing: a listing runs, and its end is posted to window as message
+// (the window hands it to FinishBackgroundJob, and the presses that waited are
+// answered then); kNone: none could be begun, and a press lists as it always did.
+enum class ListingAhead { kKept, kListing, kNone };
+ListingAhead ListFolderAhead(HWND window, UINT message);
+
+// True while the listing ahead of the presses runs.
+bool IsListingFolderAhead();
+
+// The bytes the kept listing holds: names, their starts and their order.
+size_t KeptListingBytes();
+
+// Drops what the last listing kept and any listing ahead, and closes the watch
+// on its folder.
 void ForgetFolderListing();
 
 // True while a folder is watched for changes.
@@ -106,5 +122,32 @@ bool IsWatchingFolder();
 
 // How many times Next, Prev, First and Last have listed a folder since start.
 uint32_t FolderListingsMade();
+
+// ------------------------------------------------------------ the listing thread
+
+// Work for the listing thread, which runs below normal priority so that the
+// window's thread always comes first. run is called there (unless the job was
+// cancelled first) and should return soon once IsJobCancelled says so; then the
+// job is posted to window as message, with the job as lParam, and the window's
+// procedure calls FinishBackgroundJob, which calls done on the window's thread.
+// Jobs run one at a time, in the order they were started, so that no folder is
+// listed twice at once. The folder listing ahead of Next is one such job; a
+// zip's index is made the same way: a record beginning with a BackgroundJob,
+// whose run builds the index and whose done hands it to the viewer.
+struct BackgroundJob {
+  void (*run)(BackgroundJob* job);
+  void (*done)(BackgroundJob* job);
+  HWND window;
+  UINT message;
+  volatile LONG cancelled;
+  volatile LONG lost;  // the window was gone when the job ended: done never comes
+  BackgroundJob* next;
+};
+
+// False when the thread could not be made; the job is then not run.
+bool StartBackgroundJob(BackgroundJob* job, HWND window, UINT message);
+void CancelBackgroundJob(BackgroundJob* job);
+bool IsJobCancelled(BackgroundJob* job);
+void FinishBackgroundJob(BackgroundJob* job);
 
 #endif

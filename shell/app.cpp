@@ -126,6 +126,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
   gShell = ShellState{};
+  DropWaitingSteps();
   gShell.instance = instance;
   LoadSettings();
   BringOntoAMonitor();
@@ -284,10 +285,14 @@ void DispatchViewerMessage(MSG* msg) {
     const WidePath wide(target);
     if (wide.ok) LateShellExecuteW(gShell.window, wide.units);
   }
+  // Once the picture is on the screen, its folder is listed while it is looked at.
+  if (gShell.listAhead && !gShell.refreshRequested) ListFolderOnShow();
 }
 
 int RunMessageLoop() {
   RefreshStep();
+  // The first picture is on the screen: its folder is listed while it is looked at.
+  ListFolderOnShow();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchViewerMessage(&msg);
   return int(msg.wParam);
@@ -317,7 +322,9 @@ void EnterFolderOf(const char* path) {
 }
 
 void OpenScreenPath(const char* path, bool gotPath) {
-  if (gotPath && ReadScreenFile(path)) ShowReadScreen(path);
+  if (!gotPath || !ReadScreenFile(path)) return;
+  DropWaitingSteps();
+  ShowReadScreen(path);
 }
 
 void ShowReadScreen(const char* path) {
@@ -326,6 +333,12 @@ void ShowReadScreen(const char* path) {
   std::memcpy(gViewer.currentPath, path, kPathBytes);
   DecodeScreen();
   RequestRefresh();
+  gShell.listAhead = true;
+}
+
+void ListFolderOnShow() {
+  gShell.listAhead = false;
+  if (gViewer.loadState == LoadState::kLoaded) ListFolderAhead(gShell.window, kJobDoneMessage);
 }
 
 void RequestRefresh() {

@@ -24,7 +24,11 @@ struct ShellState {
   bool refreshRequested;    // set by handlers, carried out after the dispatch
   const char* shellTarget;  // a link or file for the shell to open, or none
   ShownPosition shown;      // where the window is: the stored place, kept on the screen
+  bool listAhead;           // a picture came: list its folder while it is on show
 };
+
+// What the listing thread posts when a job of the window's ends.
+constexpr UINT kJobDoneMessage = WM_APP + 2;
 
 extern ShellState gShell;
 
@@ -63,6 +67,17 @@ void EnterFolderOf(const char* path);
 const wchar_t* WideTitle();
 
 void RequestRefresh();
+
+// Lists the folder that Next would list on the listing thread, unless what was
+// kept still holds it; once the window has the picture on show.
+void ListFolderOnShow();
+
+// The presses that came while the folder was listed, answered in turn now that
+// the listing has ended.
+void AnswerWaitingSteps();
+
+// Forgets the presses still waiting for a listing: a picture of another folder came.
+void DropWaitingSteps();
 void RequestShellTarget(const char* target);
 
 // Where the window of the given outer size is shown: its stored place, moved

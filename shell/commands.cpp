@@ -155,6 +155,8 @@ void OpenFile() {
   ReturnToPagingFolder(paging);
   chosen = chosen && TakeDialogFile(gChosenPath);
   OpenScreenPath(gChosenPath, chosen);
+  // The dialog dropped the listing; the folder is listed again while the picture shows.
+  gShell.listAhead = true;
 }
 
 void SavePicture() {
@@ -170,6 +172,7 @@ void SavePicture() {
   bool chosen = LateGetSaveFileNameW(&gFileDialog) != 0;
   // A Save changes no picture, so paging stays where it was.
   ReturnToPagingFolder(paging);
+  gShell.listAhead = true;
   if (!chosen) return;
   if (!TakeDialogFile(path)) {
     ReportFileFailure(kSaveFailed, "?", ERROR_INVALID_NAME);
@@ -196,13 +199,36 @@ void SavePicture() {
 // Next, Prev, First and Last: the screen the search found and read, or the beep
 // of the end of the folder. The search goes by the current file's own name, not
 // its title: a title may leave out the extension.
-void StepTo(PagingStep step) {
+void TakeStep(PagingStep step) {
   static char name[kPathBytes];
   if (ReadPagedScreen(step, PathLastComponent(gViewer.currentPath), name)) {
     ShowReadScreen(name);
   } else {
     MessageBeep(kNoNeighbourBeep);
   }
+}
+
+// The presses that came while the folder was being listed, in order. A held
+// key's presses add up as they always did; past this many, a key held for
+// seconds, the rest are let go.
+constexpr size_t kMostWaitingSteps = 256;
+
+struct WaitingSteps {
+  PagingStep steps[kMostWaitingSteps];
+  size_t count;
+};
+
+WaitingSteps gWaiting;
+
+// A press while the folder is listed waits for that listing, which it would
+// otherwise make a second time; the window goes on answering meanwhile.
+void StepTo(PagingStep step) {
+  if (gWaiting.count == 0 &&
+      ListFolderAhead(gShell.window, kJobDoneMessage) != ListingAhead::kListing) {
+    TakeStep(step);
+    return;
+  }
+  if (gWaiting.count < kMostWaitingSteps) gWaiting.steps[gWaiting.count++] = step;
 }
 
 const char* DocumentationTarget() {
@@ -333,6 +359,19 @@ void ReportFileFailure(const char* what, const char* path, DWORD error) {
   wchar_t caption[sizeof kMessageCaption];
   WidenAscii(kMessageCaption, sizeof kMessageCaption, caption);
   MessageBoxW(gShell.window, text, caption, MB_OK | MB_ICONERROR);
+}
+
+void AnswerWaitingSteps() {
+  if (IsListingFolderAhead()) return;
+  // Each step is taken as a press would take it; one that finds nothing kept
+  // lists as a press always did.
+  const WaitingSteps waiting = gWaiting;
+  gWaiting.count = 0;
+  for (size_t i = 0; i < waiting.count; ++i) TakeStep(waiting.steps[i]);
+}
+
+void DropWaitingSteps() {
+  gWaiting.count = 0;
 }
 
 void RunCommand(int id) {

@@ -221,6 +221,10 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DPICHANGED:
       OnDpiChanged(window, wParam, lParam);
       return 0;
+    case kJobDoneMessage:
+      FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(lParam));
+      AnswerWaitingSteps();
+      return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
+#include "core/win32_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
@@ -48,18 +49,25 @@ inline std::vector<uint8_t> StoredSettings() {
   return bytes;
 }
 
-// Runs every queued message through the viewer's loop step. Returns true once a
-// WM_QUIT came, with its wParam in *code.
-inline bool Pump(int* code = nullptr) {
+// Runs every queued message through the viewer's loop step, and, unless told
+// not to, the messages that come until the listing thread has answered the
+// viewer's listing of a folder (within 20 seconds). Returns true once a WM_QUIT
+// came, with its wParam in *code.
+inline bool Pump(int* code = nullptr, bool awaitListing = true) {
   MSG msg;
   bool quit = false;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      if (code) *code = int(msg.wParam);
-      continue;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        if (code) *code = int(msg.wParam);
+        continue;
+      }
+      DispatchViewerMessage(&msg);
     }
-    DispatchViewerMessage(&msg);
+    if (!awaitListing || !IsListingFolderAhead() || GetTickCount() - start > 20000) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLPOSTMESSAGE);
   }
   return quit;
 }
@@ -140,6 +148,7 @@ class ViewerTest : public testing::Test {
     ASSERT_TRUE(StartViewer(GetModuleHandleA(nullptr), line.c_str()));
     MenuCloser closer;
     RefreshStep();
+    ListFolderOnShow();  // as the program's loop does once the picture is up
     // The empty start's menu opens from a message the refresh posts.
     Pump();
     emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
