@@ -102,7 +102,9 @@ bool WatchCurrentFolder() {
   if (gKept.change) {
     const DWORD wait = WaitForSingleObject(gKept.change, 0);
     if (wait == WAIT_TIMEOUT) {
-      if (gKept.kept && (gKept.fresh || FolderTimeUnchanged())) return true;
+      // The time is read only when it could decide.
+      const bool timeKeeps = gKept.kept && !gKept.fresh && FolderTimeUnchanged();
+      if (KeptListingHolds({gKept.kept, true, true, gKept.fresh, timeKeeps})) return true;
       DropListing();
       return false;
     }
@@ -186,8 +188,8 @@ void RunListingJob(BackgroundJob* job) {
     KeepListedEntry(&listing->listing, name, size, entry.dwFileAttributes);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
-  listing->listed = !cancelled && listing->listing.complete &&
-                    SortFolderListing(&listing->listing, CompareNames);
+  listing->listed =
+      !cancelled && listing->listing.complete && SortFolderListing(&listing->listing, CompareNames);
 }
 
 void FreeListingJob(ListingJob* job) {

@@ -526,3 +526,34 @@ TEST(Neighbour, FolderWriteTimeKeepsAListingOnlyWhileItStaysAndProvesSomething) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Neighbour, AKeptListingHoldsOnlyWhileNothingSaysTheFolderChanged) {
+  struct Case {
+    const char* what;
+    KeptListingFacts facts;
+    bool holds;
+  } cases[] = {
+      {"kept, same folder, silent watch, settled time", {true, true, true, false, true}, true},
+      {"listed ahead for the presses that waited", {true, true, true, true, false}, true},
+      {"fresh and settled", {true, true, true, true, true}, true},
+      {"a time that proves nothing, judged before", {true, true, true, false, false}, false},
+      {"the watch fired", {true, true, false, false, true}, false},
+      {"the watch fired on a fresh listing", {true, true, false, true, true}, false},
+      {"another folder", {true, false, true, false, true}, false},
+      {"another folder, fresh", {true, false, true, true, true}, false},
+      {"nothing kept (a listing that failed or ran short)", {false, true, true, true, true}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.holds, KeptListingHolds(c.facts)) << c.what;
+  // Every one of the facts can drop a listing alone.
+  for (int dropped = 0; dropped < 4; ++dropped) {
+    KeptListingFacts f = {true, true, true, true, true};
+    bool* fields[] = {&f.kept, &f.sameFolder, &f.watchSilent, &f.fresh};
+    *fields[dropped] = false;
+    if (dropped == 3) f.timeKeeps = false;
+    EXPECT_FALSE(KeptListingHolds(f)) << dropped;
+  }
+}
+
+}  // namespace

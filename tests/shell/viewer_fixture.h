@@ -149,8 +149,9 @@ class ViewerTest : public testing::Test {
     MenuCloser closer;
     RefreshStep();
     ListFolderOnShow();  // as the program's loop does once the picture is up
-    // The empty start's menu opens from a message the refresh posts.
-    Pump();
+    // The empty start's menu opens from a message the refresh posts. The
+    // folder's listing goes on meanwhile, as it does in the program.
+    Pump(nullptr, false);
     emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
   }
 
