@@ -338,11 +338,9 @@ ListingAhead ListFolderAhead(HWND window, UINT message) {
   }
   if (gAhead && std::strcmp(gAhead->folder, folder) == 0) return ListingAhead::kListing;
   DropListingAhead();
-  // A press answered before this one has judged what was listed.
-  if (gKept.kept && gKept.fresh && std::strcmp(folder, gKept.folder) == 0) {
-    gKept.fresh = false;
-    return ListingAhead::kKept;
-  }
+  // The presses that waited for the listing have been answered from it; from
+  // now on it stands by the rules of every kept listing.
+  gKept.fresh = false;
   if (WatchCurrentFolder()) return ListingAhead::kKept;
   // The watch comes with the listing, armed before it so that no change made
   // while the listing runs is lost.

@@ -120,7 +120,8 @@ void ForgetFolderListing();
 // True while a folder is watched for changes.
 bool IsWatchingFolder();
 
-// How many times Next, Prev, First and Last have listed a folder since start.
+// How many times Next, Prev, First and Last have listed a folder since start,
+// the listings made ahead of them included.
 uint32_t FolderListingsMade();
 
 // ------------------------------------------------------------ the listing thread
