@@ -41,8 +41,9 @@ HANDLE MakeSystemWatch(const char* folder, DWORD changes) {
 
 FolderWatchMaker gMakeWatch = MakeSystemWatch;
 
-// What the last listing kept, and the watch on its folder. No watch exists
-// before the second press in a folder.
+// What the last listing kept, and the watch on its folder. The watch is armed
+// with the listing made ahead of the presses, or, where none was made, by the
+// second press in a folder.
 struct KeptFolder {
   HANDLE change;            // the change notification, or null
   char folder[kPathBytes];  // the folder of the last press, watched or not
