@@ -24,7 +24,10 @@ size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
 
 // Unshared: a file that another program has open in any way is not taken.
 HANDLE OpenUnshared(const char* path) {
-  return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const WidePath wide(path);
+  if (!wide.ok) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.units, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 ScreenReadHook gReadHook;
