@@ -85,7 +85,7 @@ inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& c
 inline Bytes MakeGzip(const std::string& name, const Bytes& bytes) {
   Bytes gz = {0x1F, 0x8B, 8, uint8_t(name.empty() ? 0 : 0x08), 0, 0, 0, 0, 2, 3};
   if (!name.empty()) {
-    gz.insert(gz.end(), name.begin(), name.end());
+    AppendBytes(gz, Bytes(name.begin(), name.end()));
     gz.push_back(0);
   }
   AppendBytes(gz, DeflateRaw(bytes));
