@@ -6,16 +6,31 @@
 #include "core/command_line.h"
 
 void SuggestSaveName(const char* title, char* out) {
+  SuggestPageSaveName(title, 0, out);
+}
+
+void SuggestPageSaveName(const char* title, uint32_t number, char* out) {
   std::memset(out, 0, kPathBytes);
   size_t base = 0;
   if (title[0]) {
     const char* dot = std::strchr(title + 1, '.');
     base = dot ? size_t(dot - title) : std::strlen(title);
   }
-  const size_t room = kMaxPathChars - (sizeof kBmpExtension - 1);
+  char suffix[16] = "";
+  size_t suffixChars = 0;
+  if (number > 0) {
+    char digits[12];
+    size_t count = 0;
+    for (uint32_t n = number; n; n /= 10) digits[count++] = char('0' + n % 10);
+    suffix[suffixChars++] = '-';
+    while (count) suffix[suffixChars++] = digits[--count];
+  }
+  // The number is what tells the pages apart: the base gives up room to it.
+  const size_t room = kMaxPathChars - (sizeof kBmpExtension - 1) - suffixChars;
   if (base > room) base = room;
   std::memcpy(out, title, base);
-  std::memcpy(out + base, kBmpExtension, sizeof kBmpExtension);
+  std::memcpy(out + base, suffix, suffixChars);
+  std::memcpy(out + base + suffixChars, kBmpExtension, sizeof kBmpExtension);
 }
 
 namespace {

@@ -1,0 +1,83 @@
+// The pages of a file, walked through its container's lister: each page is found
+// again by walking from the start, which a tape or a disk makes cheap, so that
+// nothing about a file is kept between presses.
+#include "core/file_pages.h"
+
+#include <cstring>
+
+namespace {
+
+struct PageWalk {
+  PageFound found;
+  void* context;
+  const ContainerFormat* container;
+  uint32_t passed;
+  bool stopped;
+};
+
+bool TakeContainerPage(void* context, const ContainerScreen& screen) {
+  auto* walk = static_cast<PageWalk*>(context);
+  IdentifiedScreen identified;
+  if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
+  const FilePage page = {walk->passed++, screen.bytes + identified.bodyOffset,
+                         FileScreen{identified.format, identified.bodyBytes, walk->container}};
+  walk->stopped = !walk->found(walk->context, page);
+  return !walk->stopped;
+}
+
+}  // namespace
+
+uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratch, PageFound found,
+                       void* context) {
+  PageWalk walk = {found, context, ContainerForName(name), 0, false};
+  if (walk.container) ListContainer(*walk.container, file, name, TakeContainerPage, &walk, nullptr);
+  if (walk.passed > 0) return walk.passed;
+  IdentifiedScreen identified;
+  if (!IdentifyScreen(file, name, &identified) ||
+      (scratch && !ReadBytesAt(file, identified.bodyOffset, scratch, identified.bodyBytes)))
+    return 0;
+  found(context,
+        FilePage{0, scratch, FileScreen{identified.format, identified.bodyBytes, nullptr}});
+  return 1;
+}
+
+namespace {
+
+bool CountPage(void*, const FilePage&) {
+  return true;
+}
+
+struct PageChoice {
+  uint32_t from;
+  bool backward;
+  PageAcceptor accept;
+  uint8_t* body;
+  FileScreen* screen;
+  uint32_t chosen;
+};
+
+bool ChoosePage(void* context, const FilePage& page) {
+  auto* choice = static_cast<PageChoice*>(context);
+  const bool inRange = choice->backward ? page.number <= choice->from : page.number >= choice->from;
+  if (inRange && (!choice->accept || choice->accept(page.screen))) {
+    // The body may be the caller's own block, handed back as scratch.
+    if (page.body != choice->body) std::memmove(choice->body, page.body, page.screen.bodyBytes);
+    *choice->screen = page.screen;
+    choice->chosen = page.number;
+    if (!choice->backward) return false;
+  }
+  return !choice->backward || page.number < choice->from;
+}
+
+}  // namespace
+
+uint32_t CountFilePages(const ByteSource& file, const char* name) {
+  return WalkFilePages(file, name, nullptr, CountPage, nullptr);
+}
+
+uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                      PageAcceptor accept, uint8_t* body, FileScreen* screen) {
+  PageChoice choice = {from, backward, accept, body, screen, kNoPage};
+  WalkFilePages(file, name, body, ChoosePage, &choice);
+  return choice.chosen;
+}
