@@ -54,30 +54,48 @@ struct PageChoice {
   uint8_t* body;
   FileScreen* screen;
   uint32_t chosen;
+  bool more;  // a page follows the one chosen
 };
 
 bool ChoosePage(void* context, const FilePage& page) {
   auto* choice = static_cast<PageChoice*>(context);
-  const bool inRange = choice->backward ? page.number <= choice->from : page.number >= choice->from;
+  // Going forward the read has its page once it has one; going back, every
+  // page up to `from` is a candidate. A page beyond says only that more follow.
+  const bool beyond = choice->backward ? choice->from != kNoPage && page.number > choice->from
+                                       : choice->chosen != kNoPage;
+  if (beyond) {
+    choice->more = true;
+    return false;
+  }
+  const bool inRange = choice->backward || page.number >= choice->from;
   if (inRange && (!choice->accept || choice->accept(page.screen))) {
     // The body may be the caller's own block, handed back as scratch.
     if (page.body != choice->body) std::memmove(choice->body, page.body, page.screen.bodyBytes);
     *choice->screen = page.screen;
     choice->chosen = page.number;
-    if (!choice->backward) return false;
   }
-  return !choice->backward || page.number < choice->from;
+  return true;
 }
 
 }  // namespace
+
+bool MayHoldSeveralPages(const ContainerFormat* container) {
+  // A snapshot is one machine's memory, a recording starts from one snapshot.
+  static const char* const kOneScreen[] = {"SNA", "Z80", "SZX", "SP", "RZX"};
+  if (!container) return false;
+  for (const char* name : kOneScreen)
+    if (std::strcmp(container->name, name) == 0) return false;
+  return true;
+}
 
 uint32_t CountFilePages(const ByteSource& file, const char* name) {
   return WalkFilePages(file, name, nullptr, CountPage, nullptr);
 }
 
 uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
-                      PageAcceptor accept, uint8_t* body, FileScreen* screen) {
-  PageChoice choice = {from, backward, accept, body, screen, kNoPage};
-  WalkFilePages(file, name, body, ChoosePage, &choice);
+                      PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count) {
+  PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
+  const uint32_t passed = WalkFilePages(file, name, body, ChoosePage, &choice);
+  if (count) *count = choice.more ? 0 : passed;
   return choice.chosen;
 }

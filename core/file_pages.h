@@ -32,6 +32,10 @@ using PageFound = bool (*)(void* context, const FilePage& page);
 uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratch, PageFound found,
                        void* context);
 
+// False for a file known to hold one page at most: a screen file (no
+// container), a snapshot or a recording.
+bool MayHoldSeveralPages(const ContainerFormat* container);
+
 // How many pages the file has; 0 when it shows none.
 uint32_t CountFilePages(const ByteSource& file, const char* name);
 
@@ -44,8 +48,12 @@ using PageAcceptor = bool (*)(const FileScreen& screen);
 // is null), into body (kLargestScreenBody bytes) and screen. Going forward it
 // stops at the first such page; going back (backward set) it takes the last
 // such page numbered at most `from`. Returns the page's number, or kNoPage
-// when there is none.
+// when there is none. A forward read walks on to the next page, without
+// taking it, so that the caller knows whether the file has more; count, when
+// given, gets the file's number of pages when the walk reached its end, and 0
+// when a page after the one read stopped it.
 uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
-                      PageAcceptor accept, uint8_t* body, FileScreen* screen);
+                      PageAcceptor accept, uint8_t* body, FileScreen* screen,
+                      uint32_t* count = nullptr);
 
 #endif

@@ -3,6 +3,7 @@
 // header and never whole.
 #include <cstring>
 
+#include "core/file_pages.h"
 #include "core/win32_io.h"
 
 namespace {
@@ -29,14 +30,33 @@ HANDLE OpenUnshared(const char* path) {
 
 ScreenReadHook gReadHook;
 
-bool ReadOpenedScreenFile(const char* path, uint8_t* body, FileScreen* screen) {
+// What one opening of a file is asked for: its first screen, a page, or its
+// count of pages.
+struct FileQuestion {
+  uint32_t from;
+  bool backward, count;
+  ScreenAcceptor accept;
+  uint8_t* body;
+  FileScreen* screen;
+  uint32_t answer;  // the page read or the count; kNoPage for none
+  uint32_t pages;   // with a page read: the count where the read saw the end
+};
+
+bool AskOpenedFile(const char* path, FileQuestion* question) {
   HANDLE file = OpenUnshared(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) != 0;
   if (ok) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    ok = ReadFirstScreen(source, path, body, screen);
+    if (question->count) {
+      question->answer = CountFilePages(source, path);
+    } else {
+      question->answer =
+          ReadFilePage(source, path, question->from, question->backward, question->accept,
+                       question->body, question->screen, &question->pages);
+    }
+    ok = question->count ? question->answer > 0 : question->answer != kNoPage;
   }
   CloseHandle(file);
   return ok;
@@ -45,9 +65,21 @@ bool ReadOpenedScreenFile(const char* path, uint8_t* body, FileScreen* screen) {
 }  // namespace
 
 bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
-  const bool ok = ReadOpenedScreenFile(path, body, screen);
+  return ReadScreenFilePage(path, 0, false, nullptr, body, screen) == 0;
+}
+
+uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
+                            uint8_t* body, FileScreen* screen, uint32_t* count) {
+  FileQuestion question = {from, backward, false, accept, body, screen, kNoPage, 0};
+  const bool ok = AskOpenedFile(path, &question);
+  if (count) *count = ok ? question.pages : 0;
   if (gReadHook) gReadHook(path, ok);
-  return ok;
+  return ok ? question.answer : kNoPage;
+}
+
+uint32_t CountScreenFilePages(const char* path) {
+  FileQuestion question = {0, false, true, nullptr, nullptr, nullptr, 0, 0};
+  return AskOpenedFile(path, &question) ? question.answer : 0;
 }
 
 void SetScreenReadHookForTests(ScreenReadHook hook) {

@@ -14,6 +14,20 @@
 // (kLargestScreenBody bytes). False when it cannot be opened or holds none.
 bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen);
 
+// A caller's own test of a screen it has read, such as whether it can show it.
+// A file whose screen fails it is passed over like a file that holds none.
+using ScreenAcceptor = bool (*)(const FileScreen& screen);
+
+// Opens the file unshared and reads one of its pages by the rule of
+// core/file_pages.h: from page `from` forward, or back (kNoPage: from the
+// last), the first whose screen accept takes. Returns its number, or kNoPage;
+// count, when given, gets the file's count of pages where the read saw its end.
+uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
+                            uint8_t* body, FileScreen* screen, uint32_t* count = nullptr);
+
+// The number of pages of the file; 0 when it cannot be opened or shows none.
+uint32_t CountScreenFilePages(const char* path);
+
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);
 
@@ -25,14 +39,15 @@ void SetScreenReadHookForTests(ScreenReadHook hook);
 
 // The screen of the file a Next, Prev, First or Last chose, read when it was
 // chosen: what is shown is exactly what was judged, with no second read.
+// lastPage asks for the file's last page that is accepted, not its first; page
+// is the number of the page read, pages the file's count of pages where the
+// read saw its end, else 0.
 struct ScreenRead {
   uint8_t body[kLargestScreenBody];
   FileScreen screen;
+  bool lastPage;
+  uint32_t page, pages;
 };
-
-// A caller's own test of a screen it has read, such as whether it can show it.
-// A file whose screen fails it is passed over like a file that holds none.
-using ScreenAcceptor = bool (*)(const FileScreen& screen);
 
 // The settings record and the Flash choice, read and written with one opening
 // of the viewer's key. A missing or unreadable value leaves what the caller

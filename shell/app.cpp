@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/late_bound.h"
 #include "core/settings.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "viewer/viewer_io.h"
@@ -173,6 +174,11 @@ void SetCurrentTitle() {
   std::strncpy(title, name, kTitleBytes - kTitlePrefixChars - 1);
 }
 
+void SetPagedTitle() {
+  SetCurrentTitle();
+  AppendPageTitle(gViewer.title + kTitlePrefixChars, kTitleBytes - kTitlePrefixChars);
+}
+
 }  // namespace
 
 void RefreshView() {
@@ -195,7 +201,20 @@ void RefreshView() {
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
-  if (loaded) SetCurrentTitle();
+  if (loaded) SetPagedTitle();
+  SetWindowTextA(gShell.window, gViewer.title);
+  // The count of a file's pages waits until no key is waiting: a held Space
+  // reads each file once, and the title gains its count when the keys stop.
+  if (loaded && PageCountWanted()) SetTimer(gShell.window, kPageCountTimer, 0, nullptr);
+}
+
+void ShowPageCount() {
+  KillTimer(gShell.window, kPageCountTimer);
+  if (gViewer.loadState != LoadState::kLoaded || !PageCountWanted()) return;
+  const uint32_t count = CountScreenFilePages(gViewer.currentPath);
+  // A file changed since its page was read still has at least the pages shown.
+  gPage.count = count > gPage.number ? count : gPage.number + 1;
+  SetPagedTitle();
   SetWindowTextA(gShell.window, gViewer.title);
 }
 

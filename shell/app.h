@@ -78,6 +78,11 @@ HBITMAP MakeImageBitmap(const ViewerImage& image);
 constexpr UINT_PTR kFlashTimer = 1;
 constexpr UINT kFlashMilliseconds = 320;
 
+// Fills in the title's count of the pages of the file on show, once no input
+// waits; the refresh of a file not yet counted sets the timer.
+constexpr UINT_PTR kPageCountTimer = 2;
+void ShowPageCount();
+
 // Tells the user, in a message box owned by the viewer, what could not be done
 // to which file, and the system's reason for the error code.
 void ReportFileFailure(const char* what, const char* path, DWORD error);

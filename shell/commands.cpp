@@ -14,6 +14,7 @@
 #include "core/win32_io.h"
 #include "shell/app.h"
 #include "viewer/open_types.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_io.h"
 #include "shell/late_bound.h"
 #include "shell/maker.h"
@@ -134,7 +135,12 @@ void OpenFile() {
 
 void SavePicture() {
   char path[kPathBytes];
-  SuggestSaveName(CurrentTitle(), path);
+  // The page's own name: the file's title without the page's part, numbered.
+  char title[kTitleBytes];
+  std::memset(title, 0, sizeof title);
+  std::memcpy(title, CurrentTitle(),
+              gPage.fileTitleChars < kMaxPathChars ? gPage.fileTitleChars : kMaxPathChars);
+  SuggestPageSaveName(title, PageSaveNumber(), path);
   // Typed names without an extension get ".bmp". A Save dialog that insists on an
   // existing file could never save a new one, so only the folder must exist.
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0", path,
@@ -351,6 +357,12 @@ void RunCommand(int id) {
       return;
     case IDM_LAST:
       StepTo(PagingStep::kLast);
+      return;
+    case IDM_NEXT_FILE:
+      StepTo(PagingStep::kNextFile);
+      return;
+    case IDM_PREV_FILE:
+      StepTo(PagingStep::kPrevFile);
       return;
   }
 }

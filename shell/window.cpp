@@ -128,6 +128,10 @@ void OnDropFiles(HDROP drop) {
 }
 
 void OnTimer(HWND window, WPARAM id) {
+  if (id == kPageCountTimer) {
+    ShowPageCount();
+    return;
+  }
   if (id != kFlashTimer || !gShell.flashDisplay) return;
   gShell.flashSwapped = !gShell.flashSwapped;
   // Every pixel is painted over: nothing to erase first.

@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "core/file_pages.h"
 #include "core/neighbour.h"
 #include "core/win32_io.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -30,28 +32,85 @@ void TakeScreenAside() {
 }  // namespace
 
 bool ReadScreenFile(const char* path) {
-  if (!ReadScreenFileInto(path, gAside.body, &gAside.screen) || !FitsTheImage(gAside.screen))
-    return false;
+  uint32_t count = 0;
+  const uint32_t page =
+      ReadScreenFilePage(path, 0, false, FitsTheImage, gAside.body, &gAside.screen, &count);
+  if (page == kNoPage) return false;
   TakeScreenAside();
+  ShowPageOf(gAside.screen, page, count);
   return true;
 }
 
-bool ReadPagedScreen(PagingStep step, const char* currentName, char* name) {
+namespace {
+
+bool TakePageOfShownFile(const char* currentName, uint32_t page, uint32_t count, char* name) {
+  if (page == kNoPage) return false;
+  std::memset(name, 0, kPathBytes);
+  std::strcpy(name, currentName);
+  TakeScreenAside();
+  ShowOtherPage(page, count);
+  return true;
+}
+
+// Another page of the file on show, from `from` on or back.
+bool ReadPageOfShownFile(const char* currentName, uint32_t from, bool backward, char* name) {
+  uint32_t count = 0;
+  const uint32_t page = ReadScreenFilePage(currentName, from, backward, FitsTheImage, gAside.body,
+                                           &gAside.screen, &count);
+  return TakePageOfShownFile(currentName, page, count, name);
+}
+
+bool ReadFolderStep(PagingStep step, const char* currentName, char* name) {
+  // Prev comes into a file at its last page, as does Last.
+  gAside.lastPage = step == PagingStep::kPrev || step == PagingStep::kLast;
   bool found = false;
   switch (step) {
     case PagingStep::kNext:
+    case PagingStep::kNextFile:
     case PagingStep::kPrev:
-      found = FindNeighbourFile(step == PagingStep::kNext ? kNext : kPrev, currentName, name,
-                                &gAside, FitsTheImage);
+    case PagingStep::kPrevFile: {
+      const bool next = step == PagingStep::kNext || step == PagingStep::kNextFile;
+      found = FindNeighbourFile(next ? kNext : kPrev, currentName, name, &gAside, FitsTheImage);
       break;
+    }
     case PagingStep::kFirst:
     case PagingStep::kLast:
       found = FindFolderEndFile(step == PagingStep::kFirst ? kPrev : kNext, currentName, name,
                                 &gAside, FitsTheImage);
       break;
   }
-  if (found) TakeScreenAside();
-  return found;
+  gAside.lastPage = false;
+  if (!found) return false;
+  TakeScreenAside();
+  ShowPageOf(gAside.screen, gAside.page, gAside.pages);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPagedScreen(PagingStep step, const char* currentName, char* name) {
+  const bool several = gPage.several;
+  const uint32_t shown = gPage.number;
+  // A file whose read saw no page after the one on show is not read again.
+  if (step == PagingStep::kNext && MayHaveLaterPage() &&
+      ReadPageOfShownFile(currentName, shown + 1, false, name))
+    return true;
+  if (several && step == PagingStep::kPrev && shown > 0 &&
+      ReadPageOfShownFile(currentName, shown - 1, true, name))
+    return true;
+  if (ReadFolderStep(step, currentName, name)) return true;
+  // At the folder's end already: First and Last still go to that file's own
+  // first or last page.
+  if (!several) return false;
+  if (step == PagingStep::kFirst && shown > 0)
+    return ReadPageOfShownFile(currentName, 0, false, name);
+  if (step == PagingStep::kLast) {
+    uint32_t count = 0;
+    const uint32_t last = ReadScreenFilePage(currentName, kNoPage, true, FitsTheImage, gAside.body,
+                                             &gAside.screen, &count);
+    return last != shown && TakePageOfShownFile(currentName, last, count, name);
+  }
+  return false;
 }
 
 void LoadSettings() {
