@@ -135,7 +135,9 @@ void OpenFile() {
 
 void SavePicture() {
   char path[kPathBytes];
-  // The page's own name: the file's title without the page's part, numbered.
+  // The page's own name: the file's title without the page's part, numbered
+  // as the file's pages are, which a file not yet counted is counted for.
+  if (PageCountWanted()) ShowPageCount();
   char title[kTitleBytes];
   std::memset(title, 0, sizeof title);
   std::memcpy(title, CurrentTitle(),

@@ -123,32 +123,58 @@ TEST(FilePages, EachPageIsTheFirstPageOfItsScreenFile) {
   }
 }
 
-TEST(FilePages, AReadGoesForwardOrBackFromAPage) {
+TEST(FilePages, AReadGoesForwardOrBackFromAPageAndTellsWhetherMoreFollow) {
   const Bytes disk = GameDisk();
   MemoryBytes memory = {disk.data(), disk.size()};
   const ByteSource source = MemorySource(&memory);
   std::vector<uint8_t> body(kLargestScreenBody);
+  // count: the file's pages when the walk reached its end, 0 when a page after
+  // the one read stopped it.
   struct Case {
     uint32_t from;
     bool backward;
     uint32_t page;
     uint8_t seed;
+    uint32_t count;
   } cases[] = {
-      {0, false, 0, 31},      {1, false, 1, 32},      {2, false, 2, 30},
-      {3, false, kNoPage, 0}, {kNoPage, true, 2, 30}, {1, true, 1, 32},
-      {0, true, 0, 31},       {9, true, 2, 30},       {kNoPage, false, kNoPage, 0},
+      {0, false, 0, 31, 0},      {1, false, 1, 32, 0},      {2, false, 2, 30, 3},
+      {3, false, kNoPage, 0, 3}, {kNoPage, true, 2, 30, 3}, {1, true, 1, 32, 0},
+      {0, true, 0, 31, 0},       {9, true, 2, 30, 3},       {kNoPage, false, kNoPage, 0, 3},
   };
   for (const Case& c : cases) {
     std::memset(body.data(), 0, body.size());
     FileScreen screen = {};
+    uint32_t count = 99;
     const uint32_t page =
-        ReadFilePage(source, "Game.trd", c.from, c.backward, nullptr, body.data(), &screen);
+        ReadFilePage(source, "Game.trd", c.from, c.backward, nullptr, body.data(), &screen, &count);
     EXPECT_EQ(c.page, page) << c.from << (c.backward ? " back" : " on");
+    EXPECT_EQ(c.count, count) << c.from << (c.backward ? " back" : " on");
     if (page == kNoPage) continue;
     EXPECT_EQ(c.seed, body[0]) << c.from;
     EXPECT_EQ(&kStandardScreen, screen.format);
     EXPECT_NE(nullptr, screen.container);
   }
+  // A file of one page says so at its first read.
+  const Bytes screenFile = MakeScreen(5);
+  MemoryBytes one = {screenFile.data(), screenFile.size()};
+  FileScreen screen = {};
+  uint32_t count = 0;
+  EXPECT_EQ(0u, ReadFilePage(MemorySource(&one), "One.scr", 0, false, nullptr, body.data(), &screen,
+                             &count));
+  EXPECT_EQ(1u, count);
+  EXPECT_EQ(5, body[0]);
+}
+
+TEST(FilePages, OnlyTapesDisksAndArchivesMayHoldSeveralPages) {
+  const struct {
+    const char* name;
+    bool several;
+  } cases[] = {{"a.tap", true},  {"a.TZX", true},  {"a.pzx", true},  {"a.trd", true},
+               {"a.scl", true},  {"a.dsk", true},  {"a.zip", true},  {"a.scr.gz", true},
+               {"a.sna", false}, {"a.z80", false}, {"a.szx", false}, {"a.sp", false},
+               {"a.rzx", false}, {"a.scr", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.several, MayHoldSeveralPages(ContainerForName(c.name))) << c.name;
 }
 
 TEST(FilePages, AnAcceptorPassesOverThePagesItRefuses) {
