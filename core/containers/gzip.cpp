@@ -74,13 +74,15 @@ ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFo
     return Lie(reason, "gzip header runs past the end");
   if (!name[0] && path && HasExtensionIn(path, kGzipExtension))
     CopyMemberBaseName(path, std::strlen(path) - kGzipSuffixBytes, name, sizeof name);
+  InflateBudget budget = ProbeInflateBudget();
   const PackedFile member = {&file,
                              at,
                              file.size - kTrailerBytes - at,
                              ReadLittleEndian(trailer + kLong, kLong),
                              Packing::kDeflate,
                              true,
-                             uint32_t(ReadLittleEndian(trailer, kLong))};
+                             uint32_t(ReadLittleEndian(trailer, kLong)),
+                             &budget};
   if (ListPackedMember(member, name, found, context, reason) == MemberStep::kLies)
     return ContainerResult::kLies;
   return ContainerResult::kDone;

@@ -28,18 +28,33 @@ struct Relay {
   ScreenFound found;
   void* context;
   bool stopped;
+  bool handedOut;
 };
 
 bool RelayScreen(void* context, const ContainerScreen& screen) {
   auto* relay = static_cast<Relay*>(context);
+  relay->handedOut = true;
   if (relay->found(relay->context, screen)) return true;
   relay->stopped = true;
   return false;
 }
 
+// A member named as a container is read as that container first, as a file
+// is; the size rule applies to it only when the container gives no screen.
 MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, ScreenFound found,
                       void* context, const char** reason) {
-  const uint8_t* whole = MayBeScreenFile(name, size) ? UnpackFirst(member, size) : nullptr;
+  const ContainerFormat* container = ContainerToOpen(name, size);
+  const char* why = nullptr;
+  ContainerResult listed = ContainerResult::kDone;
+  if (container) {
+    const ByteSource source = UnpackedSource(member);
+    Relay relay = {found, context, false, false};
+    listed = container->list(source, RelayScreen, &relay, &why);
+    if (relay.stopped) return MemberStep::kStop;
+    if (relay.handedOut) return MemberStep::kGoOn;
+  }
+  const uint8_t* whole =
+      !UnpackingFault(member) && MayBeScreenFile(name, size) ? UnpackFirst(member, size) : nullptr;
   IdentifiedScreen identified;
   if (whole && IdentifyScreenBytes(whole, size_t(size), name, &identified)) {
     ContainerScreen screen = {};
@@ -48,20 +63,12 @@ MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, Scr
     screen.size = size_t(size);
     return found(context, screen) ? MemberStep::kGoOn : MemberStep::kStop;
   }
-  const ContainerFormat* container = UnpackingFault(member) ? nullptr : ContainerToOpen(name, size);
-  if (container) {
-    const ByteSource source = UnpackedSource(member);
-    Relay relay = {found, context, false};
-    const char* why = nullptr;
-    const ContainerResult result = container->list(source, RelayScreen, &relay, &why);
-    if (relay.stopped) return MemberStep::kStop;
-    if (!UnpackingFault(member) && result == ContainerResult::kLies) {
-      if (reason) *reason = why ? why : "member lies";
-      return MemberStep::kLies;
-    }
-  }
   if (UnpackingFault(member)) {
     if (reason) *reason = UnpackingFault(member);
+    return MemberStep::kLies;
+  }
+  if (listed == ContainerResult::kLies) {
+    if (reason) *reason = why ? why : "member lies";
     return MemberStep::kLies;
   }
   return MemberStep::kGoOn;

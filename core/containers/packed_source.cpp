@@ -26,6 +26,8 @@ std::atomic<uint64_t> gBytesInflated{0};
 
 }  // namespace
 
+const char kBudgetSpent[] = "more to inflate than one look allows";
+
 struct PackedSource {
   PackedFile file;
   z_stream stream;
@@ -72,6 +74,7 @@ void InflateUpTo(PackedSource& s, size_t target) {
     return;
   }
   s.streamOpen = true;
+  InflateBudget* const budget = s.file.budget;
   while (s.produced < target && !s.streamEnded && !s.fault) {
     const uint64_t left = s.file.packedBytes - s.packedTaken;
     if (z.avail_in == 0 && left > 0) {
@@ -88,6 +91,9 @@ void InflateUpTo(PackedSource& s, size_t target) {
     const size_t made = target - s.produced - z.avail_out;
     s.produced += made;
     gBytesInflated.fetch_add(made, std::memory_order_relaxed);
+    // The one byte past the stated size, asked for to see the stream end
+    // there, may come after the budget is spent.
+    if (budget) budget->left -= made < budget->left ? made : budget->left;
     // Z_BUF_ERROR: no progress without more input, which is fine while there is more.
     if (status == Z_STREAM_END)
       s.streamEnded = true;
@@ -106,6 +112,11 @@ bool Produce(PackedSource& s, uint64_t want) {
   if (s.fault) return false;
   uint64_t target = want > s.produced + kUnpackAheadBytes ? want : s.produced + kUnpackAheadBytes;
   if (target > size || (s.file.crcStated && size - target < kUnpackAheadBytes)) target = size;
+  if (s.file.packing != Packing::kStored && s.file.budget) {
+    const uint64_t affordable = s.produced + s.file.budget->left;
+    if (want > affordable) return Fault(s, kBudgetSpent);
+    if (target > affordable) target = affordable;
+  }
   if (!Reserve(s, size_t(target) + 1)) return false;
   const size_t before = s.produced;
   if (s.file.packing == Packing::kStored) {

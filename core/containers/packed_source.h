@@ -16,6 +16,20 @@ enum class Packing {
   kZlib,     // a deflate stream behind zlib's header, as SZX and RZX hold it
 };
 
+// What one probe may inflate, across every packed file it reads: finding a
+// file's first screen, drawing a thumbnail, turning one page. No real archive
+// needs more to reach a screen; a small zip that names one huge member many
+// times would otherwise keep a probe busy for minutes.
+constexpr uint64_t kProbeInflateBytes = uint64_t(16) << 20;
+
+struct InflateBudget {
+  uint64_t left;
+};
+
+inline InflateBudget ProbeInflateBudget() {
+  return InflateBudget{kProbeInflateBytes};
+}
+
 struct PackedFile {
   const ByteSource* outer;
   uint64_t offset;       // where its packed bytes begin in outer
@@ -24,6 +38,9 @@ struct PackedFile {
   Packing packing;
   bool crcStated;  // zip and gzip state the CRC-32 of the unpacked bytes
   uint32_t crc;
+  // Deflate's output is drawn from this, when given; once it is spent the file
+  // faults as one that cannot be read.
+  InflateBudget* budget = nullptr;
 };
 
 struct PackedSource;
@@ -44,6 +61,9 @@ const uint8_t* UnpackFirst(PackedSource* source, uint64_t bytes);
 
 // Why the file does not fit what is stated; null while it does.
 const char* UnpackingFault(const PackedSource* source);
+
+// The fault of a file whose inflating would overspend its budget.
+extern const char kBudgetSpent[];
 
 // Every byte inflated in this process so far: the difference across a probe is
 // what it inflated.

@@ -1,0 +1,387 @@
+// Zip archives, read from the end: the end record (the last 22 bytes, unless a
+// comment of up to 64 KiB follows it), ZIP64's end record where its locator
+// stands right before, then the central directory, one entry per member in the
+// archive's order, and last each member's local header, which says where its
+// bytes begin.
+#include "core/containers/zip_directory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/containers/cursor.h"
+#include "core/containers/packed_member.h"
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr size_t kEndRecordBytes = 22;
+constexpr uint64_t kLongestComment = 0xFFFF;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr size_t kZip64LocatorBytes = 20;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr size_t kZip64EndBytes = 56;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr size_t kCentralEntryBytes = 46;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr size_t kLocalHeaderBytes = 30;
+
+constexpr const char* kBadZipEntry = "bad central directory entry";
+
+constexpr int kWord = 2;
+constexpr int kLong = 4;
+
+// Fields of the end record, ZIP64's locator and end record.
+constexpr size_t kEndDisksAt = 4;  // this disk's number and the directory's, 0 in one file
+constexpr size_t kEndEntriesAt = 10;
+constexpr size_t kEndDirectoryBytesAt = 12;
+constexpr size_t kEndDirectoryAt = 16;
+constexpr size_t kEndCommentLengthAt = 20;
+constexpr size_t kLocatorEndAt = 8;
+constexpr size_t kZip64DisksAt = 16;
+constexpr size_t kZip64EntriesAt = 32;
+constexpr size_t kZip64DirectoryBytesAt = 40;
+constexpr size_t kZip64DirectoryAt = 48;
+// Of a central directory entry.
+constexpr size_t kEntryFlagsAt = 8;
+constexpr size_t kEntryMethodAt = 10;
+constexpr size_t kEntryCrcAt = 16;
+constexpr size_t kEntryPackedAt = 20;
+constexpr size_t kEntrySizeAt = 24;
+constexpr size_t kEntryNameLengthAt = 28;
+constexpr size_t kEntryExtraLengthAt = 30;
+constexpr size_t kEntryCommentLengthAt = 32;
+constexpr size_t kEntryLocalAt = 42;
+// Of a local header.
+constexpr size_t kLocalNameLengthAt = 26;
+constexpr size_t kLocalExtraLengthAt = 28;
+
+// A 32-bit field of all ones says the value is in the ZIP64 extra field.
+constexpr uint32_t kInZip64 = 0xFFFFFFFF;
+constexpr uint32_t kZip64ExtraId = 0x0001;
+constexpr size_t kExtraHeaderBytes = 4;
+constexpr size_t kZip64FieldBytes = 8;
+
+// Code page 437's upper half; its lower half is ASCII where names are concerned.
+constexpr uint16_t kCp437Upper[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr size_t kLongestUtf8Character = 3;  // of code page 437's, all in the BMP
+
+uint64_t ReadLittleEndian64(const uint8_t* bytes) {
+  return ReadLittleEndian(bytes, kLong) | uint64_t(ReadLittleEndian(bytes + kLong, kLong)) << 32;
+}
+
+// The end record is the last signature whose comment length reaches exactly to
+// the end of the file; a comment may itself hold the signature's bytes.
+bool FindEndRecord(const ByteSource& file, uint8_t* record, uint64_t* at) {
+  if (file.size < kEndRecordBytes) return false;
+  const uint64_t last = file.size - kEndRecordBytes;
+  const uint64_t lowest = last > kLongestComment ? last - kLongestComment : 0;
+  for (uint64_t pos = last + 1; pos-- > lowest;) {
+    if (!ReadBytesAt(file, pos, record, kEndRecordBytes)) return false;
+    if (ReadLittleEndian(record, kLong) == kEndSignature &&
+        ReadLittleEndian(record + kEndCommentLengthAt, kWord) == last - pos) {
+      *at = pos;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Extent {
+  uint64_t entries, offset, bytes;
+};
+
+ContainerResult ReadExtent(const ByteSource& file, Extent* d, const char** reason) {
+  uint8_t end[kZip64EndBytes];
+  uint64_t endAt = 0;
+  if (!FindEndRecord(file, end, &endAt)) {
+    if (reason) *reason = "no zip end record";
+    return ContainerResult::kNotThis;
+  }
+  uint32_t disks = ReadLittleEndian(end + kEndDisksAt, kLong);
+  d->entries = ReadLittleEndian(end + kEndEntriesAt, kWord);
+  d->bytes = ReadLittleEndian(end + kEndDirectoryBytesAt, kLong);
+  d->offset = ReadLittleEndian(end + kEndDirectoryAt, kLong);
+  uint64_t limit = endAt;
+  uint8_t locator[kZip64LocatorBytes];
+  if (endAt >= kZip64LocatorBytes &&
+      ReadBytesAt(file, endAt - kZip64LocatorBytes, locator, sizeof locator) &&
+      ReadLittleEndian(locator, kLong) == kZip64LocatorSignature) {
+    limit = ReadLittleEndian64(locator + kLocatorEndAt);
+    if (limit > endAt - kZip64LocatorBytes - kZip64EndBytes ||
+        !ReadBytesAt(file, limit, end, kZip64EndBytes) ||
+        ReadLittleEndian(end, kLong) != kZip64EndSignature)
+      return Lie(reason, "ZIP64 end record missing");
+    disks = ReadLittleEndian(end + kZip64DisksAt, kLong) |
+            ReadLittleEndian(end + kZip64DisksAt + kLong, kLong);
+    d->entries = ReadLittleEndian64(end + kZip64EntriesAt);
+    d->bytes = ReadLittleEndian64(end + kZip64DirectoryBytesAt);
+    d->offset = ReadLittleEndian64(end + kZip64DirectoryAt);
+  }
+  if (disks != 0) {
+    if (reason) *reason = "split over several disks";
+    return ContainerResult::kNotThis;
+  }
+  if (d->offset > limit || d->bytes > limit - d->offset)
+    return Lie(reason, "directory runs past its end");
+  // Every entry takes its fixed part at least.
+  if (d->entries > d->bytes / kCentralEntryBytes) return Lie(reason, kBadZipEntry);
+  return ContainerResult::kDone;
+}
+
+// The 64-bit values of the fields that hold all ones, from ZIP64's extra field,
+// each counted against the field's own length.
+bool ReadZip64Values(const ByteSource& file, uint64_t at, uint64_t end, ZipEntry* entry) {
+  uint8_t field[kZip64FieldBytes];
+  while (end - at >= kExtraHeaderBytes && ReadBytesAt(file, at, field, kExtraHeaderBytes)) {
+    const uint64_t length = ReadLittleEndian(field + kWord, kWord);
+    at += kExtraHeaderBytes;
+    if (length > end - at) return false;
+    if (ReadLittleEndian(field, kWord) == kZip64ExtraId) {
+      uint64_t taken = 0;
+      uint64_t* const values[] = {&entry->size, &entry->packedBytes, &entry->localAt};
+      for (uint64_t* value : values) {
+        if (*value != kInZip64) continue;
+        if (length - taken < kZip64FieldBytes ||
+            !ReadBytesAt(file, at + taken, field, kZip64FieldBytes))
+          return false;
+        *value = ReadLittleEndian64(field);
+        taken += kZip64FieldBytes;
+      }
+      return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
+// Reads the entry at *at and steps past it; false when it does not fit the
+// directory, which then cannot be walked further.
+bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, ZipEntry* entry) {
+  uint8_t fixed[kCentralEntryBytes];
+  if (end - *at < kCentralEntryBytes || !ReadBytesAt(file, *at, fixed, sizeof fixed) ||
+      ReadLittleEndian(fixed, kLong) != kCentralSignature)
+    return false;
+  *entry = ZipEntry{};
+  entry->flags = uint16_t(ReadLittleEndian(fixed + kEntryFlagsAt, kWord));
+  entry->method = uint16_t(ReadLittleEndian(fixed + kEntryMethodAt, kWord));
+  entry->crc = ReadLittleEndian(fixed + kEntryCrcAt, kLong);
+  entry->packedBytes = ReadLittleEndian(fixed + kEntryPackedAt, kLong);
+  entry->size = ReadLittleEndian(fixed + kEntrySizeAt, kLong);
+  entry->localAt = ReadLittleEndian(fixed + kEntryLocalAt, kLong);
+  entry->nameAt = *at + kCentralEntryBytes;
+  entry->nameBytes = uint16_t(ReadLittleEndian(fixed + kEntryNameLengthAt, kWord));
+  const uint64_t extraAt = entry->nameAt + entry->nameBytes;
+  const uint64_t extraEnd = extraAt + ReadLittleEndian(fixed + kEntryExtraLengthAt, kWord);
+  *at = extraEnd + ReadLittleEndian(fixed + kEntryCommentLengthAt, kWord);
+  if (*at > end) return false;
+  const bool inZip64 =
+      entry->size == kInZip64 || entry->packedBytes == kInZip64 || entry->localAt == kInZip64;
+  if (inZip64 && !ReadZip64Values(file, extraAt, extraEnd, entry))
+    entry->state = ZipEntryState::kBadZip64;
+  return true;
+}
+
+// Reads the local header: where the entry's bytes begin, before the directory.
+void LocateEntry(const ByteSource& file, uint64_t directoryAt, ZipEntry* entry) {
+  uint8_t header[kLocalHeaderBytes];
+  if (entry->localAt > directoryAt || directoryAt - entry->localAt < kLocalHeaderBytes ||
+      !ReadBytesAt(file, entry->localAt, header, sizeof header) ||
+      ReadLittleEndian(header, kLong) != kLocalSignature) {
+    entry->state = ZipEntryState::kMisplaced;
+    return;
+  }
+  const uint32_t skip = uint32_t(kLocalHeaderBytes) +
+                        ReadLittleEndian(header + kLocalNameLengthAt, kWord) +
+                        ReadLittleEndian(header + kLocalExtraLengthAt, kWord);
+  const uint64_t dataAt = entry->localAt + skip;
+  if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt ||
+      (entry->method == kZipMethodStored && entry->packedBytes != entry->size)) {
+    entry->state = ZipEntryState::kMisplaced;
+    return;
+  }
+  entry->dataSkip = skip;
+}
+
+// Visits the entries in the order of their local headers, reading each, and
+// marks every entry whose header lies at or inside an earlier one's header or
+// bytes, or at the same place as another's.
+bool FindOverlaps(const ByteSource& file, ZipDirectory* d) {
+  if (d->count == 0) return true;
+  auto* order = static_cast<uint32_t*>(std::malloc(d->count * sizeof(uint32_t)));
+  if (!order) return false;
+  for (size_t i = 0; i < d->count; ++i) order[i] = uint32_t(i);
+  ZipEntry* const entries = d->entries;
+  std::sort(order, order + d->count, [entries](uint32_t a, uint32_t b) {
+    return entries[a].localAt < entries[b].localAt ||
+           (entries[a].localAt == entries[b].localAt && a < b);
+  });
+  uint64_t reach = 0;  // the end of the furthest header or bytes seen so far
+  bool any = false;
+  for (size_t i = 0; i < d->count; ++i) {
+    ZipEntry& entry = entries[order[i]];
+    const bool sameAsNext = i + 1 < d->count && entries[order[i + 1]].localAt == entry.localAt;
+    const bool sameAsLast = i > 0 && entries[order[i - 1]].localAt == entry.localAt;
+    if (entry.state == ZipEntryState::kSound) LocateEntry(file, d->directoryAt, &entry);
+    const bool overlaps = sameAsNext || sameAsLast || (any && entry.localAt < reach);
+    if (entry.dataSkip != 0) {
+      const uint64_t end = entry.localAt + entry.dataSkip + entry.packedBytes;
+      if (!any || end > reach) reach = end;
+      any = true;
+    }
+    if (overlaps && entry.state != ZipEntryState::kBadZip64) entry.state = ZipEntryState::kOverlaps;
+  }
+  std::free(order);
+  return true;
+}
+
+size_t EncodeUtf8(uint32_t code, char* out) {
+  if (code < 0x80) {
+    out[0] = char(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = char(0xC0 | code >> 6);
+    out[1] = char(0x80 | (code & 0x3F));
+    return 2;
+  }
+  out[0] = char(0xE0 | code >> 12);
+  out[1] = char(0x80 | ((code >> 6) & 0x3F));
+  out[2] = char(0x80 | (code & 0x3F));
+  return 3;
+}
+
+bool IsUtf8Continuation(char c) {
+  return (uint8_t(c) & 0xC0) == 0x80;
+}
+
+// The name's raw bytes from skip on, in UTF-8, into out (of 3 * count bytes).
+size_t NameInUtf8(const ZipEntry& entry, const uint8_t* raw, size_t count, char* out) {
+  if (entry.flags & kZipUtf8Flag) {
+    std::memcpy(out, raw, count);
+    return count;
+  }
+  return Cp437ToUtf8(raw, count, out);
+}
+
+}  // namespace
+
+size_t Cp437ToUtf8(const uint8_t* bytes, size_t count, char* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < count; ++i)
+    written += EncodeUtf8(bytes[i] < 0x80 ? bytes[i] : kCp437Upper[bytes[i] - 0x80], out + written);
+  return written;
+}
+
+ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
+                                 const char** reason) {
+  *directory = ZipDirectory{};
+  Extent extent = {};
+  const ContainerResult read = ReadExtent(zip, &extent, reason);
+  if (read != ContainerResult::kDone) return read;
+  directory->directoryAt = extent.offset;
+  if (extent.entries > 0) {
+    directory->entries =
+        static_cast<ZipEntry*>(std::malloc(size_t(extent.entries) * sizeof(ZipEntry)));
+    if (!directory->entries) return Lie(reason, "directory too large to hold");
+  }
+  const uint64_t end = extent.offset + extent.bytes;
+  uint64_t at = extent.offset;
+  for (uint64_t i = 0; i < extent.entries; ++i) {
+    if (!TakeEntry(zip, &at, end, &directory->entries[i])) {
+      ReleaseZipDirectory(directory);
+      return Lie(reason, kBadZipEntry);
+    }
+    directory->count = size_t(i + 1);
+  }
+  if (at != end || !FindOverlaps(zip, directory)) {
+    ReleaseZipDirectory(directory);
+    return Lie(reason, kBadZipEntry);
+  }
+  return ContainerResult::kDone;
+}
+
+void ReleaseZipDirectory(ZipDirectory* directory) {
+  std::free(directory->entries);
+  *directory = ZipDirectory{};
+}
+
+size_t ZipDirectoryBytes(const ZipDirectory& directory) {
+  return sizeof directory + directory.count * sizeof(ZipEntry);
+}
+
+bool ZipEntryReadable(const ZipEntry& entry) {
+  return entry.state == ZipEntryState::kSound && !(entry.flags & kZipEncryptedFlag) &&
+         (entry.method == kZipMethodStored || entry.method == kZipMethodDeflated);
+}
+
+size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  out[0] = '\0';
+  uint8_t raw[512];
+  char piece[sizeof raw * kLongestUtf8Character];
+  size_t whole = 0, kept = 0;
+  bool full = false;
+  for (size_t done = 0; done < entry.nameBytes;) {
+    size_t n = entry.nameBytes - done < sizeof raw ? entry.nameBytes - done : sizeof raw;
+    if (!ReadBytesAt(zip, entry.nameAt + done, raw, n)) {
+      out[0] = '\0';
+      return 0;
+    }
+    done += n;
+    const size_t made = NameInUtf8(entry, raw, n, piece);
+    whole += made;
+    if (full) continue;
+    size_t take = made < capacity - 1 - kept ? made : capacity - 1 - kept;
+    if (take < made) {
+      full = true;
+      while (take > 0 && IsUtf8Continuation(piece[take])) --take;
+    }
+    std::memcpy(out + kept, piece, take);
+    kept += take;
+  }
+  out[kept] = '\0';
+  return whole;
+}
+
+void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* out,
+                          size_t capacity) {
+  uint8_t raw[kMemberNameTailBytes];
+  const size_t tail = entry.nameBytes < sizeof raw ? entry.nameBytes : sizeof raw;
+  char name[sizeof raw * kLongestUtf8Character];
+  size_t length = 0;
+  if (ReadBytesAt(zip, entry.nameAt + entry.nameBytes - tail, raw, tail))
+    length = NameInUtf8(entry, raw, tail, name);
+  size_t start = 0;
+  if (tail < entry.nameBytes)
+    while (start < length && IsUtf8Continuation(name[start])) ++start;
+  CopyMemberBaseName(name + start, length - start, out, capacity);
+}
+
+bool OpenZipMember(const ByteSource& zip, const ZipEntry& entry, InflateBudget* budget,
+                   PackedFile* member) {
+  if (!ZipEntryReadable(entry)) return false;
+  const bool stored = entry.method == kZipMethodStored;
+  *member = PackedFile{&zip,
+                       entry.localAt + entry.dataSkip,
+                       entry.packedBytes,
+                       entry.size,
+                       stored ? Packing::kStored : Packing::kDeflate,
+                       true,
+                       entry.crc,
+                       budget};
+  return true;
+}
