@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "core/zip_pages.h"
+
+extern const ContainerFormat kZipContainer;
+
 namespace {
 
 struct PageWalk {
@@ -20,7 +24,7 @@ bool TakeContainerPage(void* context, const ContainerScreen& screen) {
   IdentifiedScreen identified;
   if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
   const FilePage page = {walk->passed++, screen.bytes + identified.bodyOffset,
-                         FileScreen{identified.format, identified.bodyBytes, walk->container}};
+                         FileScreen{identified.format, identified.bodyBytes, walk->container, 0}};
   walk->stopped = !walk->found(walk->context, page);
   return !walk->stopped;
 }
@@ -30,6 +34,8 @@ bool TakeContainerPage(void* context, const ContainerScreen& screen) {
 uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratch, PageFound found,
                        void* context) {
   PageWalk walk = {found, context, ContainerForName(name), 0, false};
+  if (walk.container == &kZipContainer)
+    return WalkZipPages(file, scratch, found, context, CompareNamesAsciiNoCase);
   if (walk.container) ListContainer(*walk.container, file, name, TakeContainerPage, &walk, nullptr);
   if (walk.passed > 0) return walk.passed;
   IdentifiedScreen identified;
@@ -37,7 +43,7 @@ uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratc
       (scratch && !ReadBytesAt(file, identified.bodyOffset, scratch, identified.bodyBytes)))
     return 0;
   found(context,
-        FilePage{0, scratch, FileScreen{identified.format, identified.bodyBytes, nullptr}});
+        FilePage{0, scratch, FileScreen{identified.format, identified.bodyBytes, nullptr, 0}});
   return 1;
 }
 
@@ -93,9 +99,27 @@ uint32_t CountFilePages(const ByteSource& file, const char* name) {
 }
 
 uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
-                      PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count) {
+                      PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count,
+                      NameCompare compare) {
+  // A zip's pages are named by member: its first page or its last.
+  if (ContainerForName(name) == &kZipContainer) {
+    const bool first = !backward && from == 0;
+    if (!first && !(backward && from == kNoPage)) return kNoPage;
+    return ReadZipEndPage(file, first ? kNext : kPrev, compare ? compare : CompareNamesAsciiNoCase,
+                          accept, body, screen, count);
+  }
   PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
   const uint32_t passed = WalkFilePages(file, name, body, ChoosePage, &choice);
   if (count) *count = choice.more ? 0 : passed;
+  return choice.chosen;
+}
+
+uint32_t ReadListedPage(ScreenLister list, void* source, const ContainerFormat* container,
+                        uint32_t from, bool backward, PageAcceptor accept, uint8_t* body,
+                        FileScreen* screen, uint32_t* count) {
+  PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
+  PageWalk walk = {ChoosePage, &choice, container, 0, false};
+  list(source, TakeContainerPage, &walk);
+  if (count) *count = choice.more ? 0 : walk.passed;
   return choice.chosen;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
+#include "core/neighbour.h"
 #include "core/screen_file.h"
 
 // Page numbers count from 0; this stands for "none" and for "the last".
@@ -52,8 +53,22 @@ using PageAcceptor = bool (*)(const FileScreen& screen);
 // taking it, so that the caller knows whether the file has more; count, when
 // given, gets the file's number of pages when the walk reached its end, and 0
 // when a page after the one read stopped it.
+//
+// A zip's pages are its members' (core/zip_pages.h), in the order compare
+// gives their names (null: letters without their case); of a zip, only its
+// first page (from 0 forward) or its last (kNoPage back) is read here, and the
+// number returned is the page's within its member.
 uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
                       PageAcceptor accept, uint8_t* body, FileScreen* screen,
-                      uint32_t* count = nullptr);
+                      uint32_t* count = nullptr, NameCompare compare = nullptr);
+
+// Hands the screens of some stretch of a file (a zip's member) to found.
+using ScreenLister = void (*)(void* source, ScreenFound found, void* context);
+
+// ReadFilePage over the screens a lister hands out, each of them a page of
+// the given container's file.
+uint32_t ReadListedPage(ScreenLister list, void* source, const ContainerFormat* container,
+                        uint32_t from, bool backward, PageAcceptor accept, uint8_t* body,
+                        FileScreen* screen, uint32_t* count);
 
 #endif
