@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "core/file_pages.h"
+#include "core/zip_pages.h"
 #include "core/win32_io.h"
-
-namespace {
 
 size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
   HANDLE file = static_cast<HANDLE>(context);
@@ -27,6 +26,8 @@ size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
 HANDLE OpenUnshared(const char* path) {
   return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+namespace {
 
 ScreenReadHook gReadHook;
 
@@ -49,7 +50,12 @@ bool AskOpenedFile(const char* path, FileQuestion* question) {
   bool ok = GetFileSizeEx(file, &size) != 0;
   if (ok) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    if (question->count) {
+    if (IsZipName(path) && !question->count) {
+      question->answer = ReadKeptZipPage(file, source, kNoMember, question->backward ? kNoPage : 0,
+                                         question->backward ? kPrev : kNext, question->accept,
+                                         question->body, question->screen, &question->pages);
+      if (!question->backward && question->from != 0) question->answer = kNoPage;
+    } else if (question->count) {
       question->answer = CountFilePages(source, path);
     } else {
       question->answer =

@@ -28,6 +28,37 @@ uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, Scre
 // The number of pages of the file; 0 when it cannot be opened or shows none.
 uint32_t CountScreenFilePages(const char* path);
 
+// A file opened for reading, shared with no one, and read at offsets.
+HANDLE OpenUnshared(const char* path);
+size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
+
+// A step through a zip's pages (core/zip_pages.h) from page `page` of member
+// `member` (kNoMember: from before the first, or after the last), over the
+// directory kept from the last zip read while the file's size and last-write
+// time stay as they were; the directory is read again when they change. Returns
+// the page's number in its member, whose index goes into screen->member.
+uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
+                               ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
+                               uint32_t* count);
+
+// The same over a zip already open as source.
+uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t page,
+                         int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
+                         uint32_t* count);
+
+// The whole name (UTF-8) of the member the last zip page read came from.
+const char* LastZipMemberName();
+
+// The bytes the kept zip directory holds; 0 when none is kept.
+size_t KeptZipDirectoryBytes();
+
+// Drops the kept zip directory.
+void ForgetKeptZip();
+
+// Member names compared as the viewer compares file names: UTF-8 made UTF-16,
+// then the system's case-insensitive comparison in the user's locale.
+int CompareMemberNames(const char* a, const char* b);
+
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);
 

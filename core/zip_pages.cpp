@@ -196,6 +196,10 @@ uint32_t WalkZipPages(const ByteSource& raw, uint8_t*, PageFound found, void* co
   return walk.passed;
 }
 
+bool IsZipName(const char* name) {
+  return ContainerForName(name) == &kZipContainer;
+}
+
 int CompareNamesAsciiNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const int x = *a >= 'A' && *a <= 'Z' ? *a - 'A' + 'a' : static_cast<unsigned char>(*a);

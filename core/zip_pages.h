@@ -52,6 +52,9 @@ uint32_t ReadZipEndPage(const ByteSource& zip, int end, NameCompare compare, Pag
 uint32_t WalkZipPages(const ByteSource& zip, uint8_t* scratch, PageFound found, void* context,
                       NameCompare compare);
 
+// True for a file named as a zip.
+bool IsZipName(const char* name);
+
 // Letters A to Z compared without their case, then bytes: the order of a
 // member's names where no system comparison is given.
 int CompareNamesAsciiNoCase(const char* a, const char* b);

@@ -283,6 +283,7 @@ int RunMessageLoop() {
 
 void StopViewer() {
   ForgetFolderListing();
+  ForgetKeptZip();
   DestroyMenu(gShell.menu);
   gShell.menu = nullptr;
   KillTimer(gShell.window, kFlashTimer);

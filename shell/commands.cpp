@@ -135,14 +135,10 @@ void OpenFile() {
 
 void SavePicture() {
   char path[kPathBytes];
-  // The page's own name: the file's title without the page's part, numbered
-  // as the file's pages are, which a file not yet counted is counted for.
+  // The page's own name, numbered as the file's pages are, which a file not
+  // yet counted is counted for.
   if (PageCountWanted()) ShowPageCount();
-  char title[kTitleBytes];
-  std::memset(title, 0, sizeof title);
-  std::memcpy(title, CurrentTitle(),
-              gPage.fileTitleChars < kMaxPathChars ? gPage.fileTitleChars : kMaxPathChars);
-  SuggestPageSaveName(title, PageSaveNumber(), path);
+  SuggestShownPageName(CurrentTitle(), path);
   // Typed names without an extension get ".bmp". A Save dialog that insists on an
   // existing file could never save a new one, so only the folder must exist.
   FillFileDialog("Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0", path,

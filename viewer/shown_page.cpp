@@ -4,11 +4,20 @@
 #include <cstring>
 
 #include "core/file_pages.h"
+#include "core/neighbour.h"
+#include "core/save_name.h"
+#include "core/zip_pages.h"
 
 ShownPage gPage;
 
-void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count) {
-  gPage = ShownPage{number, count, MayHoldSeveralPages(screen.container), 0};
+void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count, const char* memberName) {
+  std::memset(&gPage, 0, sizeof gPage);
+  gPage.number = number;
+  gPage.count = count;
+  gPage.several = MayHoldSeveralPages(screen.container);
+  gPage.zip = memberName != nullptr;
+  gPage.member = screen.member;
+  if (memberName) std::strncpy(gPage.memberName, memberName, sizeof gPage.memberName - 1);
 }
 
 void ShowOtherPage(uint32_t number, uint32_t count) {
@@ -21,7 +30,7 @@ bool MayHaveLaterPage() {
 }
 
 bool PageCountWanted() {
-  return gPage.several && gPage.count == 0;
+  return gPage.several && !gPage.zip && gPage.count == 0;
 }
 
 namespace {
@@ -38,12 +47,28 @@ size_t WriteNumber(uint32_t n, char* out) {
   return count;
 }
 
+bool Numbered() {
+  return gPage.several && (gPage.count > 1 || gPage.number > 0);
+}
+
+// Appends text to title as far as it fits.
+void AppendText(char* title, size_t bytes, const char* text, size_t chars) {
+  const size_t used = std::strlen(title);
+  if (used + 1 >= bytes) return;
+  if (chars > bytes - 1 - used) chars = bytes - 1 - used;
+  std::memcpy(title + used, text, chars);
+  title[used + chars] = 0;
+}
+
 }  // namespace
 
 void AppendPageTitle(char* title, size_t bytes) {
   gPage.fileTitleChars = std::strlen(title);
-  const bool numbered = gPage.several && (gPage.count > 1 || gPage.number > 0);
-  if (!numbered) return;
+  if (gPage.zip) {
+    AppendText(title, bytes, ": ", 2);
+    AppendText(title, bytes, gPage.memberName, std::strlen(gPage.memberName));
+  }
+  if (!Numbered()) return;
   char part[24];
   size_t chars = 0;
   part[chars++] = ' ';
@@ -52,12 +77,14 @@ void AppendPageTitle(char* title, size_t bytes) {
     part[chars++] = '/';
     chars += WriteNumber(gPage.count, part + chars);
   }
-  const size_t used = gPage.fileTitleChars;
-  if (used + chars + 1 > bytes) return;
-  std::memcpy(title + used, part, chars);
-  title[used + chars] = 0;
+  // The number is left out rather than cut.
+  if (std::strlen(title) + chars + 1 <= bytes) AppendText(title, bytes, part, chars);
 }
 
-uint32_t PageSaveNumber() {
-  return gPage.several && (gPage.count > 1 || gPage.number > 0) ? gPage.number + 1 : 0;
+void SuggestShownPageName(const char* title, char* out) {
+  char name[kPathBytes] = {};
+  const char* source = gPage.zip ? PathLastComponent(gPage.memberName) : title;
+  const size_t chars = gPage.zip ? std::strlen(source) : gPage.fileTitleChars;
+  std::memcpy(name, source, chars < kMaxPathChars ? chars : kMaxPathChars);
+  SuggestPageSaveName(name, Numbered() ? gPage.number + 1 : 0, out);
 }

@@ -5,6 +5,7 @@
 
 #include "core/file_pages.h"
 #include "core/neighbour.h"
+#include "core/zip_pages.h"
 #include "core/win32_io.h"
 #include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
@@ -29,6 +30,21 @@ void TakeScreenAside() {
   gViewer.loadState = LoadState::kLoaded;
 }
 
+// The page just read is the one on show; a zip's names its member, whose
+// UTF-8 name the title shows in the system's code page.
+void ShowReadPage(const char* path, uint32_t page, uint32_t count) {
+  TakeScreenAside();
+  if (!IsZipName(path)) {
+    ShowPageOf(gAside.screen, page, count);
+    return;
+  }
+  WCHAR wide[kPathBytes];
+  char member[kPathBytes] = {};
+  if (MultiByteToWideChar(CP_UTF8, 0, LastZipMemberName(), -1, wide, kPathBytes))
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, member, kPathBytes - 1, nullptr, nullptr);
+  ShowPageOf(gAside.screen, page, count, member);
+}
+
 }  // namespace
 
 bool ReadScreenFile(const char* path) {
@@ -36,8 +52,7 @@ bool ReadScreenFile(const char* path) {
   const uint32_t page =
       ReadScreenFilePage(path, 0, false, FitsTheImage, gAside.body, &gAside.screen, &count);
   if (page == kNoPage) return false;
-  TakeScreenAside();
-  ShowPageOf(gAside.screen, page, count);
+  ShowReadPage(path, page, count);
   return true;
 }
 
@@ -81,8 +96,25 @@ bool ReadFolderStep(PagingStep step, const char* currentName, char* name) {
   }
   gAside.lastPage = false;
   if (!found) return false;
-  TakeScreenAside();
-  ShowPageOf(gAside.screen, gAside.page, gAside.pages);
+  ShowReadPage(name, gAside.page, gAside.pages);
+  return true;
+}
+
+// A step through the zip on show: from the page on show, or from an end.
+bool StepThroughShownZip(const char* currentName, bool fromEnd, int direction, char* name) {
+  uint32_t member = gPage.member, from = gPage.number;
+  if (fromEnd) member = kNoMember;
+  // A member whose read saw no later page is not read again going on.
+  if (!fromEnd && direction == kNext && !MayHaveLaterPage()) from = kNoPage;
+  uint32_t count = 0;
+  const uint32_t page = StepScreenFileZipPage(currentName, member, from, direction, FitsTheImage,
+                                              gAside.body, &gAside.screen, &count);
+  if (page == kNoPage) return false;
+  // An end of the zip already on show stays as it is.
+  if (fromEnd && gAside.screen.member == gPage.member && page == gPage.number) return false;
+  std::memset(name, 0, kPathBytes);
+  std::strcpy(name, currentName);
+  ShowReadPage(currentName, page, count);
   return true;
 }
 
@@ -92,16 +124,21 @@ bool ReadPagedScreen(PagingStep step, const char* currentName, char* name) {
   const bool several = gPage.several;
   const uint32_t shown = gPage.number;
   // A file whose read saw no page after the one on show is not read again.
-  if (step == PagingStep::kNext && MayHaveLaterPage() &&
+  if (gPage.zip && (step == PagingStep::kNext || step == PagingStep::kPrev) &&
+      StepThroughShownZip(currentName, false, step == PagingStep::kNext ? kNext : kPrev, name))
+    return true;
+  if (!gPage.zip && step == PagingStep::kNext && MayHaveLaterPage() &&
       ReadPageOfShownFile(currentName, shown + 1, false, name))
     return true;
-  if (several && step == PagingStep::kPrev && shown > 0 &&
+  if (!gPage.zip && several && step == PagingStep::kPrev && shown > 0 &&
       ReadPageOfShownFile(currentName, shown - 1, true, name))
     return true;
   if (ReadFolderStep(step, currentName, name)) return true;
   // At the folder's end already: First and Last still go to that file's own
   // first or last page.
   if (!several) return false;
+  if (gPage.zip && (step == PagingStep::kFirst || step == PagingStep::kLast))
+    return StepThroughShownZip(currentName, true, step == PagingStep::kFirst ? kNext : kPrev, name);
   if (step == PagingStep::kFirst && shown > 0)
     return ReadPageOfShownFile(currentName, 0, false, name);
   if (step == PagingStep::kLast) {
