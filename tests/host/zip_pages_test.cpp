@@ -3,12 +3,17 @@
 // over, stepped forward and back across the members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/containers/read_window.h"
 #include "core/zip_pages.h"
 #include "tests/support/container_fixtures.h"
+#include "tests/support/host_command.h"
 #include "tests/support/zip_fixtures.h"
 
 namespace {
@@ -163,6 +168,51 @@ TEST(ZipPages, OnlyReadableMembersOfAScreensNameAndSizeArePages) {
   for (size_t i = 0; i < directory.count; ++i)
     EXPECT_EQ(expected[i], IsZipPageMember(source, directory.entries[i])) << i;
   ReleaseZipDirectory(&directory);
+}
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// An art pack as Debian's zip makes it from a folder: a readme, pictures in a
+// folder, a zipped tape of two screens and a damaged picture, stored so that
+// one changed byte makes its CRC wrong.
+Bytes ArtPackFromInfoZip() {
+  const std::string folder = ref::ScratchFolder() + "art pack/";
+  namespace fs = std::filesystem;
+  fs::create_directories(folder + "Pics (1987)");
+  const struct {
+    std::string name;
+    Bytes bytes;
+  } files[] = {{"readme & notes.txt", Bytes(300, 'r')},
+               {"Pics (1987)/03 Moon.scr", MakeScreen(3)},
+               {"Pics (1987)/01 Sun [a].scr", MakeScreen(1)},
+               {"Batty.v2.tap", TwoScreenTape(21, 22)},
+               {"Damaged.scr", MakeScreen(9)}};
+  for (const auto& f : files) {
+    std::ofstream out(folder + f.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+  }
+  ref::RunCommand("cd " + Quoted(folder) + " && rm -f out.zip && zip -q -X -9 -r out.zip " +
+                  Quoted("readme & notes.txt") + " " + Quoted("Pics (1987)") + " " +
+                  Quoted("Batty.v2.tap") + " && zip -q -X -0 out.zip Damaged.scr 2>&1");
+  std::ifstream in(folder + "out.zip", std::ios::binary);
+  Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes damaged = MakeScreen(9);
+  const auto at = std::search(zip.begin(), zip.end(), damaged.begin(), damaged.begin() + 64);
+  if (at != zip.end()) at[100] ^= 0xFF;
+  return zip;
+}
+
+TEST(ZipPages, AnArtPackFromDebiansZipPagesByNamePastItsReadmeAndDamagedMember) {
+  const Bytes zip = ArtPackFromInfoZip();
+  ASSERT_GT(zip.size(), 100u) << "Debian's zip made no archive";
+  MemoryBytes memory = {zip.data(), zip.size()};
+  std::vector<uint8_t> scratch(kLargestScreenBody);
+  Collected all;
+  WalkFilePages(MemorySource(&memory), "Art Pack.zip", scratch.data(), Collect, &all);
+  // Batty.v2.tap, Damaged.scr (no page), Pics (1987)/01 Sun, /03 Moon.
+  EXPECT_EQ((std::vector<uint8_t>{21, 22, 1, 3}), all.seeds);
 }
 
 }  // namespace
