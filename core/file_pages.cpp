@@ -105,8 +105,20 @@ uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, b
   if (ContainerForName(name) == &kZipContainer) {
     const bool first = !backward && from == 0;
     if (!first && !(backward && from == kNoPage)) return kNoPage;
-    return ReadZipEndPage(file, first ? kNext : kPrev, compare ? compare : CompareNamesAsciiNoCase,
-                          accept, body, screen, count);
+    const uint32_t page =
+        ReadZipEndPage(file, first ? kNext : kPrev, compare ? compare : CompareNamesAsciiNoCase,
+                       accept, body, screen, count);
+    if (page != kNoPage) return page;
+    // A file named as a zip that holds none may still be a screen file.
+    PageChoice choice = {0, backward, accept, body, screen, kNoPage, false};
+    IdentifiedScreen identified;
+    if (IdentifyScreen(file, name, &identified) &&
+        ReadBytesAt(file, identified.bodyOffset, body, identified.bodyBytes))
+      ChoosePage(
+          &choice,
+          FilePage{0, body, FileScreen{identified.format, identified.bodyBytes, nullptr, 0}});
+    if (count) *count = choice.chosen == kNoPage ? 0 : 1;
+    return choice.chosen;
   }
   PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
   const uint32_t passed = WalkFilePages(file, name, body, ChoosePage, &choice);

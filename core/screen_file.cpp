@@ -18,9 +18,8 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
   IdentifiedScreen screen;
   const ContainerFormat* container = ContainerForName(name);
   const char* why = nullptr;
-  if (container &&
-      FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
-          ContainerResult::kDone) {
+  if (container && FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
+                       ContainerResult::kDone) {
     *out = FileScreen{screen.format, screen.bodyBytes, container, 0};
     return true;
   }
