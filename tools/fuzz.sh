@@ -42,6 +42,7 @@ for run in \
   "fuzz_archive_members 65536" \
   "fuzz_archive_containers 65536" \
   "fuzz_temp_names 256" \
+  "fuzz_pages 150000" \
   "fuzz_thumbnail 8192"; do
   set -- $run
   target=$1
