@@ -3,12 +3,41 @@
 #include "core/command_line.h"
 #include "core/win32_io.h"
 
+namespace {
+
+// Characters after which a comparison may start afresh: what two names share
+// up to one of them weighs the same in both, at every level of the system's
+// comparison, so only what follows decides.
+bool IsCut(char c) {
+  return c == ' ' || c == '/' || c == '\\' || c == '(' || c == ')' || c == '[' || c == ']' ||
+         c == '_' || c == '.';
+}
+
+bool IsAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
+// A name too long for the room is compared by what fits: no UTF-8 byte makes
+// more than one UTF-16 unit.
+void Widen(const char* name, WCHAR* wide) {
+  size_t bytes = 0;
+  while (bytes < kPathBytes - 1 && name[bytes]) ++bytes;
+  const int made = MultiByteToWideChar(CP_UTF8, 0, name, int(bytes), wide, kPathBytes - 1);
+  wide[made > 0 ? made : 0] = 0;
+}
+
+}  // namespace
+
 int CompareMemberNames(const char* a, const char* b) {
+  // Names of one folder share a long start, and the system's comparison costs
+  // by the character: it is asked about the rest after the last separator they
+  // share, where both go on in plain ASCII, which nothing can join to what
+  // came before.
+  size_t cut = 0;
+  for (size_t i = 0; a[i] && a[i] == b[i]; ++i)
+    if (IsCut(a[i]) && IsAscii(a[i + 1]) && IsAscii(b[i + 1])) cut = i + 1;
   WCHAR wideA[kPathBytes], wideB[kPathBytes];
-  // A name too long for the room is compared by what fits; one that is not
-  // UTF-8 at all falls back on its bytes.
-  if (!MultiByteToWideChar(CP_UTF8, 0, a, -1, wideA, kPathBytes)) wideA[kPathBytes - 1] = 0;
-  if (!MultiByteToWideChar(CP_UTF8, 0, b, -1, wideB, kPathBytes)) wideB[kPathBytes - 1] = 0;
-  wideA[kPathBytes - 1] = wideB[kPathBytes - 1] = 0;
+  Widen(a + cut, wideA);
+  Widen(b + cut, wideB);
   return lstrcmpiW(wideA, wideB);
 }
