@@ -2,7 +2,9 @@
 // needed: the class under HKCU\Software\Classes\CLSID, and for each handled
 // extension the shell's thumbnail key naming it. Removal takes away only what
 // registration wrote: an extension whose thumbnail key names another
-// program's handler is left to that program, both ways.
+// program's handler, for the user or for the whole machine, is left to that
+// program, both ways. The shell reads the user's classes over the machine's,
+// so a key of ours would hide a handler registered machine-wide.
 #include <propsys.h>
 #include <olectl.h>
 #include <shlobj.h>
@@ -91,13 +93,13 @@ bool WriteKey(const KeyPath& path, const wchar_t* text, const wchar_t* name = nu
 
 enum class Handler { kNone, kOurs, kAnother };
 
-// Whose handler an extension's thumbnail key names.
-Handler HandlerOf(const KeyPath& path, const GuidText& ours) {
+// Whose handler an extension's thumbnail key names, under HKCU or HKLM.
+Handler HandlerOf(HKEY root, const KeyPath& path, const GuidText& ours) {
   wchar_t named[kGuidChars + 1] = {};
   DWORD bytes = sizeof named - sizeof(wchar_t);
   DWORD type = 0;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.text, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(root, path.text, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return Handler::kNone;
   const LONG result =
       RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(named), &bytes);
@@ -122,6 +124,17 @@ void DeleteIfEmpty(const KeyPath& path) {
     RegDeleteKeyW(HKEY_CURRENT_USER, path.text);
 }
 
+// Takes away the user's thumbnail key of an extension when it names ours, and
+// the keys made for it once empty.
+void RemoveOurKey(const char* extension, const GuidText& ours) {
+  const KeyPath key = ThumbnailKeyOf(extension);
+  if (HandlerOf(HKEY_CURRENT_USER, key, ours) != Handler::kOurs) return;
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.text);
+  const ExtensionText dotted = DottedExtension(extension);
+  DeleteIfEmpty(ClassesPath(dotted.text, kShellExSubkey));
+  DeleteIfEmpty(ClassesPath(dotted.text));
+}
+
 }  // namespace
 
 HRESULT RegisterThumbnailHandler(HMODULE module) {
@@ -138,7 +151,12 @@ HRESULT RegisterThumbnailHandler(HMODULE module) {
   HRESULT result = S_OK;
   for (size_t i = 0; i < extensions.count; ++i) {
     const KeyPath key = ThumbnailKeyOf(extensions.names[i]);
-    if (HandlerOf(key, ours) == Handler::kAnother) continue;
+    if (HandlerOf(HKEY_CURRENT_USER, key, ours) == Handler::kAnother) continue;
+    // A key of ours from an earlier registration would go on hiding it.
+    if (HandlerOf(HKEY_LOCAL_MACHINE, key, ours) == Handler::kAnother) {
+      RemoveOurKey(extensions.names[i], ours);
+      continue;
+    }
     if (!WriteKey(key, ours.text)) result = SELFREG_E_CLASS;
   }
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -149,14 +167,7 @@ HRESULT UnregisterThumbnailHandler() {
   const GuidText ours = TextOf(kThumbnailHandlerClass);
   HandledExtensions extensions;
   ListHandledExtensions(&extensions);
-  for (size_t i = 0; i < extensions.count; ++i) {
-    const KeyPath key = ThumbnailKeyOf(extensions.names[i]);
-    if (HandlerOf(key, ours) != Handler::kOurs) continue;
-    RegDeleteKeyW(HKEY_CURRENT_USER, key.text);
-    const ExtensionText dotted = DottedExtension(extensions.names[i]);
-    DeleteIfEmpty(ClassesPath(dotted.text, kShellExSubkey));
-    DeleteIfEmpty(ClassesPath(dotted.text));
-  }
+  for (size_t i = 0; i < extensions.count; ++i) RemoveOurKey(extensions.names[i], ours);
   RegDeleteTreeW(HKEY_CURRENT_USER, ClassesPath(kClassSubkey, ours.text).text);
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   return S_OK;

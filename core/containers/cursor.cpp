@@ -88,6 +88,18 @@ bool TakeBytes(Cursor& cursor, void* out, size_t count) {
   return true;
 }
 
+uint32_t TakeLittleEndian16(Cursor& cursor) {
+  return TakeLittleEndian(cursor, 2);
+}
+
+uint32_t TakeLittleEndian24(Cursor& cursor) {
+  return TakeLittleEndian(cursor, 3);
+}
+
+uint32_t TakeLittleEndian32(Cursor& cursor) {
+  return TakeLittleEndian(cursor, 4);
+}
+
 uint32_t TakeLittleEndian(Cursor& cursor, int width) {
   uint8_t bytes[kLargestNumberWidth] = {};
   if (width < 1 || width > kLargestNumberWidth) return 0;
@@ -102,12 +114,6 @@ bool SkipBytes(Cursor& cursor, uint64_t count) {
   }
   cursor.offset += count;
   return true;
-}
-
-uint32_t ReadLittleEndian(const uint8_t* bytes, int width) {
-  uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
 }
 
 void CopyTrimmedName(const uint8_t* name, size_t width, char* out, size_t capacity) {

@@ -14,6 +14,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/little_endian.h"
 
 constexpr size_t kCursorBlockBytes = 4096;
 
@@ -43,15 +44,15 @@ bool TakeBytes(Cursor& cursor, void* out, size_t count);
 // could not be read.
 bool ReadThroughCursor(Cursor& cursor, uint64_t offset, void* out, size_t count);
 
-// A little-endian number of width bytes (1 to 4).
+// A little-endian number of width bytes (1 to 4), or of 2, 3 or 4.
 uint32_t TakeLittleEndian(Cursor& cursor, int width);
+uint32_t TakeLittleEndian16(Cursor& cursor);
+uint32_t TakeLittleEndian24(Cursor& cursor);
+uint32_t TakeLittleEndian32(Cursor& cursor);
 
 // Steps over count bytes without reading them; false (and lied) when they run
 // past the end.
 bool SkipBytes(Cursor& cursor, uint64_t count);
-
-// A little-endian number of width bytes (1 to 4) held in memory.
-uint32_t ReadLittleEndian(const uint8_t* bytes, int width);
 
 // Copies a fixed-width name into a NUL-terminated field of capacity bytes,
 // dropping the trailing spaces that tapes and catalogues pad names with.

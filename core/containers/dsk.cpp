@@ -49,7 +49,6 @@ constexpr size_t kTrackSizeTableAt = 0x34;
 constexpr size_t kMostTrackEntries = kInfoBytes - kTrackSizeTableAt;
 constexpr uint64_t kTrackSizeUnit = 256;
 constexpr unsigned kMostSides = 2;
-constexpr int kWordWidth = 2;
 // Every track entry at its largest.
 constexpr uint64_t kLargestDsk = kInfoBytes + kMostTrackEntries * 0xFFFF;
 
@@ -97,11 +96,6 @@ constexpr uint32_t kMostNarrowBlocks = 256;
 constexpr uint32_t kMostDirectoryBytes = 16 * 16384;  // 16 directory blocks of 16K at most
 
 // The +3DOS header: a signature, then at 11 the file's length with the header.
-constexpr char kPlus3DosSignature[] = "PLUS3DOS\x1A";
-constexpr size_t kPlus3DosSignatureBytes = sizeof kPlus3DosSignature - 1;
-constexpr size_t kPlus3DosLengthAt = 11;
-constexpr size_t kPlus3DosChecksumAt = kPlus3DosHeaderBytes - 1;
-constexpr int kLongWidth = 4;
 
 struct Disk {
   const ByteSource* file;
@@ -144,7 +138,7 @@ ContainerResult OpenDisk(const ByteSource& file, Disk* disk, const char** reason
   disk->trackCount = size_t(info[kTracksAt]) * disk->sides;
   if (disk->sides == 0 || disk->sides > kMostSides || disk->trackCount > kMostTrackEntries)
     return Lie(reason, "disk information block has no sound geometry");
-  const uint64_t standardBytes = ReadLittleEndian(info + kTrackSizeAt, kWordWidth);
+  const uint64_t standardBytes = ReadLittleEndian16(info + kTrackSizeAt);
   uint64_t at = kInfoBytes;
   for (size_t i = 0; i < disk->trackCount; ++i) {
     const uint64_t bytes =
@@ -186,7 +180,7 @@ bool LocateSector(Disk* disk, unsigned cylinder, unsigned side, unsigned id, uin
     const uint8_t* entry = header + kSectorListAt + i * kSectorEntryBytes;
     uint64_t stored = 0;
     if (disk->extended) {
-      stored = ReadLittleEndian(entry + kStoredBytesAt, kWordWidth);
+      stored = ReadLittleEndian16(entry + kStoredBytesAt);
     } else if (trackCode <= kLargestSizeCode) {
       stored = uint64_t(kRecordBytes) << trackCode;
     } else {
@@ -345,18 +339,48 @@ struct DiskWalk {
   uint8_t* block;  // one block
 };
 
-bool IsPlus3DosHeader(const uint8_t* header) {
-  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
-  uint32_t sum = 0;
-  for (size_t i = 0; i < kPlus3DosChecksumAt; ++i) sum += header[i];
-  return uint8_t(sum) == header[kPlus3DosChecksumAt];
+// Reads the file's blocks, in the order of its entries, until at least want
+// of its fileBytes are in walk.bytes; *filled counts what is there.
+ContainerResult ReadFileBytes(DiskWalk& walk, const uint8_t* first, uint64_t want,
+                              uint64_t fileBytes, uint64_t* filled, const char** reason) {
+  const Geometry& g = *walk.geometry;
+  const uint32_t blocksPerEntry = g.wideBlocks ? kBlockListBytes / 2 : kBlockListBytes;
+  const uint64_t entryBytes = uint64_t(blocksPerEntry) * g.blockBytes;
+  if (want > fileBytes) want = fileBytes;
+  while (*filled < want) {
+    const uint32_t number = uint32_t(*filled / entryBytes);
+    const uint8_t* entry = nullptr;
+    for (size_t i = 0; i < walk.entries && !entry; ++i) {
+      const uint8_t* candidate = walk.directory + i * kEntryBytes;
+      if (SameFile(candidate, first) && LogicalExtent(candidate) / g.extentsPerEntry == number)
+        entry = candidate;
+    }
+    if (!entry) return Lie(reason, "file has an extent missing");
+    const uint32_t k = uint32_t(*filled % entryBytes / g.blockBytes);
+    const uint32_t block =
+        g.wideBlocks ? ReadLittleEndian16(entry + kBlocksAt + 2 * k) : entry[kBlocksAt + k];
+    if (block < g.directoryBlocks || block >= g.blockCount)
+      return Lie(reason, "file's block lies outside the disk");
+    if (!ReadBlock(walk.disk, g, block, walk.block))
+      return Lie(reason, "file's block is not in the image");
+    const uint64_t take = fileBytes - *filled < g.blockBytes ? fileBytes - *filled : g.blockBytes;
+    std::memcpy(walk.bytes + *filled, walk.block, size_t(take));
+    *filled += take;
+  }
+  return ContainerResult::kDone;
+}
+
+// True when size bytes of the file, of which identification reads only the
+// head, are a screen by the disk rule.
+bool IsScreenBody(const uint8_t* bytes, size_t size, const char* name) {
+  IdentifiedScreen identified;
+  return IdentifyScreenBytes(bytes, size, name, &identified) && IsDiskScreen(identified, name);
 }
 
 // Considers the file whose first entry is first; *goOn false when the callback
 // asked to stop.
 ContainerResult TakeFile(DiskWalk& walk, const uint8_t* first, ScreenFound found, void* context,
                          const char** reason, bool* goOn) {
-  const Geometry& g = *walk.geometry;
   // The file's length is its last entry's: the logical extents before it and
   // the records in it.
   const uint8_t* last = first;
@@ -368,58 +392,41 @@ ContainerResult TakeFile(DiskWalk& walk, const uint8_t* first, ScreenFound found
   const uint64_t fileBytes = uint64_t(records) * kRecordBytes;
   const uint64_t largest = LargestScreenFile() + kRecordBytes - 1;
   if (fileBytes == 0 || fileBytes > largest) return ContainerResult::kDone;
-  // The file's length, and a +3DOS header's, lie within its last record: a file
-  // that no form could be at any of those lengths is never read.
+  // The file's length, and a +3DOS header's, lie within its last record.
   char name[kContainerScreenNameBytes];
   NameFile(first, name, sizeof name);
-  bool mayBeScreen = false;
-  for (uint64_t size = fileBytes; size + kRecordBytes > fileBytes && size > 0 && !mayBeScreen;
+  bool namedScreen = false;
+  for (uint64_t size = fileBytes; size + kRecordBytes > fileBytes && size > 0 && !namedScreen;
        --size)
-    mayBeScreen = MayBeScreenFile(name, size);
-  if (!mayBeScreen) return ContainerResult::kDone;
-  // Each entry's blocks, in the order of the entries.
-  const uint32_t blocksPerEntry = g.wideBlocks ? kBlockListBytes / 2 : kBlockListBytes;
+    namedScreen = MayBeScreenFile(name, size);
+  // The first blocks hold the head that identification reads; the rest of the
+  // file is read only when the head makes it a screen.
   uint64_t filled = 0;
-  for (uint32_t number = 0; filled < fileBytes; ++number) {
-    const uint8_t* entry = nullptr;
-    for (size_t i = 0; i < walk.entries && !entry; ++i) {
-      const uint8_t* candidate = walk.directory + i * kEntryBytes;
-      if (SameFile(candidate, first) && LogicalExtent(candidate) / g.extentsPerEntry == number)
-        entry = candidate;
-    }
-    if (!entry) return Lie(reason, "file has an extent missing");
-    for (uint32_t k = 0; k < blocksPerEntry && filled < fileBytes; ++k) {
-      const uint32_t block = g.wideBlocks ? ReadLittleEndian(entry + kBlocksAt + 2 * k, kWordWidth)
-                                          : entry[kBlocksAt + k];
-      if (block < g.directoryBlocks || block >= g.blockCount)
-        return Lie(reason, "file's block lies outside the disk");
-      if (!ReadBlock(walk.disk, g, block, walk.block))
-        return Lie(reason, "file's block is not in the image");
-      const uint64_t take = fileBytes - filled < g.blockBytes ? fileBytes - filled : g.blockBytes;
-      std::memcpy(walk.bytes + filled, walk.block, size_t(take));
-      filled += take;
-    }
-  }
-  ContainerScreen screen = {};
-  std::memcpy(screen.name, name, sizeof screen.name);
-  screen.bytes = walk.bytes;
-  IdentifiedScreen identified;
+  ContainerResult result =
+      ReadFileBytes(walk, first, kIdentifyHeadBytes, fileBytes, &filled, reason);
+  if (result != ContainerResult::kDone) return result;
+  size_t size = 0;
   if (fileBytes >= kPlus3DosHeaderBytes && IsPlus3DosHeader(walk.bytes)) {
-    const uint64_t length = ReadLittleEndian(walk.bytes + kPlus3DosLengthAt, kLongWidth);
-    if (length > fileBytes) return Lie(reason, "+3DOS header says more than the file holds");
-    screen.size = size_t(length);
-    if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified))
-      return ContainerResult::kDone;
+    const uint64_t length = Plus3DosFileBytes(walk.bytes);
+    // Told as a lie only of a file that its name and length made a candidate.
+    if (length > fileBytes)
+      return namedScreen ? Lie(reason, "+3DOS header says more than the file holds")
+                         : ContainerResult::kDone;
+    if (!IsScreenBody(walk.bytes, size_t(length), name)) return ContainerResult::kDone;
+    size = size_t(length);
   } else {
     // A bare file ends somewhere in its last record: the longest length there
     // that is a screen file is taken.
-    size_t size = size_t(fileBytes);
-    while (size + kRecordBytes > fileBytes &&
-           !IdentifyScreenBytes(screen.bytes, size, screen.name, &identified))
-      --size;
+    size = size_t(fileBytes);
+    while (size + kRecordBytes > fileBytes && !IsScreenBody(walk.bytes, size, name)) --size;
     if (size + kRecordBytes <= fileBytes) return ContainerResult::kDone;
-    screen.size = size;
   }
+  result = ReadFileBytes(walk, first, fileBytes, fileBytes, &filled, reason);
+  if (result != ContainerResult::kDone) return result;
+  ContainerScreen screen = {};
+  std::memcpy(screen.name, name, sizeof screen.name);
+  screen.bytes = walk.bytes;
+  screen.size = size;
   *goOn = found(context, screen);
   return ContainerResult::kDone;
 }

@@ -20,8 +20,8 @@ constexpr size_t kMethodAt = 2;
 constexpr size_t kFlagsAt = 3;
 constexpr size_t kTrailerBytes = 8;
 constexpr size_t kHeaderCrcBytes = 2;
-constexpr int kWord = 2;
-constexpr int kLong = 4;
+constexpr size_t kExtraLengthBytes = 2;
+constexpr size_t kTrailerSizeAt = 4;  // after the CRC-32
 // The header is read in one piece of at most this much: names and comments
 // longer than that are not a Spectrum file's.
 constexpr size_t kLongestHeader = 4096;
@@ -56,7 +56,8 @@ ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFo
   const uint8_t flags = head[kFlagsAt];
   size_t at = kFixedHeaderBytes;
   if (flags & kExtraFlag)
-    at += kWord + (at + kWord <= headBytes ? ReadLittleEndian(head + at, kWord) : headBytes);
+    at += kExtraLengthBytes +
+          (at + kExtraLengthBytes <= headBytes ? ReadLittleEndian16(head + at) : headBytes);
   char name[kContainerScreenNameBytes] = "";
   const size_t nameAt = at;
   bool sound = !(flags & kReservedFlags) && at <= headBytes;
@@ -78,10 +79,10 @@ ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFo
   const PackedFile member = {&file,
                              at,
                              file.size - kTrailerBytes - at,
-                             ReadLittleEndian(trailer + kLong, kLong),
+                             ReadLittleEndian32(trailer + kTrailerSizeAt),
                              Packing::kDeflate,
                              true,
-                             uint32_t(ReadLittleEndian(trailer, kLong)),
+                             uint32_t(ReadLittleEndian32(trailer)),
                              &budget};
   if (ListPackedMember(member, name, found, context, reason) == MemberStep::kLies)
     return ContainerResult::kLies;

@@ -46,15 +46,15 @@ MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, Scr
   const ContainerFormat* container = ContainerToOpen(name, size);
   const char* why = nullptr;
   ContainerResult listed = ContainerResult::kDone;
+  Relay relay = {found, context, false, false};
   if (container) {
     const ByteSource source = UnpackedSource(member);
-    Relay relay = {found, context, false, false};
     listed = container->list(source, RelayScreen, &relay, &why);
     if (relay.stopped) return MemberStep::kStop;
-    if (relay.handedOut) return MemberStep::kGoOn;
   }
-  const uint8_t* whole =
-      !UnpackingFault(member) && MayBeScreenFile(name, size) ? UnpackFirst(member, size) : nullptr;
+  const uint8_t* whole = !relay.handedOut && !UnpackingFault(member) && MayBeScreenFile(name, size)
+                             ? UnpackFirst(member, size)
+                             : nullptr;
   IdentifiedScreen identified;
   if (whole && IdentifyScreenBytes(whole, size_t(size), name, &identified)) {
     ContainerScreen screen = {};

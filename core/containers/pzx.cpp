@@ -17,7 +17,6 @@ namespace {
 constexpr char kHeaderTag[] = "PZXT";
 constexpr char kDataTag[] = "DATA";
 constexpr size_t kTagBytes = sizeof kHeaderTag - 1;
-constexpr int kLengthWidth = 4;
 
 constexpr uint64_t kDataHeadBytes = 8;  // bit count, tail, two sequence lengths
 constexpr uint32_t kBitCountMask = 0x7FFFFFFF;
@@ -40,7 +39,7 @@ ContainerResult ListPzx(const ByteSource& file, ScreenFound found, void* context
   TapeWalk walk = StartTapeWalk();
   while (BytesLeft(cursor) > 0) {
     TakeBytes(cursor, tag, sizeof tag);
-    const uint64_t length = TakeLittleEndian(cursor, kLengthWidth);
+    const uint64_t length = TakeLittleEndian32(cursor);
     if (cursor.lied) return Lie(reason, "block header runs past the end");
     const uint64_t body = cursor.offset;
     if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");
@@ -48,7 +47,7 @@ ContainerResult ListPzx(const ByteSource& file, ScreenFound found, void* context
     uint8_t head[kDataHeadBytes];
     if (length < kDataHeadBytes || !ReadBytesAt(file, body, head, sizeof head))
       return Lie(reason, "data block too short");
-    const uint32_t bits = ReadLittleEndian(head, kLengthWidth) & kBitCountMask;
+    const uint32_t bits = ReadLittleEndian32(head) & kBitCountMask;
     const uint64_t pulses = (uint64_t(head[kZeroPulsesAt]) + head[kOnePulsesAt]) * kPulseBytes;
     const uint64_t dataBytes = (uint64_t(bits) + kBitsPerByte - 1) / kBitsPerByte;
     if (length - kDataHeadBytes < pulses || length - kDataHeadBytes - pulses < dataBytes)

@@ -23,7 +23,6 @@ constexpr char kSignature[] = "RZX!";
 constexpr size_t kSignatureBytes = sizeof kSignature - 1;
 constexpr uint64_t kHeaderBytes = 10;
 constexpr uint64_t kBlockHeaderBytes = 5;
-constexpr int kBlockLengthWidth = 4;
 
 constexpr uint8_t kSnapshotBlock = 0x30;
 constexpr uint8_t kInputRecordingBlock = 0x80;
@@ -31,7 +30,6 @@ constexpr uint64_t kSnapshotHeaderBytes = 12;  // flags, extension, inflated len
 constexpr size_t kExtensionAt = 4;
 constexpr size_t kExtensionBytes = 4;
 constexpr size_t kInflatedLengthAt = 8;
-constexpr int kWordWidth = 4;
 constexpr uint32_t kExternalBit = 0x01;
 constexpr uint32_t kCompressedBit = 0x02;
 
@@ -46,7 +44,7 @@ ContainerResult ListSnapshot(const ByteSource& file, uint64_t offset, uint64_t b
   uint8_t header[kSnapshotHeaderBytes];
   if (bytes < kSnapshotHeaderBytes || !ReadBytesAt(file, offset, header, sizeof header))
     return Lie(reason, "snapshot block too short");
-  const uint32_t flags = ReadLittleEndian(header, kWordWidth);
+  const uint32_t flags = ReadLittleEndian32(header);
   if (flags & kExternalBit) return ContainerResult::kDone;
   char name[kNameBytes] = "snapshot.";
   const size_t stem = std::strlen(name);
@@ -55,7 +53,7 @@ ContainerResult ListSnapshot(const ByteSource& file, uint64_t offset, uint64_t b
   const ContainerFormat* inner = ContainerForName(name);
   if (!inner || !HasExtensionIn(name, kSnapshotExtensions))
     return Lie(reason, "snapshot of no known format");
-  const uint64_t inflatedBytes = ReadLittleEndian(header + kInflatedLengthAt, kWordWidth);
+  const uint64_t inflatedBytes = ReadLittleEndian32(header + kInflatedLengthAt);
   if (inner->largestFile && inflatedBytes > inner->largestFile)
     return Lie(reason, "snapshot larger than its format allows");
   const uint64_t dataAt = offset + kSnapshotHeaderBytes;
@@ -93,7 +91,7 @@ ContainerResult ListRzx(const ByteSource& file, ScreenFound found, void* context
   while (BytesLeft(cursor) > 0) {
     uint8_t id = 0;
     TakeBytes(cursor, &id, sizeof id);
-    const uint64_t length = TakeLittleEndian(cursor, kBlockLengthWidth);
+    const uint64_t length = TakeLittleEndian32(cursor);
     if (cursor.lied) return Lie(reason, "block header runs past the end");
     if (length < kBlockHeaderBytes) return Lie(reason, "block shorter than its header");
     const uint64_t body = cursor.offset;

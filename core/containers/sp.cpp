@@ -15,7 +15,6 @@ constexpr size_t kSignatureBytes = sizeof kSignature - 1;
 constexpr uint64_t kHeaderBytes = 38;
 constexpr size_t kLengthAt = 2;
 constexpr size_t kStartAt = 4;
-constexpr int kWordWidth = 2;
 constexpr uint64_t kLargestMemory = 0xFFFF;
 constexpr uint64_t kLargestSp = kHeaderBytes + kLargestMemory;
 
@@ -28,8 +27,8 @@ ContainerResult ListSp(const ByteSource& file, ScreenFound found, void* context,
     if (reason) *reason = "no SP signature";
     return ContainerResult::kNotThis;
   }
-  const uint64_t length = ReadLittleEndian(header + kLengthAt, kWordWidth);
-  const uint64_t start = ReadLittleEndian(header + kStartAt, kWordWidth);
+  const uint64_t length = ReadLittleEndian16(header + kLengthAt);
+  const uint64_t start = ReadLittleEndian16(header + kStartAt);
   if (file.size - kHeaderBytes < length) return Lie(reason, "memory runs past the end");
   if (start > kScreenAddress || start + length < kScreenAddress + uint64_t(kScreenBytes))
     return ContainerResult::kDone;

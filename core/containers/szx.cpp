@@ -22,7 +22,6 @@ constexpr size_t kSignatureBytes = sizeof kSignature - 1;
 constexpr uint64_t kHeaderBytes = 8;
 constexpr size_t kMachineAt = 6;
 constexpr uint64_t kBlockIdBytes = 4;
-constexpr int kBlockLengthWidth = 4;
 
 constexpr char kPagingId[] = "SPCR";
 constexpr uint64_t kPortAt = 1;  // after the border colour
@@ -102,7 +101,7 @@ ContainerResult ListSzx(const ByteSource& file, ScreenFound found, void* context
   while (BytesLeft(cursor) > 0) {
     char id[kBlockIdBytes];
     TakeBytes(cursor, id, sizeof id);
-    const uint64_t length = TakeLittleEndian(cursor, kBlockLengthWidth);
+    const uint64_t length = TakeLittleEndian32(cursor);
     if (cursor.lied) return Lie(reason, "block header runs past the end");
     const uint64_t body = cursor.offset;
     if (!SkipBytes(cursor, length)) return Lie(reason, "block runs past the end");

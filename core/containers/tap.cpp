@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kBlockLengthWidth = 2;
 // A TAP holds only what the ROM loads, at its speed: a C90 cassette's worth is
 // about a megabyte. 4 MiB is beyond any real tape and bounds what a probe walks.
 constexpr uint64_t kLargestTap = uint64_t(4) << 20;
@@ -18,7 +17,7 @@ ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context
   Cursor cursor = CursorAt(file, 0);
   TapeWalk walk = StartTapeWalk();
   while (BytesLeft(cursor) > 0) {
-    const uint64_t length = TakeLittleEndian(cursor, kBlockLengthWidth);
+    const uint64_t length = TakeLittleEndian16(cursor);
     if (cursor.lied) return Lie(reason, "block length runs past the end");
     ContainerResult result;
     if (!TakeTapeDataBlock(cursor, walk, length, found, context, reason, &result)) return result;

@@ -17,7 +17,6 @@ constexpr size_t kHeaderNameAt = 2;
 constexpr size_t kHeaderNameBytes = 10;
 constexpr size_t kHeaderLengthAt = 12;
 constexpr size_t kHeaderStartAt = 14;
-constexpr int kHeaderWordWidth = 2;
 constexpr uint8_t kCodeType = 3;
 
 // A block as saved around a screen: one flag byte before it, a checksum after.
@@ -28,8 +27,8 @@ constexpr uint64_t kScreenBlockBytes = kFlagBytes + kScreenBytes + kChecksumByte
 // A CODE block loaded at the screen's address puts its first bytes there.
 bool AnnouncesScreen(const uint8_t* header) {
   if (header[kHeaderTypeAt] != kCodeType) return false;
-  const uint32_t length = ReadLittleEndian(header + kHeaderLengthAt, kHeaderWordWidth);
-  const uint32_t start = ReadLittleEndian(header + kHeaderStartAt, kHeaderWordWidth);
+  const uint32_t length = ReadLittleEndian16(header + kHeaderLengthAt);
+  const uint32_t start = ReadLittleEndian16(header + kHeaderStartAt);
   return length == kScreenBytes || (start == kScreenAddress && length > kScreenBytes);
 }
 

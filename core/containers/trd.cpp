@@ -11,16 +11,17 @@
 // without its place on the disk), then every file's sectors in catalogue
 // order, then a 4-byte checksum (not read: it would take the whole file).
 //
-// A screen is a file whose length is some screen form's and whose sectors lie
-// inside the image. The first one delivered is the first of type 'C' in
-// catalogue order or, failing that, the first of any type; then the others
-// follow in catalogue order.
+// A screen is a file whose sectors lie inside the image and that the disk rule
+// takes: a standard screen, or a file whose own header proves its form or
+// whose 8-letter name ends in the form's extension ("parrot.3"). Files of type
+// 'C' come first, in catalogue order, then the others in catalogue order.
 #include <cstring>
 
 #include "core/containers/container.h"
-#include "core/containers/heap_block.h"
 #include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/containers/heap_block.h"
+#include "core/containers/nested_source.h"
+#include "core/forms/screen_format.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ constexpr uint64_t kLargestTrd = kTracksPerSide * kSides * kSectorsPerTrack * kS
 constexpr size_t kNameBytes = 8;
 constexpr size_t kTypeAt = 8;
 constexpr size_t kLengthAt = 11;
-constexpr int kLengthWidth = 2;
 constexpr size_t kSectorCountAt = 13;
 constexpr size_t kFirstSectorAt = 14;
 constexpr size_t kFirstTrackAt = 15;
@@ -60,7 +60,7 @@ constexpr uint64_t kLargestScl =
 struct DiskFile {
   char name[kContainerScreenNameBytes];
   bool code;
-  bool screenLength;
+  bool namedScreen;  // a screen by its length and name alone
   uint32_t length;
   bool fits;        // the file's sectors lie inside the image
   uint64_t offset;  // where its bytes start in the image
@@ -82,8 +82,8 @@ DiskFile DescribeFile(const uint8_t* entry) {
   DiskFile described = {};
   CopyTrimmedName(entry, kNameBytes, described.name, sizeof described.name);
   described.code = entry[kTypeAt] == kCodeType;
-  described.length = ReadLittleEndian(entry + kLengthAt, kLengthWidth);
-  described.screenLength = IsFormBodyFile(described.name, described.length);
+  described.length = ReadLittleEndian16(entry + kLengthAt);
+  described.namedScreen = IsDiskScreenByName(described.name, described.length);
   return described;
 }
 
@@ -102,34 +102,40 @@ ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile
   return ContainerResult::kDone;
 }
 
+// True when the disk rule takes the file, by what its first bytes identify.
+bool IsScreenFile(const ByteSource& file, const DiskFile& entry) {
+  if (entry.length == 0) return false;
+  SlicedSource slice;
+  const ByteSource bytes = SliceSource(&slice, file, entry.offset, entry.length);
+  IdentifiedScreen identified;
+  return IdentifyScreen(bytes, entry.name, &identified) && IsDiskScreen(identified, entry.name);
+}
+
 // An entry whose sectors lie past the image's end lies only for itself: images
-// are often cut after their last used track, and the screen is chosen among the
-// entries that fit. The rule's choice first, then every other screen that fits
-// in catalogue order; the lie is told only when no entry of a screen fits.
+// are often cut after their last used track, and the screens are chosen among
+// the entries that fit. The lie is told only when no screen is found and some
+// entry that its length and name make a screen does not fit.
 ContainerResult DeliverScreens(const ByteSource& file, const DiskCatalogue& catalogue,
                                ScreenFound found, void* context, const char** reason) {
-  const size_t none = catalogue.count;
-  size_t first = none;
   bool someLie = false;
-  for (size_t i = 0; i < catalogue.count; ++i) {
-    const DiskFile& entry = catalogue.files[i];
-    if (!entry.screenLength) continue;
-    if (!entry.fits) {
-      someLie = true;
-      continue;
-    }
-    if (first == none || (entry.code && !catalogue.files[first].code)) first = i;
-  }
-  if (first == none)
-    return someLie ? Lie(reason, "catalogue entry lies outside the image") : ContainerResult::kDone;
+  bool delivered = false;
   bool goOn = true;
-  ContainerResult result =
-      DeliverScreen(file, catalogue.files[first], found, context, reason, &goOn);
-  for (size_t i = 0; i < catalogue.count && goOn && result == ContainerResult::kDone; ++i) {
-    const DiskFile& entry = catalogue.files[i];
-    if (i != first && entry.screenLength && entry.fits)
+  ContainerResult result = ContainerResult::kDone;
+  const bool codeFirst[] = {true, false};
+  for (const bool code : codeFirst) {
+    for (size_t i = 0; i < catalogue.count && goOn && result == ContainerResult::kDone; ++i) {
+      const DiskFile& entry = catalogue.files[i];
+      if (entry.code != code) continue;
+      if (!entry.fits) {
+        someLie = someLie || entry.namedScreen;
+        continue;
+      }
+      if (!IsScreenFile(file, entry)) continue;
       result = DeliverScreen(file, entry, found, context, reason, &goOn);
+      delivered = true;
+    }
   }
+  if (!delivered && someLie) return Lie(reason, "catalogue entry lies outside the image");
   return result;
 }
 

@@ -63,11 +63,8 @@ constexpr uint8_t kGlue = 0x5A;
 
 // Fixed parts of the blocks that carry a length of their own.
 constexpr uint64_t kStandardPauseBytes = 2;
-constexpr int kStandardLengthWidth = 2;
-constexpr uint64_t kTurboTimingBytes = 15;  // pilot, syncs, bits, pilot length, last bits, pause
-constexpr int kTurboLengthWidth = 3;
+constexpr uint64_t kTurboTimingBytes = 15;    // pilot, syncs, bits, pilot length, last bits, pause
 constexpr uint64_t kPureDataTimingBytes = 7;  // zero and one pulses, last bits, pause
-constexpr int kPureDataLengthWidth = 3;
 constexpr uint64_t kDirectTimingBytes = 5;
 constexpr int kRecordingLengthWidth = 3;
 constexpr int kExtensionLengthWidth = 4;
@@ -170,13 +167,13 @@ bool CarriesOtherData(uint8_t id) {
 bool TakeCarriedLength(Cursor& cursor, uint8_t id, uint64_t* length) {
   if (id == kStandardSpeed) {
     SkipBytes(cursor, kStandardPauseBytes);
-    *length = TakeLittleEndian(cursor, kStandardLengthWidth);
+    *length = TakeLittleEndian16(cursor);
   } else if (id == kTurboSpeed) {
     SkipBytes(cursor, kTurboTimingBytes);
-    *length = TakeLittleEndian(cursor, kTurboLengthWidth);
+    *length = TakeLittleEndian24(cursor);
   } else if (id == kPureData) {
     SkipBytes(cursor, kPureDataTimingBytes);
-    *length = TakeLittleEndian(cursor, kPureDataLengthWidth);
+    *length = TakeLittleEndian24(cursor);
   } else {
     return false;
   }
@@ -207,7 +204,7 @@ bool DeliverLoadingScreen(Cursor cursor, ScreenFound found, void* context) {
     }
     uint8_t identifier[kCustomInfoIdBytes];
     TakeBytes(cursor, identifier, sizeof identifier);
-    const uint64_t length = TakeLittleEndian(cursor, kExtensionLengthWidth);
+    const uint64_t length = TakeLittleEndian32(cursor);
     const uint64_t body = cursor.offset;
     if (!SkipBytes(cursor, length)) return true;
     char name[kCustomInfoIdBytes + 1];

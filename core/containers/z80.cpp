@@ -34,7 +34,6 @@ constexpr size_t kFlagsAt = 12;
 constexpr uint8_t kOldFlags = 0xFF;
 constexpr uint8_t kOldFlagsMeant = 0x01;
 constexpr uint8_t kCompressedBit = 0x20;
-constexpr int kWordWidth = 2;
 
 constexpr uint16_t kVersion2ExtraBytes = 23;
 constexpr uint16_t kVersion3ExtraBytes = 54;
@@ -47,7 +46,6 @@ constexpr size_t kLongestHeaderBytes =
 
 constexpr uint64_t kPageBytes = 16384;
 constexpr uint16_t kStoredPage = 0xFFFF;
-constexpr int kPageLengthWidth = 2;
 constexpr uint64_t kPageHeaderBytes = 3;
 constexpr size_t kPageNumberAt = 2;
 constexpr uint8_t k48KScreenPage = 8;
@@ -213,7 +211,7 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
   while (BytesLeft(cursor) > 0) {
     uint8_t pageHeader[kPageHeaderBytes];
     if (!TakeBytes(cursor, pageHeader, sizeof pageHeader)) return CutShortBeforeScreen(reason);
-    const uint16_t length = uint16_t(ReadLittleEndian(pageHeader, kPageLengthWidth));
+    const uint16_t length = ReadLittleEndian16(pageHeader);
     const uint64_t stored = length == kStoredPage ? kPageBytes : length;
     const uint64_t offset = cursor.offset;
     if (!SkipBytes(cursor, stored)) return CutShortBeforeScreen(reason);
@@ -253,11 +251,11 @@ ContainerResult ListZ80(const ByteSource& file, ScreenFound found, void* context
     if (reason) *reason = "too short for a header";
     return ContainerResult::kNotThis;
   }
-  if (ReadLittleEndian(header + kProgramCounterAt, kWordWidth) != 0)
+  if (ReadLittleEndian16(header + kProgramCounterAt) != 0)
     return ListVersion1(file, header, found, context, reason);
   if (!ReadBytesAt(file, kFirstHeaderBytes, header + kFirstHeaderBytes, kExtraLengthBytes))
     return Lie(reason, "header runs past the end");
-  const uint16_t extraBytes = uint16_t(ReadLittleEndian(header + kFirstHeaderBytes, kWordWidth));
+  const uint16_t extraBytes = ReadLittleEndian16(header + kFirstHeaderBytes);
   if (extraBytes != kVersion2ExtraBytes && extraBytes != kVersion3ExtraBytes &&
       extraBytes != kVersion3LongExtraBytes) {
     if (reason) *reason = "unknown header length";

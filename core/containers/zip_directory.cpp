@@ -28,9 +28,6 @@ constexpr size_t kLocalHeaderBytes = 30;
 
 constexpr const char* kBadZipEntry = "bad central directory entry";
 
-constexpr int kWord = 2;
-constexpr int kLong = 4;
-
 // Fields of the end record, ZIP64's locator and end record.
 constexpr size_t kEndDisksAt = 4;  // this disk's number and the directory's, 0 in one file
 constexpr size_t kEndEntriesAt = 10;
@@ -39,6 +36,7 @@ constexpr size_t kEndDirectoryAt = 16;
 constexpr size_t kEndCommentLengthAt = 20;
 constexpr size_t kLocatorEndAt = 8;
 constexpr size_t kZip64DisksAt = 16;
+constexpr size_t kZip64DirectoryDiskAt = 20;
 constexpr size_t kZip64EntriesAt = 32;
 constexpr size_t kZip64DirectoryBytesAt = 40;
 constexpr size_t kZip64DirectoryAt = 48;
@@ -59,7 +57,8 @@ constexpr size_t kLocalExtraLengthAt = 28;
 // A 32-bit field of all ones says the value is in the ZIP64 extra field.
 constexpr uint32_t kInZip64 = 0xFFFFFFFF;
 constexpr uint32_t kZip64ExtraId = 0x0001;
-constexpr size_t kExtraHeaderBytes = 4;
+constexpr size_t kExtraHeaderBytes = 4;  // its id, then its length
+constexpr size_t kExtraLengthAt = 2;
 constexpr size_t kZip64FieldBytes = 8;
 
 // Code page 437's upper half; its lower half is ASCII where names are concerned.
@@ -79,10 +78,6 @@ constexpr uint16_t kCp437Upper[128] = {
 
 constexpr size_t kLongestUtf8Character = 3;  // of code page 437's, all in the BMP
 
-uint64_t ReadLittleEndian64(const uint8_t* bytes) {
-  return ReadLittleEndian(bytes, kLong) | uint64_t(ReadLittleEndian(bytes + kLong, kLong)) << 32;
-}
-
 // The end record is the last signature whose comment length reaches exactly to
 // the end of the file; a comment may itself hold the signature's bytes.
 bool FindEndRecord(const ByteSource& file, uint8_t* record, uint64_t* at) {
@@ -91,8 +86,8 @@ bool FindEndRecord(const ByteSource& file, uint8_t* record, uint64_t* at) {
   const uint64_t lowest = last > kLongestComment ? last - kLongestComment : 0;
   for (uint64_t pos = last + 1; pos-- > lowest;) {
     if (!ReadBytesAt(file, pos, record, kEndRecordBytes)) return false;
-    if (ReadLittleEndian(record, kLong) == kEndSignature &&
-        ReadLittleEndian(record + kEndCommentLengthAt, kWord) == last - pos) {
+    if (ReadLittleEndian32(record) == kEndSignature &&
+        ReadLittleEndian16(record + kEndCommentLengthAt) == last - pos) {
       *at = pos;
       return true;
     }
@@ -111,22 +106,22 @@ ContainerResult ReadExtent(const ByteSource& file, Extent* d, const char** reaso
     if (reason) *reason = "no zip end record";
     return ContainerResult::kNotThis;
   }
-  uint32_t disks = ReadLittleEndian(end + kEndDisksAt, kLong);
-  d->entries = ReadLittleEndian(end + kEndEntriesAt, kWord);
-  d->bytes = ReadLittleEndian(end + kEndDirectoryBytesAt, kLong);
-  d->offset = ReadLittleEndian(end + kEndDirectoryAt, kLong);
+  uint32_t disks = ReadLittleEndian32(end + kEndDisksAt);
+  d->entries = ReadLittleEndian16(end + kEndEntriesAt);
+  d->bytes = ReadLittleEndian32(end + kEndDirectoryBytesAt);
+  d->offset = ReadLittleEndian32(end + kEndDirectoryAt);
   uint64_t limit = endAt;
   uint8_t locator[kZip64LocatorBytes];
   if (endAt >= kZip64LocatorBytes &&
       ReadBytesAt(file, endAt - kZip64LocatorBytes, locator, sizeof locator) &&
-      ReadLittleEndian(locator, kLong) == kZip64LocatorSignature) {
+      ReadLittleEndian32(locator) == kZip64LocatorSignature) {
     limit = ReadLittleEndian64(locator + kLocatorEndAt);
     if (limit > endAt - kZip64LocatorBytes - kZip64EndBytes ||
         !ReadBytesAt(file, limit, end, kZip64EndBytes) ||
-        ReadLittleEndian(end, kLong) != kZip64EndSignature)
+        ReadLittleEndian32(end) != kZip64EndSignature)
       return Lie(reason, "ZIP64 end record missing");
-    disks = ReadLittleEndian(end + kZip64DisksAt, kLong) |
-            ReadLittleEndian(end + kZip64DisksAt + kLong, kLong);
+    disks =
+        ReadLittleEndian32(end + kZip64DisksAt) | ReadLittleEndian32(end + kZip64DirectoryDiskAt);
     d->entries = ReadLittleEndian64(end + kZip64EntriesAt);
     d->bytes = ReadLittleEndian64(end + kZip64DirectoryBytesAt);
     d->offset = ReadLittleEndian64(end + kZip64DirectoryAt);
@@ -147,10 +142,10 @@ ContainerResult ReadExtent(const ByteSource& file, Extent* d, const char** reaso
 bool ReadZip64Values(const ByteSource& file, uint64_t at, uint64_t end, ZipEntry* entry) {
   uint8_t field[kZip64FieldBytes];
   while (end - at >= kExtraHeaderBytes && ReadBytesAt(file, at, field, kExtraHeaderBytes)) {
-    const uint64_t length = ReadLittleEndian(field + kWord, kWord);
+    const uint64_t length = ReadLittleEndian16(field + kExtraLengthAt);
     at += kExtraHeaderBytes;
     if (length > end - at) return false;
-    if (ReadLittleEndian(field, kWord) == kZip64ExtraId) {
+    if (ReadLittleEndian16(field) == kZip64ExtraId) {
       uint64_t taken = 0;
       uint64_t* const values[] = {&entry->size, &entry->packedBytes, &entry->localAt};
       for (uint64_t* value : values) {
@@ -173,20 +168,20 @@ bool ReadZip64Values(const ByteSource& file, uint64_t at, uint64_t end, ZipEntry
 bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, ZipEntry* entry) {
   uint8_t fixed[kCentralEntryBytes];
   if (end - *at < kCentralEntryBytes || !ReadBytesAt(file, *at, fixed, sizeof fixed) ||
-      ReadLittleEndian(fixed, kLong) != kCentralSignature)
+      ReadLittleEndian32(fixed) != kCentralSignature)
     return false;
   *entry = ZipEntry{};
-  entry->flags = uint16_t(ReadLittleEndian(fixed + kEntryFlagsAt, kWord));
-  entry->method = uint16_t(ReadLittleEndian(fixed + kEntryMethodAt, kWord));
-  entry->crc = ReadLittleEndian(fixed + kEntryCrcAt, kLong);
-  entry->packedBytes = ReadLittleEndian(fixed + kEntryPackedAt, kLong);
-  entry->size = ReadLittleEndian(fixed + kEntrySizeAt, kLong);
-  entry->localAt = ReadLittleEndian(fixed + kEntryLocalAt, kLong);
+  entry->flags = ReadLittleEndian16(fixed + kEntryFlagsAt);
+  entry->method = ReadLittleEndian16(fixed + kEntryMethodAt);
+  entry->crc = ReadLittleEndian32(fixed + kEntryCrcAt);
+  entry->packedBytes = ReadLittleEndian32(fixed + kEntryPackedAt);
+  entry->size = ReadLittleEndian32(fixed + kEntrySizeAt);
+  entry->localAt = ReadLittleEndian32(fixed + kEntryLocalAt);
   entry->nameAt = *at + kCentralEntryBytes;
-  entry->nameBytes = uint16_t(ReadLittleEndian(fixed + kEntryNameLengthAt, kWord));
+  entry->nameBytes = ReadLittleEndian16(fixed + kEntryNameLengthAt);
   const uint64_t extraAt = entry->nameAt + entry->nameBytes;
-  const uint64_t extraEnd = extraAt + ReadLittleEndian(fixed + kEntryExtraLengthAt, kWord);
-  *at = extraEnd + ReadLittleEndian(fixed + kEntryCommentLengthAt, kWord);
+  const uint64_t extraEnd = extraAt + ReadLittleEndian16(fixed + kEntryExtraLengthAt);
+  *at = extraEnd + ReadLittleEndian16(fixed + kEntryCommentLengthAt);
   if (*at > end) return false;
   const bool inZip64 =
       entry->size == kInZip64 || entry->packedBytes == kInZip64 || entry->localAt == kInZip64;
@@ -200,13 +195,13 @@ void LocateEntry(const ByteSource& file, uint64_t directoryAt, ZipEntry* entry) 
   uint8_t header[kLocalHeaderBytes];
   if (entry->localAt > directoryAt || directoryAt - entry->localAt < kLocalHeaderBytes ||
       !ReadBytesAt(file, entry->localAt, header, sizeof header) ||
-      ReadLittleEndian(header, kLong) != kLocalSignature) {
+      ReadLittleEndian32(header) != kLocalSignature) {
     entry->state = ZipEntryState::kMisplaced;
     return;
   }
   const uint32_t skip = uint32_t(kLocalHeaderBytes) +
-                        ReadLittleEndian(header + kLocalNameLengthAt, kWord) +
-                        ReadLittleEndian(header + kLocalExtraLengthAt, kWord);
+                        ReadLittleEndian16(header + kLocalNameLengthAt) +
+                        ReadLittleEndian16(header + kLocalExtraLengthAt);
   const uint64_t dataAt = entry->localAt + skip;
   if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt ||
       (entry->method == kZipMethodStored && entry->packedBytes != entry->size)) {

@@ -6,7 +6,7 @@
 // stream begins; the first stream runs from after the screens to it.
 #include <cstring>
 
-#include "core/containers/cursor.h"
+#include "core/little_endian.h"
 #include "core/forms/cell_screen.h"
 #include "core/forms/screen_format.h"
 #include "core/forms/spectrum_cells.h"
@@ -45,7 +45,7 @@ bool DescribeBsp(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, uint
   if (flags == kTwoScreens) return bytes == kTwoScreensEnd;
   if (flags == kBorderData) return bytes > kOneScreenEnd;
   if (headBytes < kShiftedScreens || bytes < kShiftedScreensEnd) return false;
-  const uint32_t second = ReadLittleEndian(head + kBspHeaderBytes, kStreamOffsetWidth);
+  const uint32_t second = ReadLittleEndian16(head + kBspHeaderBytes);
   *out = BspLayout{{kShiftedScreens, kShiftedScreens + kScreenBytes},
                    {kShiftedScreensEnd, second},
                    {second, bytes}};

@@ -3,8 +3,9 @@
 // then the body's exact size, where the extension settles a shared size.
 #include <cstring>
 
-#include "core/containers/cursor.h"
+#include "core/little_endian.h"
 #include "core/extension.h"
+#include "core/spectrum_screen.h"
 #include "core/forms/screen_format.h"
 
 // One row per form; each form's descriptor lives in its file under core/forms/.
@@ -80,14 +81,11 @@ constexpr uint32_t kPlus3DosChecksumOffset = kPlus3DosHeaderBytes - 1;
 
 constexpr uint32_t kLargestHeaderFormBody = kLargestScreenBody;
 
-constexpr int kWordWidth = 2;
-constexpr int kLongWidth = 4;
-
 bool HasHobetaChecksum(const uint8_t* header) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < kHobetaChecksumOffset; ++i)
     sum += header[i] * kHobetaChecksumByteWeight + i;
-  return uint16_t(sum) == ReadLittleEndian(header + kHobetaChecksumOffset, kWordWidth);
+  return uint16_t(sum) == ReadLittleEndian16(header + kHobetaChecksumOffset);
 }
 
 uint64_t WholeSectors(uint64_t bytes) {
@@ -100,8 +98,8 @@ uint64_t WholeSectors(uint64_t bytes) {
 // which is then its whole sectors as disk tools write them, is trusted only
 // with the header's checksum right: the file's size no longer vouches for it.
 uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
-  const uint32_t length = ReadLittleEndian(header + kHobetaLengthOffset, kWordWidth);
-  const uint32_t space = ReadLittleEndian(header + kHobetaSpaceOffset, kWordWidth);
+  const uint32_t length = ReadLittleEndian16(header + kHobetaLengthOffset);
+  const uint32_t space = ReadLittleEndian16(header + kHobetaSpaceOffset);
   if (length == 0 || length > kHobetaLargestBody) return 0;
   if (length == rest) return space == length || space == WholeSectors(length) ? length : 0;
   const bool wholeSectors = length < rest && rest == WholeSectors(length) && space == rest;
@@ -109,11 +107,7 @@ uint32_t HobetaBodyBytes(const uint8_t* header, uint64_t rest) {
 }
 
 bool IsPlus3DosHeaderFor(const uint8_t* header, uint64_t fileBytes) {
-  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
-  if (ReadLittleEndian(header + kPlus3DosFileLengthOffset, kLongWidth) != fileBytes) return false;
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
-  return uint8_t(sum) == header[kPlus3DosChecksumOffset];
+  return IsPlus3DosHeader(header) && Plus3DosFileBytes(header) == fileBytes;
 }
 
 const ScreenFormat* IdentifyBody(const uint8_t* head, size_t headBytes, uint64_t bodyBytes,
@@ -219,12 +213,27 @@ bool MayBeScreenFile(const char* name, uint64_t size) {
   return false;
 }
 
-bool IsFormBodyFile(const char* name, uint64_t bytes) {
+bool IsDiskScreen(const IdentifiedScreen& screen, const char* name) {
+  return screen.bodyBytes == kScreenBytes || screen.format->probe ||
+         HasExtensionIn(name, screen.format->extensions);
+}
+
+bool IsDiskScreenByName(const char* name, uint64_t bytes) {
+  if (bytes == kScreenBytes) return true;
   for (const ScreenFormat* form : kForms)
-    if (!form->probe && form->bytes == bytes &&
-        (!form->byExtension || HasExtensionIn(name, form->extensions)))
-      return true;
+    if (!form->probe && form->bytes == bytes && HasExtensionIn(name, form->extensions)) return true;
   return false;
+}
+
+bool IsPlus3DosHeader(const uint8_t* header) {
+  if (std::memcmp(header, kPlus3DosSignature, kPlus3DosSignatureBytes) != 0) return false;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kPlus3DosChecksumOffset; ++i) sum += header[i];
+  return uint8_t(sum) == header[kPlus3DosChecksumOffset];
+}
+
+uint32_t Plus3DosFileBytes(const uint8_t* header) {
+  return ReadLittleEndian32(header + kPlus3DosFileLengthOffset);
 }
 
 uint32_t LargestScreenBody() {

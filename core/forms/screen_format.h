@@ -97,10 +97,22 @@ bool MayBeScreenSize(uint64_t size);
 // or the extension of a form that its header proves, within that form's bounds.
 bool MayBeScreenFile(const char* name, uint64_t size);
 
-// True when some form known by its size has a body of exactly this many bytes
-// and, if that size is shared, the name has its extension: what a disk's
-// catalogue entry must give for the file to be looked at.
-bool IsFormBodyFile(const char* name, uint64_t bytes);
+// The disk rule, for a file of a disk's catalogue once identified: a disk's
+// screens are its standard screens, and a file of another form only when its
+// own header proves the form or its name has the form's extension. A length
+// alone, a catalogue's or a wrapper header's, makes no other file a picture:
+// disks are full of data files of a gallery form's length.
+bool IsDiskScreen(const IdentifiedScreen& screen, const char* name);
+
+// The same rule before a file is read, for a file that cannot be: true when
+// its length alone would make it a disk's screen, the standard screen's or a
+// length of a form known by size whose extension its name has.
+bool IsDiskScreenByName(const char* name, uint64_t bytes);
+
+// A +3DOS header: its signature and checksum, whatever length it states.
+bool IsPlus3DosHeader(const uint8_t* header);
+// The file length a +3DOS header states, the header's 128 bytes included.
+uint32_t Plus3DosFileBytes(const uint8_t* header);
 
 // The largest body any form has, and the largest screen file with its wrapper.
 uint32_t LargestScreenBody();

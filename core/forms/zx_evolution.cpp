@@ -2,8 +2,8 @@
 // palette and the pixels lie, then 16 or 256 colours of the picture's own.
 #include <cstring>
 
-#include "core/containers/cursor.h"
 #include "core/forms/screen_format.h"
+#include "core/little_endian.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ bool ReadLayout(const uint8_t* head, size_t headBytes, uint64_t bodyBytes, uint8
   if (headBytes < kHeaderBytes || std::memcmp(head, kMagic, sizeof kMagic) != 0) return false;
   if (head[kPackingOffset] != kUnpacked || head[kKindOffset] != kind) return false;
   SxgLayout l;
-  l.width = int(ReadLittleEndian(head + kWidthOffset, 2));
-  l.height = int(ReadLittleEndian(head + kHeightOffset, 2));
+  l.width = int(ReadLittleEndian16(head + kWidthOffset));
+  l.height = int(ReadLittleEndian16(head + kHeightOffset));
   l.bitsPerPixel = kind == kSixteenColours ? 4 : 8;
-  l.paletteStart = kPaletteWordOffset + 2 + ReadLittleEndian(head + kPaletteWordOffset, 2);
-  l.pixelStart = kPixelWordOffset + 2 + ReadLittleEndian(head + kPixelWordOffset, 2);
+  l.paletteStart = kPaletteWordOffset + 2 + ReadLittleEndian16(head + kPaletteWordOffset);
+  l.pixelStart = kPixelWordOffset + 2 + ReadLittleEndian16(head + kPixelWordOffset);
   if (l.width < 1 || l.height < 1 || l.width > kLargestSide || l.height > kLargestSide)
     return false;
   if (l.paletteStart < kHeaderBytes || l.pixelStart < l.paletteStart) return false;
@@ -92,7 +92,7 @@ void RenderSxg(const uint8_t* body, size_t bodyBytes, const RenderOptions&, Pict
   const uint32_t entries = (l.pixelStart - l.paletteStart) / 2;
   for (int i = 0; i < colours; ++i) {
     out->palette[i] = uint32_t(i) < entries
-                          ? SxgColour(uint16_t(ReadLittleEndian(body + l.paletteStart + 2 * i, 2)))
+                          ? SxgColour(ReadLittleEndian16(body + l.paletteStart + 2 * i))
                           : Rgb{0, 0, 0};
   }
   out->colours = colours;

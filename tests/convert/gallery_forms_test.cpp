@@ -140,15 +140,17 @@ TEST(ConvertGalleryForms, FlickerGivesEveryScreenShownInTurnAsAFrame) {
   }
 }
 
+// A disk's file of a gallery form's length is a picture when its name has the
+// form's extension, as TR-DOS's 8 letters allow.
 TEST(ConvertGalleryForms, AllTakesEveryFormOutOfADisk) {
   const std::vector<GalleryFile> files = GalleryFiles();
   const GalleryFile& mc4 = files[0];
   const GalleryFile& bsc = files[5];
   const Body standard = ref::RandomScreen(20);
   const std::vector<DiskFileFixture> disk = {
-      {"boot", 'B', 0, MakeFileBytes(1200, 1)},  {"lyra", 'C', 49152, mc4.body},
-      {"notes", 'C', 0, MakeFileBytes(7681, 2)}, {"aurora", 'C', 32768, bsc.body},
-      {"screen", 'C', 16384, standard},
+      {"boot", 'B', 0, MakeFileBytes(1200, 1)},  {"lyra.mc4", 'C', 49152, mc4.body},
+      {"notes", 'C', 0, MakeFileBytes(7681, 2)}, {"auro.bsc", 'C', 32768, bsc.body},
+      {"aurora", 'C', 32768, bsc.body},          {"screen", 'C', 16384, standard},
   };
   const std::string dir = Fresh("mirn_gallery_disk");
   Put(dir + "/Gallery (2015) [art & demos].trd", MakeTrd(disk));

@@ -4,7 +4,10 @@
 // goes on, and agree with FindFirstContainerScreen. And members built from the
 // bytes, zipped stored or deflated (and the first gzipped): the archive's first
 // screen must be what a plain rule finds reading the members themselves, in
-// order, through the screen forms and the container listers in memory.
+// order, through the container listers and the screen forms in memory: a
+// member named as a container is that container first, as a file is. A member
+// whose entry is repeated in the directory (two entries, one local header) is
+// passed over, both times.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,12 +113,22 @@ const char* const kMemberNames[] = {
 constexpr size_t kMemberNameCount = sizeof kMemberNames / sizeof kMemberNames[0];
 constexpr size_t kMostMembers = 6;
 
-// The plain rule over the members in order: a screen file by identification,
-// else a container's first screen read from the member's bytes; a lie ends it.
-First ReferenceFirst(const std::vector<ZipMember>& members) {
-  for (const ZipMember& m : members) {
-    if (m.bytes.empty()) continue;
+// The plain rule over the members in order: a container's first screen read
+// from the member's bytes, else a screen file by identification; a container's
+// lie ends it when the member is no screen file either.
+First ReferenceFirst(const std::vector<ZipMember>& members, const std::vector<bool>& repeated) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ZipMember& m = members[i];
+    if (m.bytes.empty() || repeated[i]) continue;
     const std::string base = m.name.substr(m.name.rfind('/') + 1);
+    const ContainerFormat* format = ContainerForName(base.c_str());
+    bool lied = false;
+    if (format && format != ContainerForName("x.zip") && format != ContainerForName("x.gz") &&
+        m.bytes.size() <= format->largestFile) {
+      const First first = FindFirst(*format, m.bytes, base.c_str());
+      if (first.result == ContainerResult::kDone) return first;
+      lied = first.result == ContainerResult::kLies;
+    }
     IdentifiedScreen screen;
     if (MayBeScreenFile(base.c_str(), m.bytes.size()) &&
         IdentifyScreenBytes(m.bytes.data(), m.bytes.size(), base.c_str(), &screen)) {
@@ -125,15 +138,39 @@ First ReferenceFirst(const std::vector<ZipMember>& members) {
       first.screen.bodyOffset = 0;
       return first;
     }
-    const ContainerFormat* format = ContainerForName(base.c_str());
-    if (!format || format == ContainerForName("x.zip") || format == ContainerForName("x.gz") ||
-        m.bytes.size() > format->largestFile)
-      continue;
-    const First first = FindFirst(*format, m.bytes, base.c_str());
-    if (first.result == ContainerResult::kDone || first.result == ContainerResult::kLies)
-      return first;
+    if (lied) return First{ContainerResult::kLies, {}, {}};
   }
   return First{ContainerResult::kNoScreen, {}, {}};
+}
+
+uint32_t Read(const Bytes& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width; i-- > 0;) value = value << 8 | bytes[at + size_t(i)];
+  return value;
+}
+
+void Write(Bytes& bytes, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+// The zip with the central entry of member index written twice: a second
+// entry naming the same local header. MakeZip's zips have no comments.
+Bytes WithEntryRepeated(const Bytes& zip, size_t index) {
+  const size_t end = zip.size() - 22;
+  const size_t directoryAt = Read(zip, end + 16, 4);
+  size_t at = directoryAt;
+  for (size_t i = 0; i < index; ++i)
+    at += 46 + Read(zip, at + 28, 2) + Read(zip, at + 30, 2) + Read(zip, at + 32, 2);
+  const size_t length = 46 + Read(zip, at + 28, 2) + Read(zip, at + 30, 2) + Read(zip, at + 32, 2);
+  Bytes out(zip.begin(), zip.begin() + long(end));
+  out.insert(out.end(), zip.begin() + long(at), zip.begin() + long(at + length));
+  out.insert(out.end(), zip.begin() + long(end), zip.end());
+  const size_t newEnd = out.size() - 22;
+  const uint32_t entries = Read(out, newEnd + 10, 2) + 1;
+  Write(out, newEnd + 8, entries, 2);
+  Write(out, newEnd + 10, entries, 2);
+  Write(out, newEnd + 12, Read(out, newEnd + 12, 4) + uint32_t(length), 4);
+  return out;
 }
 
 void ExpectSameFirst(const First& got, const First& expected) {
@@ -161,12 +198,22 @@ void CheckBuilt(const uint8_t* data, size_t size) {
     at += length;
     members.push_back(m);
   }
-  const Bytes zip = MakeZip(members);
-  ExpectSameFirst(FindFirst(*ContainerForName("x.zip"), zip, "Built.zip"), ReferenceFirst(members));
+  // A member's flag byte, when odd above its lowest bit, repeats its entry.
+  std::vector<bool> repeated(members.size(), false);
+  Bytes zip = MakeZip(members);
+  for (size_t i = 0, flagAt = 1; i < members.size(); ++i) {
+    if (data[flagAt] & 2) {
+      zip = WithEntryRepeated(zip, i);
+      repeated[i] = true;
+    }
+    flagAt += 4 + members[i].bytes.size();
+  }
+  ExpectSameFirst(FindFirst(*ContainerForName("x.zip"), zip, "Built.zip"),
+                  ReferenceFirst(members, repeated));
   if (members.empty()) return;
   const Bytes gz = MakeGzip(members[0].name, members[0].bytes);
   ExpectSameFirst(FindFirst(*ContainerForName("x.gz"), gz, "Built.gz"),
-                  ReferenceFirst({members[0]}));
+                  ReferenceFirst({members[0]}, {false}));
 }
 
 }  // namespace

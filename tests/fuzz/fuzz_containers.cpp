@@ -11,6 +11,8 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/extension.h"
+#include "core/forms/screen_format.h"
 #include "core/spectrum_screen.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -131,38 +133,46 @@ ContainerResult ReferenceSna(const uint8_t* data, size_t size, Screens* screens)
   return cut ? ContainerResult::kLies : ContainerResult::kDone;
 }
 
-// TRD likewise: the catalogue's files of some form's length (a shared length
-// only under that form's extension) that lie inside the image, the first CODE
-// one (or else the first) before the others; a lie only when files of such a
-// length there are but none of them fits.
+// TRD likewise, by the disk rule: a file inside the image is a screen when it
+// is a standard screen, or its own header proves a form, or its name has the
+// extension of the form it is taken for; the CODE ones in catalogue order, then
+// the others. A lie only when no screen is found and some file that its length
+// and name alone make a screen does not fit.
 ContainerResult ReferenceTrd(const uint8_t* data, size_t size, Screens* screens) {
   if (size > 655360) return ContainerResult::kNotThis;
   if (size < 2048) return ContainerResult::kNotThis;
-  std::vector<const uint8_t*> fitting;
-  bool any = false;
+  struct Found {
+    bool code;
+    size_t offset, length;
+  };
+  std::vector<Found> found;
+  bool lies = false;
   for (size_t at = 0; at < 2048 && data[at] != 0; at += 16) {
-    const size_t length = ReadWord(data + at + 11);
+    if (data[at] == 1) continue;
+    const uint8_t* entry = data + at;
+    const size_t length = ReadWord(entry + 11);
     // The file's name is its eight bytes less the spaces that pad them.
     char name[9] = {};
-    std::memcpy(name, data + at, 8);
+    std::memcpy(name, entry, 8);
     for (size_t end = 8; end > 0 && name[end - 1] == ' '; --end) name[end - 1] = '\0';
-    if (data[at] == 1 || !IsFormBodyFile(name, length)) continue;
-    any = true;
-    const uint8_t* entry = data + at;
     const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
-    if (entry[14] < 16 && size_t(entry[13]) * 256 >= length && offset <= size &&
-        size - offset >= length)
-      fitting.push_back(entry);
+    const bool fits = entry[14] < 16 && size_t(entry[13]) * 256 >= length && offset <= size &&
+                      size - offset >= length;
+    if (!fits) {
+      lies = lies || IsDiskScreenByName(name, length);
+      continue;
+    }
+    IdentifiedScreen identified;
+    if (length == 0 || !IdentifyScreenBytes(data + offset, length, name, &identified)) continue;
+    if (identified.bodyBytes != kScreenBytes && !identified.format->probe &&
+        !HasExtensionIn(name, identified.format->extensions))
+      continue;
+    found.push_back({entry[8] == 'C', offset, length});
   }
-  if (fitting.empty()) return any ? ContainerResult::kLies : ContainerResult::kDone;
-  size_t first = 0;
-  while (first < fitting.size() && fitting[first][8] != 'C') ++first;
-  if (first == fitting.size()) first = 0;
-  for (size_t k = 0; k < fitting.size(); ++k) {
-    const uint8_t* entry = fitting[k == 0 ? first : (k <= first ? k - 1 : k)];
-    const size_t offset = (size_t(entry[15]) * 16 + entry[14]) * 256;
-    screens->emplace_back(data + offset, data + offset + ReadWord(entry + 11));
-  }
+  if (found.empty()) return lies ? ContainerResult::kLies : ContainerResult::kDone;
+  for (const bool code : {true, false})
+    for (const Found& f : found)
+      if (f.code == code) screens->emplace_back(data + f.offset, data + f.offset + f.length);
   return ContainerResult::kDone;
 }
 

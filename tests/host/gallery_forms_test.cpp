@@ -526,12 +526,14 @@ TEST(GalleryForms, ListingsTakeEveryFormsSizeAndTurnTheRestAway) {
   for (const Case& c : cases) EXPECT_EQ(c.may, MayBeScreenFile(c.name, c.size)) << c.name;
 }
 
-TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
+// A disk's file of a gallery form's length is a picture only when its name has
+// the form's extension: disks are full of data files of such lengths.
+TEST(GalleryForms, DisksOfferAFileOfAGalleryFormsLengthOnlyWhenItsNameHasTheExtension) {
   const Body mc4 = RandomBytes(7680, 60), bsc = RandomBytes(11136, 61);
   const Body tricolour = RandomBytes(18432, 62), standard = RandomBytes(6912, 63);
   const std::vector<DiskFileFixture> files = {
       {"boot", 'B', 0, MakeFileBytes(1200, 1)},
-      {"lyra", 'C', 49152, mc4},
+      {"lyra.mc4", 'C', 49152, mc4},
       {"notes", 'C', 0, MakeFileBytes(7681, 2)},
       {"aurora", 'C', 32768, bsc},
       {"parrot.3", 'C', 40000, tricolour},
@@ -546,15 +548,13 @@ TEST(GalleryForms, DisksOfferEveryFileOfSomeFormsLength) {
         std::string(disk).find(".trd") != std::string::npos ? MakeTrd(files) : MakeScl(files);
     const ContainerListing found = ListContainerScreens(*format, image);
     EXPECT_EQ(ContainerResult::kDone, found.result) << disk << ": " << found.reason;
-    EXPECT_EQ((std::vector<std::string>{"lyra", "aurora", "parrot.3", "screen"}), found.names)
-        << disk;
-    ASSERT_EQ(4u, found.screens.size()) << disk;
+    EXPECT_EQ((std::vector<std::string>{"lyra.mc4", "parrot.3", "screen"}), found.names) << disk;
+    ASSERT_EQ(3u, found.screens.size()) << disk;
     EXPECT_TRUE(found.screens[0] == mc4) << disk;
-    EXPECT_TRUE(found.screens[1] == bsc) << disk;
-    EXPECT_TRUE(found.screens[2] == tricolour) << disk;
-    EXPECT_TRUE(found.screens[3] == standard) << disk;
+    EXPECT_TRUE(found.screens[1] == tricolour) << disk;
+    EXPECT_TRUE(found.screens[2] == standard) << disk;
 
-    // The first CODE file of a form's length is the disk's first screen.
+    // The first CODE file that is a picture is the disk's first screen.
     MemoryBytes memory = {image.data(), image.size()};
     const char* reason = nullptr;
     uint8_t body[kLargestScreenBody];

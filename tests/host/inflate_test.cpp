@@ -1,11 +1,13 @@
-// Inflating through zlib: whole streams, streams cut short, and output that
-// fills before the stream ends.
-#include "core/inflate.h"
-
+// Inflating through the packed-file source: zlib and bare deflate streams read
+// whole or only in part, streams cut short or garbled, and zip's CRC-32.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <vector>
+
+#include "core/byte_source.h"
+#include "core/containers/packed_source.h"
+#include "core/inflate.h"
 
 namespace {
 
@@ -26,62 +28,81 @@ Bytes Compressed(const Bytes& plain) {
   return out;
 }
 
-TEST(InflateTest, WholeStreamEndsWithAllItsBytes) {
+// What a packed file of these bytes gives when its first `want` bytes are
+// asked for, and why it faults, if it does.
+struct Unpacked {
+  Bytes bytes;
+  std::string fault;
+  uint64_t inflated;
+};
+
+Unpacked Unpack(const Bytes& packed, Packing packing, uint64_t size, uint64_t want) {
+  MemoryBytes memory = {packed.data(), packed.size()};
+  const ByteSource outer = MemorySource(&memory);
+  const PackedFile file = {&outer, 0, packed.size(), size, packing, false, 0};
+  PackedSource* source = StartUnpacking(file);
+  EXPECT_NE(source, nullptr);
+  Unpacked unpacked = {};
+  const uint64_t before = BytesInflated();
+  const uint8_t* bytes = UnpackFirst(source, want);
+  unpacked.inflated = BytesInflated() - before;
+  if (bytes) unpacked.bytes.assign(bytes, bytes + want);
+  if (UnpackingFault(source)) unpacked.fault = UnpackingFault(source);
+  StopUnpacking(source);
+  return unpacked;
+}
+
+TEST(InflateTest, WholeStreamsOfEitherWrappingGiveAllTheirBytes) {
   const Bytes plain = Sample(6912);
-  const Bytes packed = Compressed(plain);
-  Bytes out(8000);
-  size_t got = 0;
-  EXPECT_EQ(InflateBytes(DeflateWrapping::kZlib, packed.data(), packed.size(), out.data(),
-                         out.size(), &got),
-            InflateResult::kEnded);
-  ASSERT_EQ(got, plain.size());
-  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
+  const Bytes zlib = Compressed(plain);
+  const Bytes raw(zlib.begin() + 2, zlib.end() - 4);
+  struct Case {
+    const char* label;
+    const Bytes* packed;
+    Packing packing;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"zlib as zlib", &zlib, Packing::kZlib, true},
+      {"bare deflate as bare", &raw, Packing::kDeflate, true},
+      {"bare deflate read as zlib", &raw, Packing::kZlib, false},
+  };
+  for (const Case& c : cases) {
+    const Unpacked unpacked = Unpack(*c.packed, c.packing, plain.size(), plain.size());
+    EXPECT_EQ(unpacked.bytes == plain, c.sound) << c.label;
+    EXPECT_EQ(unpacked.fault.empty(), c.sound) << c.label << ": " << unpacked.fault;
+  }
 }
 
-TEST(InflateTest, RawStreamIsTheZlibStreamWithoutItsHeaderAndAdler) {
-  const Bytes plain = Sample(3000);
-  const Bytes packed = Compressed(plain);
-  const Bytes raw(packed.begin() + 2, packed.end() - 4);
-  Bytes out(plain.size());
-  size_t got = 0;
-  EXPECT_EQ(
-      InflateBytes(DeflateWrapping::kRaw, raw.data(), raw.size(), out.data(), out.size(), &got),
-      InflateResult::kEnded);
-  EXPECT_EQ(out, plain);
-  EXPECT_EQ(
-      InflateBytes(DeflateWrapping::kZlib, raw.data(), raw.size(), out.data(), out.size(), &got),
-      InflateResult::kDamaged);
-}
-
-TEST(InflateTest, OutputThatFillsStopsTheInflateThere) {
+TEST(InflateTest, AFileIsInflatedNoFurtherThanItsReaderAsks) {
   const Bytes plain = Sample(40000);
-  const Bytes packed = Compressed(plain);
-  Bytes out(6912);
-  size_t got = 0;
-  EXPECT_EQ(InflateBytes(DeflateWrapping::kZlib, packed.data(), packed.size(), out.data(),
-                         out.size(), &got),
-            InflateResult::kFull);
-  EXPECT_EQ(got, out.size());
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), plain.begin()));
+  const Unpacked unpacked = Unpack(Compressed(plain), Packing::kZlib, plain.size(), 6912);
+  ASSERT_EQ(unpacked.bytes.size(), 6912u);
+  EXPECT_TRUE(std::equal(unpacked.bytes.begin(), unpacked.bytes.end(), plain.begin()));
+  EXPECT_TRUE(unpacked.fault.empty()) << unpacked.fault;
+  EXPECT_LT(unpacked.inflated, 6912u + 8192u);
 }
 
 TEST(InflateTest, StreamCutShortOrGarbledIsDamaged) {
   const Bytes plain = Sample(20000);
-  Bytes packed = Compressed(plain);
-  Bytes out(plain.size());
-  size_t got = 0;
-  EXPECT_EQ(InflateBytes(DeflateWrapping::kZlib, packed.data(), packed.size() / 2, out.data(),
-                         out.size(), &got),
-            InflateResult::kDamaged);
-  EXPECT_LT(got, plain.size());
-  packed[packed.size() - 1] ^= 0xFF;  // the Adler-32 no longer matches
-  EXPECT_EQ(InflateBytes(DeflateWrapping::kZlib, packed.data(), packed.size(), out.data(),
-                         out.size(), &got),
-            InflateResult::kDamaged);
+  const Bytes packed = Compressed(plain);
+  Bytes garbled = packed;
+  garbled[garbled.size() - 1] ^= 0xFF;  // the Adler-32 no longer matches
   const Bytes text = {'n', 'o', 't', ' ', 'd', 'e', 'f', 'l', 'a', 't', 'e'};
-  EXPECT_EQ(
-      InflateBytes(DeflateWrapping::kZlib, text.data(), text.size(), out.data(), out.size(), &got),
-      InflateResult::kDamaged);
+  struct Case {
+    const char* label;
+    Bytes packed;
+  };
+  const Case cases[] = {
+      {"cut in half", Bytes(packed.begin(), packed.begin() + long(packed.size() / 2))},
+      {"its Adler-32 changed", garbled},
+      {"no deflate at all", text},
+  };
+  for (const Case& c : cases) {
+    const Unpacked unpacked = Unpack(c.packed, Packing::kZlib, plain.size(), plain.size());
+    EXPECT_TRUE(unpacked.bytes.empty()) << c.label;
+    EXPECT_FALSE(unpacked.fault.empty()) << c.label;
+  }
 }
 
 TEST(InflateTest, Crc32IsZipsAndCarriesOn) {

@@ -196,6 +196,71 @@ TEST(ThumbnailRegistration, Regsvr32WritesItsKeysForTheUserAndRemovesOnlyThose) 
   RemovePlantedKeys();
 }
 
+// Another program's handler registered for every user of the machine: the
+// user's classes are read over the machine's, so a key of ours would hide it.
+// Wine lets the user write HKLM; the test takes away what it wrote there.
+TEST(ThumbnailRegistration, Regsvr32LeavesAnExtensionAnotherProgramHandlesMachineWide) {
+  struct Planted {
+    std::string extension;
+    bool oursBefore;  // a key of ours from an earlier registration
+  };
+  const Planted planted[] = {{"z80", false}, {"zip", true}, {"tap", false}};
+  std::vector<bool> existed;
+  for (const Planted& p : planted) {
+    const std::wstring dotted = kClasses + L"." + Wide(p.extension);
+    HKEY key = nullptr;
+    existed.push_back(RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotted.c_str(), 0, KEY_READ, &key) ==
+                      ERROR_SUCCESS);
+    if (key) RegCloseKey(key);
+    ASSERT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(p.extension).c_str(), 0,
+                                           KEY_READ, &key))
+        << "the machine already has a handler for ." << p.extension;
+  }
+  RunRegsvr32(true);
+  auto plantMachineWide = [](const std::string& extension) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(extension).c_str(), 0,
+                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kForeignHandler.c_str()),
+                   DWORD((kForeignHandler.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  };
+  auto removeMachineWide = [&](size_t i) {
+    const std::wstring dotted = kClasses + L"." + Wide(planted[i].extension);
+    if (existed[i])
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, ThumbnailKey(planted[i].extension).c_str());
+    else
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, dotted.c_str());
+  };
+  const std::wstring ours = GuidText(kThumbnailHandlerClass);
+  for (const Planted& p : planted)
+    if (p.oursBefore) WriteText(ThumbnailKey(p.extension), ours);
+  for (const Planted& p : planted) plantMachineWide(p.extension);
+
+  EXPECT_EQ(0u, RunRegsvr32(false));
+  for (const Planted& p : planted)
+    EXPECT_FALSE(KeyExists(ThumbnailKey(p.extension))) << p.extension << " hidden for the user";
+  for (const std::string& extension : {std::string("scr"), std::string("tzx")}) {
+    const std::optional<std::wstring> handler = ReadText(ThumbnailKey(extension));
+    ASSERT_TRUE(handler.has_value()) << extension;
+    EXPECT_EQ(0, _wcsicmp(ours.c_str(), handler->c_str())) << extension;
+  }
+  EXPECT_EQ(0u, RunRegsvr32(true));
+  // Nothing of the machine's was touched either way.
+  for (const Planted& p : planted) {
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(p.extension).c_str(), 0,
+                                           KEY_READ, &key))
+        << p.extension;
+    if (key) RegCloseKey(key);
+  }
+  for (size_t i = 0; i < std::size(planted); ++i) removeMachineWide(i);
+  // Once the machine's handler is gone, the extension is the user's to register.
+  EXPECT_EQ(0u, RunRegsvr32(false));
+  EXPECT_TRUE(KeyExists(ThumbnailKey("z80")));
+  EXPECT_EQ(0u, RunRegsvr32(true));
+}
+
 // ---------------------------------------------------------------- streams
 
 // ---------------------------------------------------------------- the handler
