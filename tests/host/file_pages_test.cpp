@@ -63,6 +63,11 @@ std::vector<PagesCase> MakePagesCases() {
        MakeScl({DiskData("boot", 'B', 1200, 1), DiskScreen("title", 'C', 31),
                 DiskScreen("end", 'C', 32), DiskScreen("info", 'D', 30)}),
        {31, 32, 30}},
+      {"a disk whose info screen comes first in the catalogue: every CODE screen first",
+       "Info First.trd",
+       MakeTrd({DiskScreen("info", 'D', 30), DiskData("boot", 'B', 1200, 1),
+                DiskScreen("title", 'C', 31), DiskScreen("end", 'C', 32)}),
+       {31, 32, 30}},
       {"a tape: its screens in tape order", "Two Screens (1985).tap", TwoScreenTape(), {41, 42}},
       {"a TZX: its loading-screen block first",
        "Exolon [v2].tzx",
@@ -178,12 +183,13 @@ TEST(FilePages, OnlyTapesDisksAndArchivesMayHoldSeveralPages) {
 }
 
 TEST(FilePages, AnAcceptorPassesOverThePagesItRefuses) {
-  // A standard screen, a Timex hi-colour one and another standard one on one
-  // disk: a caller that shows only standard screens passes over the middle one.
-  Bytes timex = MakeFileBytes(12288, 71);
-  timex[0] = 71;
+  // A standard screen, a picture of 2 x 2 character cells (its header proves
+  // its form) and another standard screen on one disk: a caller that shows
+  // only standard screens passes over the middle one.
+  Bytes cells = {'c', 'h', 'r', '$', 2, 2, 9};
+  for (int i = 0; i < 4 * 9; ++i) cells.push_back(uint8_t(i * 5));
   const Bytes tape = MakeTrd(
-      {DiskScreen("first", 'C', 70), {"hicolour", 'C', 24576, timex}, DiskScreen("last", 'C', 72)});
+      {DiskScreen("first", 'C', 70), {"cells", 'C', 24576, cells}, DiskScreen("last", 'C', 72)});
   MemoryBytes memory = {tape.data(), tape.size()};
   const ByteSource source = MemorySource(&memory);
   ASSERT_EQ(3u, CountFilePages(source, "Mixed.trd"));
