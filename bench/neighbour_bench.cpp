@@ -9,12 +9,17 @@
 // Then the presses after the first, which choose from the kept listing: 30 Nexts
 // in a row against 30 bare listings and against the always-list procedure of
 // the earlier build, a single Next in a folder of 50 screens, and, given the
-// program, 30 Spaces posted to the real viewer's window.
+// program, 30 Spaces posted to the real viewer's window, and the first Space
+// 1.5 s and 0.1 s after its picture came up, timed from the key to the new
+// title, while or after the viewer lists the folder on its listing thread.
+// Given an earlier build too, its figures are taken in the same run.
 //
-// Usage: neighbour_bench [files [rounds [mirn.exe [tap]]]]   (20000 files, 9 rounds;
-// tap: a folder of tape images instead of screens; mixed: screens of every form;
-// zip: a folder of zips each holding a tape, with what a probe of a zipped tape,
-// disk and gzipped tape reads and inflates)
+// Usage: neighbour_bench [files [rounds [mirn.exe [kind [earlier mirn.exe]]]]]
+// (20000 files, 9 rounds; kind screens, or tap: a folder of tape images instead
+// of screens; mixed: screens of every form; zip: a folder of zips each holding
+// a tape, with what a probe of a zipped tape, disk and gzipped tape reads and
+// inflates; answers: one screen among empty files, and the longest wait for an
+// answer to a message sent every 10 ms while the viewer lists them)
 // The folders are made once under the temporary folder and kept for later runs.
 #include <windows.h>
 
@@ -49,7 +54,9 @@ double NowMs() {
 // The kind of file the folder holds: screen files; tape images of about 40 KB
 // as real ones are, each with its loading screen after a CODE header; or screens
 // of every form in turn, wrapped and bare.
-enum class FolderKind { kScreens, kTapes, kMixed, kZips };
+// kAnswers: one screen among empty files, the folder the window must stay
+// answering in while it is listed.
+enum class FolderKind { kScreens, kTapes, kMixed, kZips, kAnswers };
 FolderKind gKind = FolderKind::kScreens;
 bool gTapes = false;
 
@@ -78,7 +85,7 @@ std::string FileName(int i) {
 
 std::vector<uint8_t> FileContent(const std::vector<uint8_t>& screen) {
   if (gKind == FolderKind::kZips) return ZipFileContent();
-  if (!gTapes) return screen;
+  if (!gTapes) return screen;  // the screens, and the first file of kAnswers
   constexpr size_t kGameBytes = 33000;
   return MakeTap(
       {MakeTapeHeader(kTapeCode, "loading", uint16_t(screen.size()), uint16_t(kScreenAddress)),
@@ -107,7 +114,10 @@ bool MakeFolder(const std::string& dir, int files) {
   int made = 0;
   const double start = NowMs();
   for (int i = 0; i < files; ++i) {
-    const std::vector<uint8_t> screen = gKind == FolderKind::kMixed ? MixedContent(i) : same;
+    const std::vector<uint8_t> screen = gKind == FolderKind::kMixed ? MixedContent(i)
+                                        : gKind == FolderKind::kAnswers && i > 0
+                                            ? std::vector<uint8_t>()
+                                            : same;
     const std::string path = dir + "\\" + FileName(i);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
@@ -372,6 +382,111 @@ double QueuedSpacesInTheViewer(const std::string& program, const std::string& di
   return ms;
 }
 
+// One run of a viewer program on the folder's first file, its window found once
+// its title shows that file. Ended by WM_CLOSE, or terminated.
+struct ViewerRun {
+  PROCESS_INFORMATION process{};
+  HWND window = nullptr;
+  double shownAt = 0;  // when the first title was seen
+};
+
+bool StartViewerOn(const std::string& program, const std::string& dir, ViewerRun* run) {
+  std::string line = "\"" + program + "\" \"" + dir + "\\" + FileName(0) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                      &startup, &run->process))
+    return false;
+  WaitForInputIdle(run->process.hProcess, 10000);
+  ProcessWindow search{run->process.dwProcessId, nullptr};
+  const std::string first = " Mirn - " + FileName(0);
+  for (int i = 0; i < 5000 && !(search.found && WindowTitle(search.found) == first); ++i) {
+    EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
+    Sleep(1);
+  }
+  run->window = search.found;
+  run->shownAt = NowMs();
+  return run->window != nullptr;
+}
+
+void EndViewer(ViewerRun* run) {
+  if (run->window) PostMessageA(run->window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(run->process.hProcess, 5000) != WAIT_OBJECT_0)
+    TerminateProcess(run->process.hProcess, 1);
+  CloseHandle(run->process.hThread);
+  CloseHandle(run->process.hProcess);
+}
+
+// The first Space a while after the picture came up, timed from the key to the
+// new title; -1 when it never came.
+double FirstSpaceInTheViewer(const std::string& program, const std::string& dir, double afterMs) {
+  ViewerRun run;
+  double ms = -1;
+  if (StartViewerOn(program, dir, &run)) {
+    while (NowMs() - run.shownAt < afterMs) Sleep(1);
+    const std::string next = " Mirn - " + FileName(1);
+    const double start = NowMs();
+    PostMessageA(run.window, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageA(run.window, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
+    while (NowMs() - start < 60000) {
+      if (WindowTitle(run.window) == next) {
+        ms = NowMs() - start;
+        break;
+      }
+      Sleep(0);
+    }
+  }
+  EndViewer(&run);
+  return ms;
+}
+
+// The longest wait for an answer to a message sent every 10 ms for the given
+// time from the moment the picture is up, while the viewer lists its folder.
+double LongestAnswerInTheViewer(const std::string& program, const std::string& dir, double forMs,
+                                int* sent) {
+  ViewerRun run;
+  double longest = -1;
+  *sent = 0;
+  if (StartViewerOn(program, dir, &run)) {
+    longest = 0;
+    while (NowMs() - run.shownAt < forMs) {
+      const double start = NowMs();
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutA(run.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+      longest = std::max(longest, NowMs() - start);
+      ++*sent;
+      Sleep(10);
+    }
+  }
+  EndViewer(&run);
+  return longest;
+}
+
+// The listing ahead as the viewer makes it, on the listing thread, in this
+// process: how long until its end arrives, and the bytes it holds.
+double ListingAheadMs(size_t* bytes) {
+  ForgetFolderListing();
+  HWND window =
+      CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  const double start = NowMs();
+  double ms = -1;
+  if (ListFolderAhead(window, WM_APP) == ListingAhead::kListing) {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      if (msg.message == WM_APP) {
+        FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(msg.lParam));
+        ms = NowMs() - start;
+        break;
+      }
+      DispatchMessageA(&msg);
+    }
+  }
+  *bytes = KeptListingBytes();
+  DestroyWindow(window);
+  ForgetFolderListing();
+  return ms;
+}
+
 // The screen files read, however many presses read them.
 uint32_t gFilesRead;
 
@@ -404,13 +519,40 @@ int main(int argc, char** argv) {
   if (gTapes) gKind = FolderKind::kTapes;
   if (argc > 4 && std::strcmp(argv[4], "mixed") == 0) gKind = FolderKind::kMixed;
   if (argc > 4 && std::strcmp(argv[4], "zip") == 0) gKind = FolderKind::kZips;
+  if (argc > 4 && std::strcmp(argv[4], "answers") == 0) gKind = FolderKind::kAnswers;
+  // The earlier build, measured beside this one in the same run.
+  const std::string earlier = argc > 5 ? argv[5] : "";
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   const std::string dir = std::string(temp) + "mirn-neighbour-bench-" + (gTapes ? "tap-" : "") +
                           (gKind == FolderKind::kMixed ? "mixed-" : "") +
-                          (gKind == FolderKind::kZips ? "zip-" : "") + std::to_string(files);
+                          (gKind == FolderKind::kZips ? "zip-" : "") +
+                          (gKind == FolderKind::kAnswers ? "answers-" : "") + std::to_string(files);
   if (!MakeFolder(dir, files)) return 1;
+  if (gKind == FolderKind::kAnswers) {
+    // A message every 10 ms for the first 5 s of each run, the listing running.
+    for (const std::string& viewer : {program, earlier}) {
+      if (viewer.empty()) continue;
+      for (int r = 0; r < std::max(1, rounds / 3); ++r) {
+        int sent = 0;
+        const double longest = LongestAnswerInTheViewer(viewer, dir, 5000, &sent);
+        std::printf(
+            "%s: the longest answer of %d messages, one every 10 ms, in a folder of %d "
+            "files: %.1f ms   (goal: at most 50)\n",
+            viewer == program ? "this build" : "earlier build", sent, files, longest);
+      }
+    }
+    if (!SetCurrentDirectoryA(dir.c_str())) return 1;
+    size_t bytes = 0;
+    const double bare0 = NowMs();
+    const int entries = BareListing();
+    const double bare = NowMs() - bare0;
+    const double ms = ListingAheadMs(&bytes);
+    std::printf("bare listing of %d entries: %.1f ms; the listing ahead: %.1f ms\n", entries, bare,
+                ms);
+    return 0;
+  }
   if (!SetCurrentDirectoryA(dir.c_str())) {
     std::printf("cannot enter %s\n", dir.c_str());
     return 1;
@@ -560,11 +702,62 @@ int main(int argc, char** argv) {
   ForgetFolderListing();
 
   Measure viewer{"(v) 30 Spaces posted to mirn.exe, until the title", {}, ""};
-  if (!program.empty()) {
-    for (int r = 0; r < std::max(3, rounds / 2); ++r) {
-      const double ms = QueuedSpacesInTheViewer(program, dir);
-      if (ms >= 0) viewer.ms.push_back(ms);
-      viewer.result = ms >= 0 ? FileName(kQueuedPresses) : "did not get there";
+  Measure viewerEarlier{"(ve) the same, the earlier build", {}, ""};
+  for (int r = 0; r < std::max(3, rounds / 2); ++r) {
+    for (Measure* m : {&viewer, &viewerEarlier}) {
+      const std::string& run = m == &viewer ? program : earlier;
+      if (run.empty()) continue;
+      const double ms = QueuedSpacesInTheViewer(run, dir);
+      if (ms >= 0) m->ms.push_back(ms);
+      m->result = ms >= 0 ? FileName(kQueuedPresses) : "did not get there";
+    }
+  }
+
+  // The first Space in the real viewer, 1.5 s and 0.1 s after its picture came
+  // up, against a warm bare listing made right before each; this build and the
+  // earlier one in turn.
+  Measure ahead{"(f) listing ahead on the listing thread, in process", {}, ""};
+  Measure aheadBare{"(fb) bare listing beside it", {}, ""};
+  size_t aheadBytes = 0;
+  if (SetCurrentDirectoryA(dir.c_str())) {
+    for (int r = 0; r < rounds; ++r) {
+      time(&aheadBare, [&] { return std::to_string(BareListing()) + " entries"; });
+      const double ms = ListingAheadMs(&aheadBytes);
+      ahead.ms.push_back(ms);
+      ahead.result = std::to_string(aheadBytes) + " bytes kept";
+    }
+  }
+  struct Build {
+    const char* name;
+    std::string program;
+    Measure late, early, bareLate, bareEarly;
+  };
+  Build builds[2] = {{"this build",
+                      program,
+                      {"(n15) this build: first Space 1.5 s after start", {}, ""},
+                      {"(n01) this build: first Space 0.1 s after start", {}, ""},
+                      {"(nb) bare listing before each", {}, ""},
+                      {"", {}, ""}},
+                     {"earlier build",
+                      earlier,
+                      {"(e15) earlier build: first Space 1.5 s after start", {}, ""},
+                      {"(e01) earlier build: first Space 0.1 s after start", {}, ""},
+                      {"(eb) bare listing before each", {}, ""},
+                      {"", {}, ""}}};
+  for (int r = 0; r < std::max(3, rounds / 2); ++r) {
+    for (Build& build : builds) {
+      if (build.program.empty()) continue;
+      for (int k = 0; k < 2; ++k) {
+        const bool late = (k + r) % 2 == 0;
+        if (!SetCurrentDirectoryA(dir.c_str())) break;
+        const double bare = NowMs();
+        BareListing();
+        build.bareLate.ms.push_back(NowMs() - bare);
+        const double ms = FirstSpaceInTheViewer(build.program, dir, late ? 1500 : 100);
+        Measure& m = late ? build.late : build.early;
+        if (ms >= 0) m.ms.push_back(ms);
+        m.result = ms >= 0 ? FileName(1) : "did not get there";
+      }
     }
   }
 
@@ -577,9 +770,9 @@ int main(int argc, char** argv) {
   std::printf("%d files in %s, %d rounds\n", files, dir.c_str(), rounds);
   std::printf("%-52s %9s %9s %9s\n", "", "median ms", "min", "max");
   for (const Measure* m :
-       {&a,           &before, &today,  &loaded,  &loadedTwice, &kept,     &b,
-        &c,           &l1,     &l2,     &offered, &w0,          &w1,       &queued,
-        &queuedToday, &bare30, &viewer, &small,   &smallToday,  &smallKept}) {
+       {&a,           &before, &today,  &loaded,        &loadedTwice, &kept,       &b,
+        &c,           &l1,     &l2,     &offered,       &w0,          &w1,         &queued,
+        &queuedToday, &bare30, &viewer, &viewerEarlier, &small,       &smallToday, &smallKept}) {
     if (m->ms.empty()) continue;
     std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
                 *std::min_element(m->ms.begin(), m->ms.end()),
@@ -607,8 +800,30 @@ int main(int argc, char** argv) {
   std::printf("(q)/(b30) = %.3f, earlier build (q0)/(b30) = %.2f   (goal: at most 0.3)\n",
               mb30 > 0 ? mq / mb30 : 0.0, mb30 > 0 ? mq0 / mb30 : 0.0);
   if (!viewer.ms.empty())
-    std::printf("(v)/(b30) = %.3f   (the real viewer, paint and title included)\n",
+    std::printf("(v)/(b30) = %.3f   (the real viewer, paint and title included; goal 0.3)\n",
                 mb30 > 0 ? Median(viewer.ms) / mb30 : 0.0);
+  if (!viewerEarlier.ms.empty())
+    std::printf("(ve)/(b30) = %.3f   (the earlier build)\n",
+                mb30 > 0 ? Median(viewerEarlier.ms) / mb30 : 0.0);
+  for (const Measure* m :
+       {&ahead, &aheadBare, &builds[0].late, &builds[0].early, &builds[0].bareLate, &builds[1].late,
+        &builds[1].early, &builds[1].bareLate}) {
+    if (m->ms.empty()) continue;
+    std::printf("%-52s %9.2f %9.2f %9.2f   (%s)\n", m->label, Median(m->ms),
+                *std::min_element(m->ms.begin(), m->ms.end()),
+                *std::max_element(m->ms.begin(), m->ms.end()), m->result.c_str());
+  }
+  if (!ahead.ms.empty())
+    std::printf("the listing ahead of %d names holds %zu bytes (goal: under 4 MB)\n", files,
+                aheadBytes);
+  for (const Build& build : builds) {
+    const double bare = Median(build.bareLate.ms);
+    if (build.late.ms.empty() || bare <= 0) continue;
+    std::printf("%s: first Space 1.5 s after start / bare listing = %.2f   (goal: at most 0.1)\n",
+                build.name, Median(build.late.ms) / bare);
+    std::printf("%s: first Space 0.1 s after start / bare listing = %.2f   (goal: at most 1.3)\n",
+                build.name, Median(build.early.ms) / bare);
+  }
   if (!small.ms.empty())
     std::printf("(s)/(s0) = %.2f, (sk)/(s0) = %.2f   (goal: no slower than the earlier build)\n",
                 Median(smallToday.ms) > 0 ? Median(small.ms) / Median(smallToday.ms) : 0.0,

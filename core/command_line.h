@@ -4,8 +4,9 @@
 
 #include <cstddef>
 
-// Paths are zero-terminated 8-bit strings of at most 255 characters.
-constexpr size_t kPathBytes = 256;
+// Paths are zero-terminated UTF-8 strings as long as Windows' wide API takes
+// them: 32,767 UTF-16 units, each of at most 3 bytes.
+constexpr size_t kPathBytes = 3 * 32767 + 1;
 constexpr size_t kMaxPathChars = kPathBytes - 1;
 
 // Finds the argument after the program name in a raw command line and writes it

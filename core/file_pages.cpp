@@ -31,11 +31,10 @@ bool TakeContainerPage(void* context, const ContainerScreen& screen) {
 
 }  // namespace
 
-uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratch, PageFound found,
-                       void* context) {
+uint32_t WalkPagesNotZipped(const ByteSource& file, const char* name, uint8_t* scratch,
+                            PageFound found, void* context) {
   PageWalk walk = {found, context, ContainerForName(name), 0, false};
-  if (walk.container == &kZipContainer)
-    return WalkZipPages(file, scratch, found, context, CompareNamesAsciiNoCase);
+  if (walk.container == &kZipContainer) walk.container = nullptr;
   if (walk.container) ListContainer(*walk.container, file, name, TakeContainerPage, &walk, nullptr);
   if (walk.passed > 0) return walk.passed;
   IdentifiedScreen identified;
@@ -87,11 +86,29 @@ bool ChoosePage(void* context, const FilePage& page) {
 
 bool MayHoldSeveralPages(const ContainerFormat* container) {
   // A snapshot is one machine's memory, a recording starts from one snapshot.
-  static const char* const kOneScreen[] = {"SNA", "Z80", "SZX", "SP", "RZX"};
+  static const char kOneScreen[][4] = {"SNA", "Z80", "SZX", "SP", "RZX"};
   if (!container) return false;
   for (const char* name : kOneScreen)
     if (std::strcmp(container->name, name) == 0) return false;
   return true;
+}
+
+uint32_t ReadPageNotZipped(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                           PageAcceptor accept, uint8_t* body, FileScreen* screen,
+                           uint32_t* count) {
+  PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
+  const uint32_t passed = WalkPagesNotZipped(file, name, body, ChoosePage, &choice);
+  if (count) *count = choice.more ? 0 : passed;
+  return choice.chosen;
+}
+
+uint32_t WalkFilePages(const ByteSource& file, const char* name, uint8_t* scratch, PageFound found,
+                       void* context) {
+  if (IsZipName(name)) {
+    const uint32_t passed = WalkZipPages(file, scratch, found, context, CompareNamesAsciiNoCase);
+    if (passed > 0) return passed;
+  }
+  return WalkPagesNotZipped(file, name, scratch, found, context);
 }
 
 uint32_t CountFilePages(const ByteSource& file, const char* name) {
@@ -102,28 +119,16 @@ uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, b
                       PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count,
                       NameCompare compare) {
   // A zip's pages are named by member: its first page or its last.
-  if (ContainerForName(name) == &kZipContainer) {
+  if (IsZipName(name)) {
     const bool first = !backward && from == 0;
     if (!first && !(backward && from == kNoPage)) return kNoPage;
     const uint32_t page =
         ReadZipEndPage(file, first ? kNext : kPrev, compare ? compare : CompareNamesAsciiNoCase,
                        accept, body, screen, count);
     if (page != kNoPage) return page;
-    // A file named as a zip that holds none may still be a screen file.
-    PageChoice choice = {0, backward, accept, body, screen, kNoPage, false};
-    IdentifiedScreen identified;
-    if (IdentifyScreen(file, name, &identified) &&
-        ReadBytesAt(file, identified.bodyOffset, body, identified.bodyBytes))
-      ChoosePage(
-          &choice,
-          FilePage{0, body, FileScreen{identified.format, identified.bodyBytes, nullptr, 0}});
-    if (count) *count = choice.chosen == kNoPage ? 0 : 1;
-    return choice.chosen;
+    from = 0;
   }
-  PageChoice choice = {from, backward, accept, body, screen, kNoPage, false};
-  const uint32_t passed = WalkFilePages(file, name, body, ChoosePage, &choice);
-  if (count) *count = choice.more ? 0 : passed;
-  return choice.chosen;
+  return ReadPageNotZipped(file, name, from, backward, accept, body, screen, count);
 }
 
 uint32_t ReadListedPage(ScreenLister list, void* source, const ContainerFormat* container,

@@ -62,6 +62,15 @@ uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, b
                       PageAcceptor accept, uint8_t* body, FileScreen* screen,
                       uint32_t* count = nullptr, NameCompare compare = nullptr);
 
+// The same rules for a file read as no zip, whatever its name: its container's
+// screens, else the file itself as a screen file. A caller that reads zips
+// through core/zip_pages.h asks these for every other file.
+uint32_t WalkPagesNotZipped(const ByteSource& file, const char* name, uint8_t* scratch,
+                            PageFound found, void* context);
+uint32_t ReadPageNotZipped(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                           PageAcceptor accept, uint8_t* body, FileScreen* screen,
+                           uint32_t* count = nullptr);
+
 // Hands the screens of some stretch of a file (a zip's member) to found.
 using ScreenLister = void (*)(void* source, ScreenFound found, void* context);
 

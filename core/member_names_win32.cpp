@@ -1,6 +1,5 @@
 // The comparison of a zip's member names that the viewer and the thumbnails
 // share, so that both put a zip's members in one order.
-#include "core/command_line.h"
 #include "core/win32_io.h"
 
 namespace {
@@ -9,21 +8,20 @@ namespace {
 // up to one of them weighs the same in both, at every level of the system's
 // comparison, so only what follows decides.
 bool IsCut(char c) {
-  return c == ' ' || c == '/' || c == '\\' || c == '(' || c == ')' || c == '[' || c == ']' ||
-         c == '_' || c == '.';
+  return c == ' ' || c == '/';
 }
 
 bool IsAscii(char c) {
   return static_cast<unsigned char>(c) < 0x80;
 }
 
-// A name too long for the room is compared by what fits: no UTF-8 byte makes
-// more than one UTF-16 unit.
+// Names longer than this are compared by what fits: the system fills the
+// room before it says that the name needs more.
+constexpr int kComparedUnits = 1024;
+
 void Widen(const char* name, WCHAR* wide) {
-  size_t bytes = 0;
-  while (bytes < kPathBytes - 1 && name[bytes]) ++bytes;
-  const int made = MultiByteToWideChar(CP_UTF8, 0, name, int(bytes), wide, kPathBytes - 1);
-  wide[made > 0 ? made : 0] = 0;
+  if (!MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, kComparedUnits))
+    wide[kComparedUnits - 1] = 0;
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ int CompareMemberNames(const char* a, const char* b) {
   size_t cut = 0;
   for (size_t i = 0; a[i] && a[i] == b[i]; ++i)
     if (IsCut(a[i]) && IsAscii(a[i + 1]) && IsAscii(b[i + 1])) cut = i + 1;
-  WCHAR wideA[kPathBytes], wideB[kPathBytes];
+  WCHAR wideA[kComparedUnits], wideB[kComparedUnits];
   Widen(a + cut, wideA);
   Widen(b + cut, wideB);
   return lstrcmpiW(wideA, wideB);

@@ -258,6 +258,10 @@ bool WriteTimeKeepsListing(uint64_t writtenAtListing, uint64_t clockAtListing, u
   return settled || watchFires;
 }
 
+bool KeptListingHolds(const KeptListingFacts& facts) {
+  return facts.kept && facts.sameFolder && facts.watchSilent && (facts.fresh || facts.timeKeeps);
+}
+
 const char* PathLastComponent(const char* path) {
   const char* last = path;
   for (const char* p = path; *p; ++p) {

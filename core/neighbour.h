@@ -118,6 +118,21 @@ constexpr uint64_t kSettledWriteTime = 2 * 10000000ULL;
 bool WriteTimeKeepsListing(uint64_t writtenAtListing, uint64_t clockAtListing, uint64_t writtenNow,
                            bool watchFires);
 
+// What is known of the kept listing when a press comes, or a picture is shown.
+struct KeptListingFacts {
+  bool kept;         // a whole listing is kept
+  bool sameFolder;   // of the folder Next would list now
+  bool watchSilent;  // its change watch is armed and has reported nothing since
+  bool fresh;        // listed ahead, and no press has judged it since
+  bool timeKeeps;    // the folder's last-write time keeps it (WriteTimeKeepsListing)
+};
+
+// Whether the kept listing may answer: a listing is dropped when the folder
+// changes, its watch fires, or its time says it may have changed; a listing
+// just made ahead of the presses that waited for it answers them whatever the
+// time says, since nothing had a chance to change unseen.
+bool KeptListingHolds(const KeptListingFacts& facts);
+
 // The last component of a path: what follows the last '\\', '/' or drive colon.
 const char* PathLastComponent(const char* path);
 

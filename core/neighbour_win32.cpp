@@ -2,6 +2,8 @@
 // current folder; the presses after it choose from what that listing kept for as
 // long as the system reports no change in the folder and its last-write time
 // stays. Each candidate tried is read once, and what a press chose is what it read.
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/command_line.h"
@@ -14,7 +16,7 @@ static_assert(kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT, "listed at
 namespace {
 
 int CompareNames(const char* a, const char* b) {
-  return lstrcmpiA(a, b);
+  return CompareFileNames(a, b);
 }
 
 constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
@@ -26,14 +28,16 @@ ULONGLONG FileTimeValue(const FILETIME& t) {
 }
 
 bool ReadFolderWriteTime(const char* folder, ULONGLONG* written) {
+  const WidePath wide(folder);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(folder, GetFileExInfoStandard, &data)) return false;
+  if (!wide.ok || !GetFileAttributesExW(wide.units, GetFileExInfoStandard, &data)) return false;
   *written = FileTimeValue(data.ftLastWriteTime);
   return true;
 }
 
 HANDLE MakeSystemWatch(const char* folder, DWORD changes) {
-  return FindFirstChangeNotificationA(folder, FALSE, changes);
+  const WidePath wide(folder);
+  return wide.ok ? FindFirstChangeNotificationW(wide.units, FALSE, changes) : nullptr;
 }
 
 FolderWatchMaker gMakeWatch = MakeSystemWatch;
@@ -41,8 +45,8 @@ FolderWatchMaker gMakeWatch = MakeSystemWatch;
 // What the last listing kept, and the watch on its folder. No watch exists
 // before the second press in a folder.
 struct KeptFolder {
-  HANDLE change;          // the change notification, or null
-  char folder[MAX_PATH];  // the folder of the last press, watched or not
+  HANDLE change;            // the change notification, or null
+  char folder[kPathBytes];  // the folder of the last press, watched or not
   FolderListing listing;
   bool kept;  // the listing holds the folder as the system last reported it
   // The folder's last-write time taken before it was listed, when it could be,
@@ -50,6 +54,9 @@ struct KeptFolder {
   bool timed;
   ULONGLONG written, listedAt;
   bool watchFired;  // the watch has reported a change: it is known to work here
+  // Listed ahead and not yet judged by a press: the presses that waited for the
+  // listing take it as it is, whatever the folder's time says.
+  bool fresh;
 };
 
 KeptFolder gKept;
@@ -58,7 +65,10 @@ uint32_t gListingsMade;
 void DropListing() {
   if (gKept.kept) EndFolderListing(&gKept.listing);
   gKept.kept = false;
+  gKept.fresh = false;
 }
+
+void DropListingAhead();
 
 // Some file systems never fire the watch (some network shares, Wine on FUSE);
 // there only the folder's last-write time tells that its names have changed.
@@ -80,12 +90,12 @@ void TimeFolderForListing() {
 // so that a change made while the listing runs is not lost. True when what was
 // kept may still be used.
 bool WatchCurrentFolder() {
-  char folder[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) {
+  static char folder[kPathBytes];
+  if (!ReadCurrentFolder(folder)) {
     ForgetFolderListing();
     return false;
   }
+  const size_t length = std::strlen(folder);
   // While it is the current directory the folder cannot be removed or renamed,
   // and the dialogs that move the current directory drop the watch: the same
   // path names the same folder.
@@ -93,7 +103,9 @@ bool WatchCurrentFolder() {
   if (gKept.change) {
     const DWORD wait = WaitForSingleObject(gKept.change, 0);
     if (wait == WAIT_TIMEOUT) {
-      if (gKept.kept && FolderTimeUnchanged()) return true;
+      // The time is read only when it could decide.
+      const bool timeKeeps = gKept.kept && !gKept.fresh && FolderTimeUnchanged();
+      if (KeptListingHolds({gKept.kept, true, true, gKept.fresh, timeKeeps})) return true;
       DropListing();
       return false;
     }
@@ -120,18 +132,95 @@ bool WatchCurrentFolder() {
 // Lists the current folder for the search of this press, and into keep where one
 // is given. False when the folder could not be listed.
 bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA("*.*", &entry);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(L"*.*", &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
   // The first entry counts too: in a drive's root folder it is a real file, not ".".
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    // A name of unpaired UTF-16 halves has no UTF-8 form to open it by again.
+    char name[kListedNameBytes];
+    if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
     const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
-    OfferNeighbourEntry(search, entry.cFileName, size, entry.dwFileAttributes);
-    if (keep) KeepListedEntry(keep, entry.cFileName, size, entry.dwFileAttributes);
-  } while (FindNextFileA(find, &entry));
+    OfferNeighbourEntry(search, name, size, entry.dwFileAttributes);
+    if (keep) KeepListedEntry(keep, name, size, entry.dwFileAttributes);
+  } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
+}
+
+// ------------------------------------------------------ the listing ahead
+
+// A listing of a folder by its full path on the listing thread, of everything
+// some press could choose, sorted there too.
+struct ListingJob {
+  BackgroundJob job;  // first: the job's record is the listing's
+  FolderListing listing;
+  bool listed;  // every entry was seen and kept
+  char folder[kPathBytes];
+  char pattern[kPathBytes + 4];  // the listing thread's own
+};
+
+// The job listing the current folder ahead of the presses, or none.
+ListingJob* gAhead;
+
+void RunListingJob(BackgroundJob* job) {
+  ListingJob* listing = reinterpret_cast<ListingJob*>(job);
+  static_assert(offsetof(ListingJob, job) == 0, "the job opens the record");
+  // The folder's own separator is not doubled: "C:\\" lists as "C:\\*.*".
+  char* text = listing->pattern;
+  const size_t length = std::strlen(listing->folder);
+  std::memcpy(text, listing->folder, length);
+  const bool separated = length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/');
+  std::strcpy(text + length, separated ? "*.*" : "\\*.*");
+  const WidePath pattern(text);
+  if (!pattern.ok) return;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(pattern.units, &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  bool cancelled = false;
+  do {
+    cancelled = IsJobCancelled(job);
+    if (cancelled) break;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    char name[kListedNameBytes];
+    if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
+    const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    KeepListedEntry(&listing->listing, name, size, entry.dwFileAttributes);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  listing->listed =
+      !cancelled && listing->listing.complete && SortFolderListing(&listing->listing, CompareNames);
+}
+
+void FreeListingJob(ListingJob* job) {
+  EndFolderListing(&job->listing);
+  std::free(job);
+}
+
+// On the window's thread: the listing becomes the kept one, unless it was
+// dropped meanwhile or could not be made.
+void TakeListingJob(BackgroundJob* done) {
+  ListingJob* job = reinterpret_cast<ListingJob*>(done);
+  if (job != gAhead) {
+    FreeListingJob(job);
+    return;
+  }
+  gAhead = nullptr;
+  if (job->listed && gKept.change && std::strcmp(job->folder, gKept.folder) == 0) {
+    DropListing();
+    gKept.listing = job->listing;
+    BeginFolderListing(&job->listing);
+    gKept.kept = true;
+    gKept.fresh = true;
+    gListingsMade += 1;
+  }
+  FreeListingJob(job);
+}
+
+void DropListingAhead() {
+  if (gAhead) CancelBackgroundJob(&gAhead->job);
+  gAhead = nullptr;  // freed when its end arrives
 }
 
 // Where a press reads its candidates, and what it asks of their screens.
@@ -221,7 +310,7 @@ bool FindFolderEndFile(int end, const char* currentName, char* name, ScreenRead*
                        ScreenAcceptor accept) {
   // The viewer already at that end stays where it is.
   if (!ChooseScreen(-end, nullptr, true, CandidateReading{read, accept}, name)) return false;
-  if (lstrcmpiA(name, currentName) != 0) return true;
+  if (CompareNames(name, currentName) != 0) return true;
   std::memset(name, 0, kPathBytes);
   return false;
 }
@@ -232,6 +321,7 @@ bool FindFolderEndFile(int end, const char* currentName, char* name) {
 }
 
 void ForgetFolderListing() {
+  DropListingAhead();
   DropListing();
   if (gKept.change) FindCloseChangeNotification(gKept.change);
   gKept.change = nullptr;
@@ -241,6 +331,55 @@ void ForgetFolderListing() {
 void SetFolderWatchMakerForTests(FolderWatchMaker make) {
   ForgetFolderListing();
   gMakeWatch = make ? make : MakeSystemWatch;
+}
+
+ListingAhead ListFolderAhead(HWND window, UINT message) {
+  static char folder[kPathBytes];
+  if (!ReadCurrentFolder(folder)) {
+    ForgetFolderListing();
+    return ListingAhead::kNone;
+  }
+  if (gAhead && std::strcmp(gAhead->folder, folder) == 0) return ListingAhead::kListing;
+  DropListingAhead();
+  // A press answered before this one has judged what was listed.
+  if (gKept.kept && gKept.fresh && std::strcmp(folder, gKept.folder) == 0) {
+    gKept.fresh = false;
+    return ListingAhead::kKept;
+  }
+  if (WatchCurrentFolder()) return ListingAhead::kKept;
+  // The watch comes with the listing, armed before it so that no change made
+  // while the listing runs is lost.
+  if (!gKept.change) {
+    HANDLE change = gMakeWatch(folder, kWatchedChanges);
+    if (change == INVALID_HANDLE_VALUE || !change) return ListingAhead::kNone;
+    gKept.change = change;
+    gKept.watchFired = false;
+  }
+  auto* job = static_cast<ListingJob*>(std::calloc(1, sizeof(ListingJob)));
+  if (!job) return ListingAhead::kNone;
+  BeginFolderListing(&job->listing);
+  std::strcpy(job->folder, folder);
+  job->job.run = RunListingJob;
+  job->job.done = TakeListingJob;
+  DropListing();
+  TimeFolderForListing();
+  if (!StartBackgroundJob(&job->job, window, message)) {
+    std::free(job);
+    return ListingAhead::kNone;
+  }
+  gAhead = job;
+  return ListingAhead::kListing;
+}
+
+bool IsListingFolderAhead() {
+  return gAhead != nullptr;
+}
+
+size_t KeptListingBytes() {
+  if (!gKept.kept) return 0;
+  const FolderListing& l = gKept.listing;
+  return l.entries.namesCapacity + l.entries.startsCapacity * sizeof(uint32_t) +
+         (l.order ? l.entries.count * sizeof(uint32_t) : 0);
 }
 
 bool IsWatchingFolder() {

@@ -24,22 +24,24 @@ size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
 
 // Unshared: a file that another program has open in any way is not taken.
 HANDLE OpenUnshared(const char* path) {
-  return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const WidePath wide(path);
+  if (!wide.ok) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.units, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 namespace {
 
 ScreenReadHook gReadHook;
 
-// What one opening of a file is asked for: its first screen, a page, or its
-// count of pages.
+// What one opening of a file is asked for: its first screen or a page.
 struct FileQuestion {
   uint32_t from;
-  bool backward, count;
+  bool backward;
   ScreenAcceptor accept;
   uint8_t* body;
   FileScreen* screen;
-  uint32_t answer;  // the page read or the count; kNoPage for none
+  uint32_t answer;  // the page read; kNoPage for none
   uint32_t pages;   // with a page read: the count where the read saw the end
 };
 
@@ -50,19 +52,19 @@ bool AskOpenedFile(const char* path, FileQuestion* question) {
   bool ok = GetFileSizeEx(file, &size) != 0;
   if (ok) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    if (IsZipName(path) && !question->count) {
-      question->answer = ReadKeptZipPage(file, source, kNoMember, question->backward ? kNoPage : 0,
-                                         question->backward ? kPrev : kNext, question->accept,
-                                         question->body, question->screen, &question->pages);
-      if (!question->backward && question->from != 0) question->answer = kNoPage;
-    } else if (question->count) {
-      question->answer = CountFilePages(source, path);
-    } else {
+    // A zip goes through its kept directory; a file named as a zip that
+    // holds none may still be a screen file.
+    const bool zip = IsZipName(path);
+    question->answer = kNoPage;
+    if (zip && (question->backward || question->from == 0))
       question->answer =
-          ReadFilePage(source, path, question->from, question->backward, question->accept,
-                       question->body, question->screen, &question->pages);
-    }
-    ok = question->count ? question->answer > 0 : question->answer != kNoPage;
+          ReadKeptZipPage(file, source, kNoMember, 0, question->backward ? kPrev : kNext,
+                          question->accept, question->body, question->screen, &question->pages);
+    if (question->answer == kNoPage)
+      question->answer =
+          ReadPageNotZipped(source, path, zip ? 0 : question->from, question->backward,
+                            question->accept, question->body, question->screen, &question->pages);
+    ok = question->answer != kNoPage;
   }
   CloseHandle(file);
   return ok;
@@ -76,16 +78,11 @@ bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
 
 uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
                             uint8_t* body, FileScreen* screen, uint32_t* count) {
-  FileQuestion question = {from, backward, false, accept, body, screen, kNoPage, 0};
+  FileQuestion question = {from, backward, accept, body, screen, kNoPage, 0};
   const bool ok = AskOpenedFile(path, &question);
   if (count) *count = ok ? question.pages : 0;
   if (gReadHook) gReadHook(path, ok);
   return ok ? question.answer : kNoPage;
-}
-
-uint32_t CountScreenFilePages(const char* path) {
-  FileQuestion question = {0, false, true, nullptr, nullptr, nullptr, 0, 0};
-  return AskOpenedFile(path, &question) ? question.answer : 0;
 }
 
 void SetScreenReadHookForTests(ScreenReadHook hook) {

@@ -7,8 +7,38 @@
 
 #include <cstdint>
 
+#include "core/command_line.h"
 #include "core/screen_file.h"
 #include "core/settings.h"
+
+// The longest path the wide API takes, in UTF-16 units with the terminating zero.
+constexpr size_t kWidePathUnits = 32768;
+static_assert(kPathBytes >= 3 * (kWidePathUnits - 1) + 1, "a path block holds any wide path");
+
+// A path or name between the program's UTF-8 and Windows' UTF-16, into a block
+// of units (or bytes) with its terminating zero. False when it does not fit, or
+// the UTF-8 is malformed, never a shortened text that could name another file.
+bool WidenText(const char* text, wchar_t* wide, size_t units);
+bool NarrowText(const wchar_t* wide, char* text, size_t bytes);
+
+// A name as a directory listing gives it (at most MAX_PATH units) in UTF-8.
+constexpr size_t kListedNameBytes = 3 * MAX_PATH + 1;
+
+// The process's current directory into folder (kPathBytes), and back; false
+// when the system refuses.
+bool ReadCurrentFolder(char* folder);
+bool EnterCurrentFolder(const char* folder);
+
+// A UTF-8 path in UTF-16, held for one call.
+struct WidePath {
+  wchar_t units[kWidePathUnits];
+  bool ok;
+  explicit WidePath(const char* path) : ok(WidenText(path, units, kWidePathUnits)) {}
+};
+
+// Compares two names as lstrcmpiW does, which orders every pair of names that
+// lstrcmpiA can see exactly as lstrcmpiA does; only its sign is used.
+int CompareFileNames(const char* a, const char* b);
 
 // Opens the file unshared and reads its first screen into body
 // (kLargestScreenBody bytes). False when it cannot be opened or holds none.
@@ -24,9 +54,6 @@ using ScreenAcceptor = bool (*)(const FileScreen& screen);
 // count, when given, gets the file's count of pages where the read saw its end.
 uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
                             uint8_t* body, FileScreen* screen, uint32_t* count = nullptr);
-
-// The number of pages of the file; 0 when it cannot be opened or shows none.
-uint32_t CountScreenFilePages(const char* path);
 
 // A file opened for reading, shared with no one, and read at offsets.
 HANDLE OpenUnshared(const char* path);
@@ -114,7 +141,23 @@ bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name)
 using FolderWatchMaker = HANDLE (*)(const char* folder, DWORD changes);
 void SetFolderWatchMakerForTests(FolderWatchMaker make);
 
-// Drops what the last listing kept and closes the watch on its folder.
+// The listing of the current folder ahead of the presses, on the listing
+// thread, with the same rules a press lists by: once a picture is on show, and
+// before a press that finds nothing kept. kKept: what was kept still holds the
+// folder; kListing: a listing runs, and its end is posted to window as message
+// (the window hands it to FinishBackgroundJob, and the presses that waited are
+// answered then); kNone: none could be begun, and a press lists as it always did.
+enum class ListingAhead { kKept, kListing, kNone };
+ListingAhead ListFolderAhead(HWND window, UINT message);
+
+// True while the listing ahead of the presses runs.
+bool IsListingFolderAhead();
+
+// The bytes the kept listing holds: names, their starts and their order.
+size_t KeptListingBytes();
+
+// Drops what the last listing kept and any listing ahead, and closes the watch
+// on its folder.
 void ForgetFolderListing();
 
 // True while a folder is watched for changes.
@@ -122,5 +165,32 @@ bool IsWatchingFolder();
 
 // How many times Next, Prev, First and Last have listed a folder since start.
 uint32_t FolderListingsMade();
+
+// ------------------------------------------------------------ the listing thread
+
+// Work for the listing thread, which runs below normal priority so that the
+// window's thread always comes first. run is called there (unless the job was
+// cancelled first) and should return soon once IsJobCancelled says so; then the
+// job is posted to window as message, with the job as lParam, and the window's
+// procedure calls FinishBackgroundJob, which calls done on the window's thread.
+// Jobs run one at a time, in the order they were started, so that no folder is
+// listed twice at once. The folder listing ahead of Next is one such job; a
+// zip's index is made the same way: a record beginning with a BackgroundJob,
+// whose run builds the index and whose done hands it to the viewer.
+struct BackgroundJob {
+  void (*run)(BackgroundJob* job);
+  void (*done)(BackgroundJob* job);
+  HWND window;
+  UINT message;
+  volatile LONG cancelled;
+  volatile LONG lost;  // the window was gone when the job ended: done never comes
+  BackgroundJob* next;
+};
+
+// False when the thread could not be made; the job is then not run.
+bool StartBackgroundJob(BackgroundJob* job, HWND window, UINT message);
+void CancelBackgroundJob(BackgroundJob* job);
+bool IsJobCancelled(BackgroundJob* job);
+void FinishBackgroundJob(BackgroundJob* job);
 
 #endif

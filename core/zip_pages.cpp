@@ -43,6 +43,17 @@ bool IsZipPageMember(const ByteSource& zip, const ZipEntry& entry) {
   return IsPageMemberNamed(entry, name);
 }
 
+namespace {
+
+// Names in order, equal names in the directory's order, as a folder's equal
+// names go in listing order.
+int Order(NameCompare compare, const MemberName& a, uint32_t at, const MemberName& b, uint32_t bt) {
+  const int c = Sign(compare(a.whole, b.whole));
+  return c ? c : (at > bt) - (at < bt);
+}
+
+}  // namespace
+
 uint32_t NearestZipMember(const ByteSource& zip, const ZipDirectory& directory, uint32_t from,
                           int direction, NameCompare compare) {
   static MemberName current, best, name;
@@ -50,24 +61,12 @@ uint32_t NearestZipMember(const ByteSource& zip, const ZipDirectory& directory, 
   if (!fromEnd) ReadMemberName(zip, directory.entries[from], &current);
   uint32_t chosen = kNoMember;
   for (uint32_t i = 0; i < directory.count; ++i) {
-    if (!fromEnd && i == from) continue;
     const ZipEntry& entry = directory.entries[i];
     ReadMemberName(zip, entry, &name);
-    if (!IsPageMemberNamed(entry, name)) continue;
-    // Names in order, equal names in the directory's order, as a folder's
-    // equal names go in listing order.
-    if (!fromEnd) {
-      const int c = Sign(compare(name.whole, current.whole));
-      const bool lies = c == direction || (c == 0 && (i > from) == (direction == kNext));
-      if (!lies) continue;
-    }
-    if (chosen != kNoMember) {
-      const int c = Sign(compare(name.whole, best.whole));
-      // Scanning in the directory's order: going on, the first of equal names
-      // stays; going back, the last replaces it.
-      const bool nearer = direction == kNext ? c < 0 : c >= 0;
-      if (!nearer) continue;
-    }
+    if (!IsPageMemberNamed(entry, name) ||
+        (!fromEnd && Order(compare, name, i, current, from) * direction <= 0) ||
+        (chosen != kNoMember && Order(compare, name, i, best, chosen) * direction >= 0))
+      continue;
     chosen = i;
     std::memcpy(&best, &name, sizeof name);
   }
@@ -98,10 +97,10 @@ uint32_t ReadZipMemberPage(const ByteSource& zip, const ZipDirectory& directory,
   if (count) *count = 0;
   if (member >= directory.count) return kNoPage;
   MemberListing listing = {&zip, &directory.entries[member], ""};
-  MemberName name;
-  ReadMemberName(zip, *listing.entry, &name);
-  if (!IsPageMemberNamed(*listing.entry, name)) return kNoPage;
-  CopyMemberBaseName(name.whole, name.length, listing.base, sizeof listing.base);
+  // The member's own lister passes over a name that no screen file or
+  // container has.
+  if (!ZipEntryReadable(*listing.entry)) return kNoPage;
+  CopyZipEntryBaseName(zip, *listing.entry, listing.base, sizeof listing.base);
   const uint32_t page = ReadListedPage(ListMember, &listing, &kZipContainer, from, backward, accept,
                                        body, screen, count);
   if (page != kNoPage) screen->member = member;
@@ -144,60 +143,35 @@ uint32_t ReadZipEndPage(const ByteSource& raw, int end, NameCompare compare, Pag
   return page;
 }
 
-namespace {
-
-struct ZipWalk {
-  PageFound found;
-  void* context;
-  uint32_t member;
-  uint32_t passed;
-  bool stopped;
-};
-
-bool NumberZipPage(void* context, const FilePage& page) {
-  auto* walk = static_cast<ZipWalk*>(context);
-  FilePage numbered = page;
-  numbered.number = walk->passed++;
-  numbered.screen.member = walk->member;
-  walk->stopped = !walk->found(walk->context, numbered);
-  return !walk->stopped;
-}
-
-bool RelayScreen(void* context, const ContainerScreen& screen) {
-  auto* walk = static_cast<ZipWalk*>(context);
-  IdentifiedScreen identified;
-  if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
-  const FilePage page = {0, screen.bytes + identified.bodyOffset,
-                         FileScreen{identified.format, identified.bodyBytes, &kZipContainer, 0}};
-  return NumberZipPage(walk, page);
-}
-
-}  // namespace
-
-uint32_t WalkZipPages(const ByteSource& raw, uint8_t*, PageFound found, void* context,
+uint32_t WalkZipPages(const ByteSource& raw, uint8_t* scratch, PageFound found, void* context,
                       NameCompare compare) {
   if (raw.size > kLargestArchiveFile) return 0;
+  // A zip's pages are read to be walked, wanted or not.
+  static uint8_t spare[kLargestScreenBody];
+  if (!scratch) scratch = spare;
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
   ZipDirectory directory;
   if (ReadZipDirectory(zip, &directory, nullptr) != ContainerResult::kDone) return 0;
-  ZipWalk walk = {found, context, kNoMember, 0, false};
-  for (uint32_t at = NearestZipMember(zip, directory, kNoMember, kNext, compare);
-       at != kNoMember && !walk.stopped;
-       at = NearestZipMember(zip, directory, at, kNext, compare)) {
-    MemberListing listing = {&zip, &directory.entries[at], ""};
-    MemberName name;
-    ReadMemberName(zip, *listing.entry, &name);
-    CopyMemberBaseName(name.whole, name.length, listing.base, sizeof listing.base);
-    walk.member = at;
-    ListMember(&listing, RelayScreen, &walk);
+  // Step by step, as the viewer pages.
+  uint32_t passed = 0, member = kNoMember, page = 0;
+  for (bool going = true; going;) {
+    FileScreen screen = {};
+    page = StepZipPage(zip, directory, member, page, kNext, compare, nullptr, scratch, &screen);
+    if (page == kNoPage) break;
+    member = screen.member;
+    going = found(context, FilePage{passed++, scratch, screen});
   }
   ReleaseZipDirectory(&directory);
-  return walk.passed;
+  return passed;
 }
 
 bool IsZipName(const char* name) {
-  return ContainerForName(name) == &kZipContainer;
+  return IsZipContainer(ContainerForName(name));
+}
+
+bool IsZipContainer(const ContainerFormat* container) {
+  return container == &kZipContainer;
 }
 
 int CompareNamesAsciiNoCase(const char* a, const char* b) {

@@ -47,13 +47,15 @@ uint32_t StepZipPage(const ByteSource& zip, const ZipDirectory& directory, uint3
 uint32_t ReadZipEndPage(const ByteSource& zip, int end, NameCompare compare, PageAcceptor accept,
                         uint8_t* body, FileScreen* screen, uint32_t* count = nullptr);
 
-// Every page of a zip in page order, as WalkFilePages walks a file's; each
-// member is found by a scan of the directory.
+// Every page of a zip in page order, as WalkFilePages walks a file's, each
+// taken by a step from the one before; scratch (kLargestScreenBody bytes, or
+// null for a block of its own) takes each page's body.
 uint32_t WalkZipPages(const ByteSource& zip, uint8_t* scratch, PageFound found, void* context,
                       NameCompare compare);
 
-// True for a file named as a zip.
+// True for a file named as a zip, and for the container of a zip's page.
 bool IsZipName(const char* name);
+bool IsZipContainer(const ContainerFormat* container);
 
 // Letters A to Z compared without their case, then bytes: the order of a
 // member's names where no system comparison is given.

@@ -55,7 +55,6 @@ uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& raw, uint32_t member, ui
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
   if (!KeepDirectoryOf(file, zip)) return kNoPage;
-  if (member != kNoMember && member >= gZip.directory.count) member = kNoMember;
   const uint32_t found = StepZipPage(zip, gZip.directory, member, page, direction,
                                      CompareMemberNames, accept, body, screen, count);
   if (found != kNoPage)

@@ -21,6 +21,10 @@ ShellState gShell;
 
 namespace {
 
+// The window's thread's blocks for a path and a title on their way to Windows.
+wchar_t gWideText[kWidePathUnits];
+wchar_t gWideTitle[kWidePathUnits];
+
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW;
 constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE;
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
@@ -34,6 +38,25 @@ const Contact kContacts[] = {
     {IDM_MAIL_1, MIRN_MAIL_1}, {IDM_MAIL_2, MIRN_MAIL_2}, {IDM_NODE_1, MIRN_NODE_1},
     {IDM_NODE_2, MIRN_NODE_2}, {IDM_WEB, MIRN_BANNER},
 };
+
+// Wine's GetMonitorInfo keeps some memory at every call: the work area is asked
+// for once for each monitor the window comes to.
+const RECT& WorkAreaOf(HMONITOR monitor) {
+  static HMONITOR measured;
+  static RECT work;
+  if (monitor != measured || !monitor) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (monitor && GetMonitorInfoA(monitor, &info)) {
+      work = info.rcWork;
+    } else {
+      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    measured = monitor;
+  }
+  return work;
+}
 
 LONG Saturate(long long v) {
   return LONG(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
@@ -77,6 +100,15 @@ void MarkMenu(int palette, int zoom) {
 
 }  // namespace
 
+void PlaceShownWindow(SIZE outer) {
+  const ViewerSettings& s = gViewer.settings;
+  const RECT stored = {s.X, s.Y, Saturate((long long)s.X + outer.cx),
+                       Saturate((long long)s.Y + outer.cy)};
+  const RECT& work = WorkAreaOf(MonitorFromRect(&stored, MONITOR_DEFAULTTONEAREST));
+  gShell.shown = PlaceInsideArea(s.X, s.Y, outer.cx, outer.cy,
+                                 ScreenRect{work.left, work.top, work.right, work.bottom});
+}
+
 SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi) {
   // The dialog frame is 3 pixels a side at 96 dpi; the system says what it is at
   // each scale, so that the client area stays exactly the picture.
@@ -95,6 +127,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
   gShell = ShellState{};
+  DropWaitingSteps();
   gShell.instance = instance;
   LoadSettings();
   BringOntoAMonitor();
@@ -103,18 +136,20 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   DecodeScreen();
 
   LoadMenus();
-  WNDCLASSA wc = {};
+  WNDCLASSW wc = {};
   wc.style = kClassStyle;
   wc.lpfnWndProc = ViewerWindowProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kWindowClass;
-  RegisterClassA(&wc);  // fails harmlessly when a test starts the viewer again
+  wc.lpszClassName = kWindowClassW;
+  RegisterClassW(&wc);  // fails harmlessly when a test starts the viewer again
   const ViewerSettings& s = gViewer.settings;
   const SIZE outer = OuterSize(s.Width, s.Height);
-  gShell.window = CreateWindowExA(kWindowExStyle, kWindowClass, gViewer.title, kWindowStyle, s.X,
-                                  s.Y, outer.cx, outer.cy, nullptr, nullptr, instance, nullptr);
+  PlaceShownWindow(outer);
+  gShell.window =
+      CreateWindowExW(kWindowExStyle, kWindowClassW, WideTitle(), kWindowStyle, gShell.shown.x,
+                      gShell.shown.y, outer.cx, outer.cy, nullptr, nullptr, instance, nullptr);
   if (!gShell.window) return false;
   // The window is made with WS_EX_ACCEPTFILES, which is all that DragAcceptFiles
   // would set; calling it would load shell32 before the first picture.
@@ -168,7 +203,10 @@ void RefreshFlash(bool loaded) {
 // (Wine refuses any with '*', '[' or ']') or wants more room than there is.
 void SetCurrentTitle() {
   char* title = gViewer.title + kTitlePrefixChars;
-  if (LateGetFileTitleA(gViewer.currentPath, title, kMaxPathChars) == 0) return;
+  if (WidenText(gViewer.currentPath, gWideText, kWidePathUnits) &&
+      LateGetFileTitleW(gWideText, gWideTitle, kWidePathUnits - 1) == 0 &&
+      NarrowText(gWideTitle, title, kTitleBytes - kTitlePrefixChars))
+    return;
   const char* name = PathLastComponent(gViewer.currentPath);
   std::memset(title, 0, kTitleBytes - kTitlePrefixChars);
   std::strncpy(title, name, kTitleBytes - kTitlePrefixChars - 1);
@@ -180,6 +218,13 @@ void SetPagedTitle() {
 }
 
 }  // namespace
+
+const wchar_t* WideTitle() {
+  if (!WidenText(gViewer.title, gWideTitle, kWidePathUnits)) gWideTitle[0] = 0;
+  return gWideTitle;
+}
+
+namespace {}  // namespace
 
 void RefreshView() {
   DeleteDisplays();
@@ -196,50 +241,27 @@ void RefreshView() {
   CheckMenuItem(gShell.menu, IDM_FLASH, MF_BYCOMMAND | (gViewer.flash ? MF_CHECKED : MF_UNCHECKED));
   // ZOrder is HWND_TOPMOST or HWND_NOTOPMOST: one call places, sizes and orders.
   const SIZE outer = OuterSize(s.Width, s.Height);
-  SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), s.X, s.Y, outer.cx,
-               outer.cy, SWP_SHOWWINDOW);
+  PlaceShownWindow(outer);
+  SetWindowPos(gShell.window, reinterpret_cast<HWND>(intptr_t(s.ZOrder)), gShell.shown.x,
+               gShell.shown.y, outer.cx, outer.cy, SWP_SHOWWINDOW);
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
+  // The count of a file's pages is walked for once its page is on screen, and
+  // only while no key waits: a held key reads each file once, and the title
+  // gains the count at the refresh after the last press.
+  if (loaded && PageCountWanted() && !(GetQueueStatus(QS_KEY) & QS_KEY)) CountShownPages();
   if (loaded) SetPagedTitle();
-  SetWindowTextA(gShell.window, gViewer.title);
-  // The count of a file's pages waits until no key is waiting: a held Space
-  // reads each file once, and the title gains its count when the keys stop.
-  if (loaded && PageCountWanted()) SetTimer(gShell.window, kPageCountTimer, 0, nullptr);
-}
-
-void ShowPageCount() {
-  KillTimer(gShell.window, kPageCountTimer);
-  if (gViewer.loadState != LoadState::kLoaded || !PageCountWanted()) return;
-  const uint32_t count = CountScreenFilePages(gViewer.currentPath);
-  // A file changed since its page was read still has at least the pages shown.
-  gPage.count = count > gPage.number ? count : gPage.number + 1;
-  SetPagedTitle();
-  SetWindowTextA(gShell.window, gViewer.title);
+  SetWindowTextW(gShell.window, WideTitle());
 }
 
 namespace {
 
 // What the work area of the window's monitor leaves for the picture once the
-// frame has its share. Wine's GetMonitorInfo keeps some memory at every call:
-// the area is asked for once for each monitor the window comes to, and only
-// for a picture that it may not hold.
+// frame has its share, asked for only for a picture that it may not hold.
 void MeasurePictureRoom() {
   if (ShowsStandardScreen()) return;
-  static HMONITOR measured;
-  static RECT work;
-  const HMONITOR monitor = MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST);
-  if (monitor != measured) {
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoA(monitor, &info)) {
-      work = info.rcWork;
-    } else {
-      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    }
-    measured = monitor;
-  }
+  const RECT& work = WorkAreaOf(MonitorFromWindow(gShell.window, MONITOR_DEFAULTTONEAREST));
   const SIZE frame = OuterSize(0, 0);
   gViewer.roomWidth = work.right - work.left - frame.cx;
   gViewer.roomHeight = work.bottom - work.top - frame.cy;
@@ -261,23 +283,28 @@ void DispatchViewerMessage(MSG* msg) {
   // A key that the table made a command is not translated again: Alt+1 would
   // otherwise go on as WM_SYSCHAR to the default keyboard-menu handling, which
   // beeps on a window without a menu bar.
-  if (!TranslateAcceleratorA(gShell.window, gShell.accelerators, msg)) {
+  if (!TranslateAcceleratorW(gShell.window, gShell.accelerators, msg)) {
     TranslateMessage(msg);
-    DispatchMessageA(msg);
+    DispatchMessageW(msg);
   }
   if (gShell.refreshRequested) {
     RefreshStep();
   } else if (gShell.shellTarget) {
     const char* target = gShell.shellTarget;
     gShell.shellTarget = nullptr;
-    LateShellExecuteA(gShell.window, nullptr, target);
+    const WidePath wide(target);
+    if (wide.ok) LateShellExecuteW(gShell.window, wide.units);
   }
+  // Once the picture is on the screen, its folder is listed while it is looked at.
+  if (gShell.listAhead && !gShell.refreshRequested) ListFolderOnShow();
 }
 
 int RunMessageLoop() {
   RefreshStep();
+  // The first picture is on the screen: its folder is listed while it is looked at.
+  ListFolderOnShow();
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchViewerMessage(&msg);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchViewerMessage(&msg);
   return int(msg.wParam);
 }
 
@@ -294,7 +321,7 @@ void StopViewer() {
 }
 
 void EnterFolderOf(const char* path) {
-  char folder[kPathBytes];
+  static char folder[kPathBytes];
   std::memcpy(folder, path, kPathBytes);
   char* name = const_cast<char*>(PathLastComponent(folder));
   if (name == folder) return;
@@ -302,11 +329,13 @@ void EnterFolderOf(const char* path) {
   // current folder, not its root.
   if (name > folder + 1 && (name[-1] == '\\' || name[-1] == '/') && name[-2] != ':') --name;
   *name = 0;
-  SetCurrentDirectoryA(folder);
+  EnterCurrentFolder(folder);
 }
 
 void OpenScreenPath(const char* path, bool gotPath) {
-  if (gotPath && ReadScreenFile(path)) ShowReadScreen(path);
+  if (!gotPath || !ReadScreenFile(path)) return;
+  DropWaitingSteps();
+  ShowReadScreen(path);
 }
 
 void ShowReadScreen(const char* path) {
@@ -315,6 +344,12 @@ void ShowReadScreen(const char* path) {
   std::memcpy(gViewer.currentPath, path, kPathBytes);
   DecodeScreen();
   RequestRefresh();
+  gShell.listAhead = true;
+}
+
+void ListFolderOnShow() {
+  gShell.listAhead = false;
+  if (gViewer.loadState == LoadState::kLoaded) ListFolderAhead(gShell.window, kJobDoneMessage);
 }
 
 void RequestRefresh() {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "viewer/placement.h"
 #include "viewer/viewer_state.h"
 
 constexpr char kWindowClass[] = "mirn32";
+constexpr wchar_t kWindowClassW[] = L"mirn32";
 
 struct ShellState {
   HINSTANCE instance;
@@ -21,7 +23,12 @@ struct ShellState {
   bool flashSwapped;        // which of the two is on screen
   bool refreshRequested;    // set by handlers, carried out after the dispatch
   const char* shellTarget;  // a link or file for the shell to open, or none
+  ShownPosition shown;      // where the window is: the stored place, kept on the screen
+  bool listAhead;           // a picture came: list its folder while it is on show
 };
+
+// What the listing thread posts when a job of the window's ends.
+constexpr UINT kJobDoneMessage = WM_APP + 2;
 
 extern ShellState gShell;
 
@@ -45,7 +52,7 @@ int RunMessageLoop();
 // Releases menu, bitmap and buffers, saves the settings, destroys the window.
 void StopViewer();
 
-// The common load path of Open, a drop and Next/Prev. path is a 256-byte block.
+// The common load path of Open, a drop and Next/Prev. path is a kPathBytes block.
 // A picture loaded by a path of another folder makes that folder the one that
 // Next and Prev page through.
 void OpenScreenPath(const char* path, bool gotPath);
@@ -56,8 +63,26 @@ void ShowReadScreen(const char* path);
 // Makes the folder of a path, if it names one, the current directory.
 void EnterFolderOf(const char* path);
 
+// The window title in UTF-16, as the window takes it.
+const wchar_t* WideTitle();
+
 void RequestRefresh();
+
+// Lists the folder that Next would list on the listing thread, unless what was
+// kept still holds it; once the window has the picture on show.
+void ListFolderOnShow();
+
+// The presses that came while the folder was listed, answered in turn now that
+// the listing has ended.
+void AnswerWaitingSteps();
+
+// Forgets the presses still waiting for a listing: a picture of another folder came.
+void DropWaitingSteps();
 void RequestShellTarget(const char* target);
+
+// Where the window of the given outer size is shown: its stored place, moved
+// as little as needed to lie wholly in its monitor's work area.
+void PlaceShownWindow(SIZE outer);
 
 // The window's outer size for a picture area of the given size, with the frame
 // of the given dots per inch (0: the system's).
@@ -77,11 +102,6 @@ HBITMAP MakeImageBitmap(const ViewerImage& image);
 // The Spectrum swaps the ink and paper of flashing cells every 16 frames at 50 Hz.
 constexpr UINT_PTR kFlashTimer = 1;
 constexpr UINT kFlashMilliseconds = 320;
-
-// Fills in the title's count of the pages of the file on show, once no input
-// waits; the refresh of a file not yet counted sets the timer.
-constexpr UINT_PTR kPageCountTimer = 2;
-void ShowPageCount();
 
 // Tells the user, in a message box owned by the viewer, what could not be done
 // to which file, and the system's reason for the error code.

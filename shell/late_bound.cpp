@@ -39,26 +39,26 @@ void SetShellExecuteForTests(ShellExecuteFunction launch) {
   gShellExecuteForTests = launch;
 }
 
-BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog) {
+BOOL LateGetOpenFileNameW(OPENFILENAMEW* dialog) {
   if (gOpenForTests) return gOpenForTests(dialog);
-  MIRN_LATE(kDialogs, GetOpenFileNameA);
+  MIRN_LATE(kDialogs, GetOpenFileNameW);
   return bound ? bound(dialog) : FALSE;
 }
 
-BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog) {
+BOOL LateGetSaveFileNameW(OPENFILENAMEW* dialog) {
   if (gSaveForTests) return gSaveForTests(dialog);
-  MIRN_LATE(kDialogs, GetSaveFileNameA);
+  MIRN_LATE(kDialogs, GetSaveFileNameW);
   return bound ? bound(dialog) : FALSE;
 }
 
-short LateGetFileTitleA(const char* path, char* title, WORD bytes) {
-  MIRN_LATE(kDialogs, GetFileTitleA);
-  return bound ? bound(path, title, bytes) : short(-1);
+short LateGetFileTitleW(const wchar_t* path, wchar_t* title, WORD units) {
+  MIRN_LATE(kDialogs, GetFileTitleW);
+  return bound ? bound(path, title, units) : short(-1);
 }
 
-UINT LateDragQueryFileA(HDROP drop, UINT index, char* file, UINT bytes) {
-  MIRN_LATE(kShell, DragQueryFileA);
-  return bound ? bound(drop, index, file, bytes) : 0;
+UINT LateDragQueryFileW(HDROP drop, UINT index, wchar_t* file, UINT units) {
+  MIRN_LATE(kShell, DragQueryFileW);
+  return bound ? bound(drop, index, file, units) : 0;
 }
 
 void LateDragFinish(HDROP drop) {
@@ -66,11 +66,11 @@ void LateDragFinish(HDROP drop) {
   if (bound) bound(drop);
 }
 
-HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file) {
+HINSTANCE LateShellExecuteW(HWND window, const wchar_t* file) {
   if (gShellExecuteForTests)
-    return gShellExecuteForTests(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL);
-  MIRN_LATE(kShell, ShellExecuteA);
-  return bound ? bound(window, verb, file, nullptr, nullptr, SW_SHOWNORMAL) : nullptr;
+    return gShellExecuteForTests(window, nullptr, file, nullptr, nullptr, SW_SHOWNORMAL);
+  MIRN_LATE(kShell, ShellExecuteW);
+  return bound ? bound(window, nullptr, file, nullptr, nullptr, SW_SHOWNORMAL) : nullptr;
 }
 
 BOOL LateAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {

@@ -21,18 +21,18 @@ Function BindSystemFunction(const char* library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-BOOL LateGetOpenFileNameA(OPENFILENAMEA* dialog);
-BOOL LateGetSaveFileNameA(OPENFILENAMEA* dialog);
-short LateGetFileTitleA(const char* path, char* title, WORD bytes);
-UINT LateDragQueryFileA(HDROP drop, UINT index, char* file, UINT bytes);
+BOOL LateGetOpenFileNameW(OPENFILENAMEW* dialog);
+BOOL LateGetSaveFileNameW(OPENFILENAMEW* dialog);
+short LateGetFileTitleW(const wchar_t* path, wchar_t* title, WORD units);
+UINT LateDragQueryFileW(HDROP drop, UINT index, wchar_t* file, UINT units);
 void LateDragFinish(HDROP drop);
-HINSTANCE LateShellExecuteA(HWND window, const char* verb, const char* file);
+HINSTANCE LateShellExecuteW(HWND window, const wchar_t* file);
 
 // What the tests put in the place of the dialogs and the shell's launch, to see
 // what the viewer asks of them without a dialog or another program coming up.
 // Null gives the system's own back.
-using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEA* dialog);
-using ShellExecuteFunction = decltype(&::ShellExecuteA);
+using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW* dialog);
+using ShellExecuteFunction = decltype(&::ShellExecuteW);
 void SetFileDialogsForTests(FileDialogFunction open, FileDialogFunction save);
 void SetShellExecuteForTests(ShellExecuteFunction launch);
 

@@ -8,6 +8,7 @@
 
 #include "core/command_line.h"
 #include "core/settings.h"
+#include "core/win32_io.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
 #include "shell/late_bound.h"
@@ -28,12 +29,12 @@ constexpr UINT kOpenMenuMessage = WM_APP + 1;
 
 LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam) {
   if (gViewer.loadState != LoadState::kNone)
-    return DefWindowProcA(window, WM_SETTEXT, wParam, lParam);
+    return DefWindowProcW(window, WM_SETTEXT, wParam, lParam);
   // The first title update of a run that started empty: offer the menu instead.
   // It opens from the loop, not inside the refresh that sets the title, whose
   // end would otherwise come only after the menu's own modal loop.
   gViewer.loadState = LoadState::kPrompted;
-  PostMessageA(window, kOpenMenuMessage, 0, 0);
+  PostMessageW(window, kOpenMenuMessage, 0, 0);
   return 0;
 }
 
@@ -71,10 +72,12 @@ LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   // A button still held after a menu choice or a dialog must not move the window.
-  if (gDrag.commandSeen) return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
+  if (gDrag.commandSeen) return DefWindowProcW(window, WM_MOUSEMOVE, wParam, lParam);
+  // The drag moves the window from where it is shown, which becomes its place.
   ViewerSettings& s = gViewer.settings;
-  s.X += int(LOWORD(lParam)) - int(gDrag.anchorX);
-  s.Y += int(HIWORD(lParam)) - int(gDrag.anchorY);
+  s.X = gShell.shown.x + int(LOWORD(lParam)) - int(gDrag.anchorX);
+  s.Y = gShell.shown.y + int(HIWORD(lParam)) - int(gDrag.anchorY);
+  gShell.shown = ShownPosition{s.X, s.Y};
   SetWindowPos(window, HWND_TOP, s.X, s.Y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   return 0;
 }
@@ -119,19 +122,17 @@ void OnChar(WPARAM ch) {
 void OnDropFiles(HDROP drop) {
   // When many files are dropped, only the first is used. A path too long for the
   // block is passed over rather than cut into the name of some other file.
-  char path[kPathBytes] = {};
-  const UINT length = LateDragQueryFileA(drop, 0, nullptr, 0);
-  const bool fits = length != 0 && length <= kMaxPathChars;
-  if (fits) LateDragQueryFileA(drop, 0, path, kPathBytes);
+  static wchar_t wide[kWidePathUnits];
+  static char path[kPathBytes];
+  const UINT length = LateDragQueryFileW(drop, 0, nullptr, 0);
+  bool fits = length != 0 && length < kWidePathUnits;
+  if (fits) fits = LateDragQueryFileW(drop, 0, wide, kWidePathUnits) == length;
   LateDragFinish(drop);
+  fits = fits && NarrowText(wide, path, kPathBytes);
   OpenScreenPath(path, fits);
 }
 
 void OnTimer(HWND window, WPARAM id) {
-  if (id == kPageCountTimer) {
-    ShowPageCount();
-    return;
-  }
   if (id != kFlashTimer || !gShell.flashDisplay) return;
   gShell.flashSwapped = !gShell.flashSwapped;
   // Every pixel is painted over: nothing to erase first.
@@ -149,6 +150,7 @@ void OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
   const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
   s.X = suggested->left;
   s.Y = suggested->top;
+  gShell.shown = ShownPosition{s.X, s.Y};
   const SIZE outer = OuterSizeForDpi(s.Width, s.Height, HIWORD(wParam));
   SetWindowPos(window, nullptr, s.X, s.Y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -159,9 +161,8 @@ void OpenContextMenu(int x, int y) {
   // A menu opened for a window that is not in the foreground does not close when
   // the user clicks elsewhere.
   SetForegroundWindow(gShell.window);
-  const ViewerSettings& s = gViewer.settings;
-  TrackPopupMenuEx(GetSubMenu(gShell.menu, 0), TPM_RIGHTBUTTON, s.X + x, s.Y + y, gShell.window,
-                   nullptr);
+  TrackPopupMenuEx(GetSubMenu(gShell.menu, 0), TPM_RIGHTBUTTON, gShell.shown.x + x,
+                   gShell.shown.y + y, gShell.window, nullptr);
 }
 
 LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -220,6 +221,10 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DPICHANGED:
       OnDpiChanged(window, wParam, lParam);
       return 0;
+    case kJobDoneMessage:
+      FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(lParam));
+      AnswerWaitingSteps();
+      return 0;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -11,13 +11,17 @@
 ShownPage gPage;
 
 void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count, const char* memberName) {
-  std::memset(&gPage, 0, sizeof gPage);
   gPage.number = number;
   gPage.count = count;
   gPage.several = MayHoldSeveralPages(screen.container);
   gPage.zip = memberName != nullptr;
   gPage.member = screen.member;
-  if (memberName) std::strncpy(gPage.memberName, memberName, sizeof gPage.memberName - 1);
+  // Bounded: the block is as long as the longest path.
+  size_t chars = memberName ? std::strlen(memberName) : 0;
+  if (chars >= sizeof gPage.memberName) chars = sizeof gPage.memberName - 1;
+  if (chars) std::memcpy(gPage.memberName, memberName, chars);
+  gPage.memberName[chars] = 0;
+  gPage.fileTitleChars = 0;
 }
 
 void ShowOtherPage(uint32_t number, uint32_t count) {
@@ -35,56 +39,38 @@ bool PageCountWanted() {
 
 namespace {
 
-// Writes n in decimal at out; returns the characters written.
-size_t WriteNumber(uint32_t n, char* out) {
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
 bool Numbered() {
   return gPage.several && (gPage.count > 1 || gPage.number > 0);
-}
-
-// Appends text to title as far as it fits.
-void AppendText(char* title, size_t bytes, const char* text, size_t chars) {
-  const size_t used = std::strlen(title);
-  if (used + 1 >= bytes) return;
-  if (chars > bytes - 1 - used) chars = bytes - 1 - used;
-  std::memcpy(title + used, text, chars);
-  title[used + chars] = 0;
 }
 
 }  // namespace
 
 void AppendPageTitle(char* title, size_t bytes) {
-  gPage.fileTitleChars = std::strlen(title);
-  if (gPage.zip) {
-    AppendText(title, bytes, ": ", 2);
-    AppendText(title, bytes, gPage.memberName, std::strlen(gPage.memberName));
-  }
-  if (!Numbered()) return;
-  char part[24];
-  size_t chars = 0;
-  part[chars++] = ' ';
-  chars += WriteNumber(gPage.number + 1, part + chars);
+  size_t used = std::strlen(title);
+  gPage.fileTitleChars = used;
+  char number[24] = " ";
+  size_t digits = 1 + WriteDecimal(gPage.number + 1, number + 1);
   if (gPage.count > 0) {
-    part[chars++] = '/';
-    chars += WriteNumber(gPage.count, part + chars);
+    number[digits++] = '/';
+    WriteDecimal(gPage.count, number + digits);
   }
-  // The number is left out rather than cut.
-  if (std::strlen(title) + chars + 1 <= bytes) AppendText(title, bytes, part, chars);
+  const char* const parts[] = {gPage.zip ? ": " : "", gPage.zip ? gPage.memberName : "",
+                               Numbered() ? number : ""};
+  // What does not fit the title is cut.
+  for (const char* part : parts) {
+    size_t chars = std::strlen(part);
+    if (chars > bytes - 1 - used) chars = bytes - 1 - used;
+    std::memcpy(title + used, part, chars);
+    used += chars;
+  }
+  title[used] = 0;
 }
 
 void SuggestShownPageName(const char* title, char* out) {
-  char name[kPathBytes] = {};
-  const char* source = gPage.zip ? PathLastComponent(gPage.memberName) : title;
-  const size_t chars = gPage.zip ? std::strlen(source) : gPage.fileTitleChars;
-  std::memcpy(name, source, chars < kMaxPathChars ? chars : kMaxPathChars);
-  SuggestPageSaveName(name, Numbered() ? gPage.number + 1 : 0, out);
+  const uint32_t number = Numbered() ? gPage.number + 1 : 0;
+  if (gPage.zip) {
+    SuggestPageSaveName(PathLastComponent(gPage.memberName), number, out);
+  } else {
+    SuggestPageSaveName(title, number, out, gPage.fileTitleChars);
+  }
 }

@@ -20,6 +20,9 @@ enum class PagingStep { kNext, kPrev, kFirst, kLast, kNextFile, kPrevFile };
 // name; on false (none left) the viewer state is untouched.
 bool ReadPagedScreen(PagingStep step, const char* currentName, char* name);
 
+// Walks the file on show to its end for its count of pages.
+void CountShownPages();
+
 // The settings record and the Flash choice; the record is stored with the
 // standard screen's size for its zoom, whatever picture was on show.
 void LoadSettings();

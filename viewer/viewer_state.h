@@ -16,7 +16,7 @@ enum class LoadState : uint8_t { kNone = 0, kPrompted = 1, kLoaded = 0xFF };
 constexpr char kTitlePrefix[] = " Mirn - ";
 constexpr size_t kTitlePrefixChars = sizeof kTitlePrefix - 1;
 constexpr char kEmptyTitle[] = " Mirn - (none)";
-constexpr size_t kTitleBytes = 264;
+constexpr size_t kTitleBytes = kTitlePrefixChars + kPathBytes;
 
 // The largest picture the viewer shows at zoom 1: 255 character cells each
 // way, at 8 bits a pixel with a full colour table.

@@ -37,12 +37,13 @@ inline HWND FileNameBox(HWND dialog) {
 
 // The text of a control of another process. GetWindowText does not ask a window
 // of another process for its text, and an edit control keeps its text itself.
+// In UTF-8, as the tests name files.
 inline std::string TextOf(HWND control) {
-  char text[MAX_PATH] = {};
+  wchar_t text[1024] = {};
   DWORD_PTR copied = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 2000, &copied);
-  return text;
+  SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      2000, &copied);
+  return wintest::Utf8(text);
 }
 
 // Every control of the dialog, for a failure message.
@@ -57,7 +58,8 @@ inline testing::AssertionResult TypeFileName(HWND dialog, const std::string& nam
   HWND box = FileNameBox(dialog);
   if (!box)
     return testing::AssertionFailure() << "no file name box among " << DescribeControls(dialog);
-  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  const std::wstring wide = wintest::Wide(name);
+  SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   if (TextOf(box) != name)
     return testing::AssertionFailure() << "the file name box holds \"" << TextOf(box) << "\"";
   return testing::AssertionSuccess();

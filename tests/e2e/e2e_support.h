@@ -46,15 +46,16 @@ inline std::string SamplePath(const char* name) {
 
 // What the program shows as the title of a file: GetFileTitleA decides, as it does
 // in the program; comdlg32 is loaded here because the test program does not link it.
+// Paths and titles are UTF-8 here, as in the program.
 inline std::string FileTitleOf(const std::string& path) {
-  using GetFileTitleFn = short(WINAPI*)(LPCSTR, LPSTR, WORD);
+  using GetFileTitleFn = short(WINAPI*)(LPCWSTR, LPWSTR, WORD);
   static HMODULE dialogs = LoadLibraryA("comdlg32.dll");
   static auto getFileTitle = dialogs ? reinterpret_cast<GetFileTitleFn>(reinterpret_cast<void*>(
-                                           GetProcAddress(dialogs, "GetFileTitleA")))
+                                           GetProcAddress(dialogs, "GetFileTitleW")))
                                      : nullptr;
-  char title[MAX_PATH] = {};
-  if (!getFileTitle || getFileTitle(path.c_str(), title, sizeof title) != 0) return "?";
-  return title;
+  wchar_t title[MAX_PATH] = {};
+  if (!getFileTitle || getFileTitle(wintest::Wide(path).c_str(), title, MAX_PATH) != 0) return "?";
+  return wintest::Utf8(title);
 }
 
 inline std::string TitleFor(const std::string& path) {
@@ -166,9 +167,9 @@ inline HWND FindProcessWindow(DWORD process, const char* className, HWND except 
 }
 
 inline std::string TitleOf(HWND window) {
-  char text[300] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return wintest::Utf8(text);
 }
 
 inline RECT WindowRectOf(HWND window) {
@@ -212,10 +213,14 @@ class Viewer {
     program_ = ProgramPath();
     std::string line = "\"" + program_ + "\"";
     if (!argument.empty()) line += quoted ? " \"" + argument + "\"" : " " + argument;
-    STARTUPINFOA startup{};
+    // The command line in UTF-16, as Explorer starts a program.
+    std::wstring wideLine = wintest::Wide(line);
+    const std::wstring wideFolder = wintest::Wide(folder);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(program_.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process_)) {
+    if (!CreateProcessW(wintest::Wide(program_).c_str(), &wideLine[0], nullptr, nullptr, FALSE, 0,
+                        nullptr, folder.empty() ? nullptr : wideFolder.c_str(), &startup,
+                        &process_)) {
       process_ = PROCESS_INFORMATION{};
       return;
     }

@@ -26,6 +26,9 @@ std::string Extract(const std::string& line) {
 TEST(CommandLine, ArgumentAfterTheProgramName) {
   const std::string deep = "C:\\" + std::string(300, 'd') + "\\mirn.exe";
   const std::string path255 = "C:\\" + std::string(252, 'p');
+  // The longest path the block holds, and one byte more.
+  const std::string longest = "C:\\" + std::string(kMaxPathChars - 3, 'q');
+  const std::string cyrillic = "D:\\Папка [1] (x)\\Экран заставки.scr";
   const Case cases[] = {
       {"quoted name, quoted argument", "\"C:\\Prog\\mirn.exe\" \"D:\\Screens\\A.scr\"",
        "D:\\Screens\\A.scr"},
@@ -51,9 +54,15 @@ TEST(CommandLine, ArgumentAfterTheProgramName) {
       {"deep unquoted program path", deep + " D:\\A.scr", "D:\\A.scr"},
       {"argument of 255 characters is whole", "mirn " + path255, path255},
       {"quoted argument of 255 characters", "mirn \"" + path255 + "\"", path255},
-      {"argument of 256 characters is unusable", "mirn " + path255 + "X", ""},
-      {"quoted argument of 256 characters is unusable", "mirn \"" + path255 + "X\"", ""},
-      {"very long argument is unusable, not cut", "mirn " + std::string(5000, 'a'), ""},
+      {"argument past 260 characters is whole", "mirn " + path255 + "\\" + path255,
+       path255 + "\\" + path255},
+      {"UTF-8 argument, quoted", "\"C:\\Прога\\mirn.exe\" \"" + cyrillic + "\"", cyrillic},
+      {"UTF-8 argument, unquoted", "mirn " + cyrillic, cyrillic},
+      {"argument as long as the block holds", "mirn " + longest, longest},
+      {"quoted argument as long as the block holds", "mirn \"" + longest + "\"", longest},
+      {"argument one byte past the block is unusable", "mirn " + longest + "X", ""},
+      {"quoted argument one byte past the block is unusable", "mirn \"" + longest + "X\"", ""},
+      {"very long argument is unusable, not cut", "mirn " + std::string(kPathBytes * 2, 'a'), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.argument, Extract(c.line)) << c.what;
 }

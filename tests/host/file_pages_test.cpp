@@ -215,7 +215,8 @@ TEST(FilePages, AnAcceptorPassesOverThePagesItRefuses) {
 }
 
 TEST(SaveName, APageOfSeveralIsNumberedAsTheConverterNumbersIt) {
-  const std::string base248(248, 'g');
+  // The longest base that leaves the path block room for "-1.bmp".
+  const std::string longest(kMaxPathChars - 6, 'g');
   struct Case {
     std::string title;
     uint32_t number;
@@ -227,9 +228,9 @@ TEST(SaveName, APageOfSeveralIsNumberedAsTheConverterNumbersIt) {
       {"my.game.tap", 12, "my-12.bmp"},
       {"noextension", 3, "noextension-3.bmp"},
       {"03 Moon.scr", 0, "03 Moon.bmp"},
-      {base248 + ".trd", 1, base248 + "-1.bmp"},  // 255 characters: fits
+      {longest + ".trd", 1, longest + "-1.bmp"},  // just fits the block
       // Too long: the base gives way, the number stays.
-      {base248 + "xyz.trd", 123, std::string(247, 'g') + "-123.bmp"},
+      {longest + "xyz.trd", 123, std::string(kMaxPathChars - 8, 'g') + "-123.bmp"},
       {"", 4, "-4.bmp"},
   };
   for (const Case& c : cases) {

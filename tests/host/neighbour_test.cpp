@@ -58,7 +58,9 @@ const char* DirectionName(int direction) {
 
 TEST(Neighbour, ChoosesTheNearestScreenInEitherDirection) {
   const std::vector<Entry> three = {{"C.scr", 6912}, {"A.SCR", 6912}, {"b.scr", 6912}};
-  const std::string m256(256, 'm'), n255(255, 'n'), m255(255, 'm'), n256(256, 'n');
+  // Names that just fit a path block, and one byte too long for it.
+  const std::string mLong(kMaxPathChars + 1, 'm'), nFits(kMaxPathChars, 'n'),
+      mFits(kMaxPathChars, 'm'), nLong(kMaxPathChars + 1, 'n');
   struct Case {
     const char* what;
     std::vector<Entry> listing;
@@ -129,8 +131,18 @@ TEST(Neighbour, ChoosesTheNearestScreenInEitherDirection) {
        kPrev,
        {},
        ""},
-      {"a name too long for a path block", {{m256, 6912}, {n255, 6912}}, "a.scr", kNext, {}, n255},
-      {"a name too long for a path block", {{m255, 6912}, {n256, 6912}}, "z.scr", kPrev, {}, m255},
+      {"a name too long for a path block",
+       {{mLong, 6912}, {nFits, 6912}},
+       "a.scr",
+       kNext,
+       {},
+       nFits},
+      {"a name too long for a path block",
+       {{mFits, 6912}, {nLong, 6912}},
+       "z.scr",
+       kPrev,
+       {},
+       mFits},
       {"a refused nearest gives the next nearest", three, "a.scr", kNext, {"b.scr"}, "C.scr"},
       {"a refused nearest gives the next nearest", three, "C.scr", kPrev, {"b.scr"}, "A.SCR"},
       {"every candidate refused", three, "a.scr", kNext, {"b.scr", "C.scr"}, ""},
@@ -276,7 +288,7 @@ std::string PlainChoice(int direction, const std::string& current,
                         const std::vector<Entry>& listing, const std::set<std::string>& refused) {
   const std::string* best = nullptr;
   for (const Entry& e : listing) {
-    if (e.name.empty() || e.name[0] == '.' || e.name.size() > 255) continue;
+    if (e.name.empty() || e.name[0] == '.' || e.name.size() > kMaxPathChars) continue;
     if (e.size != 6912 && e.size != 6929) continue;
     const int c = Sign(CompareNoCase(current.c_str(), e.name.c_str()));
     if (c == 0 || c + direction != 0) continue;
@@ -295,7 +307,7 @@ TEST(Neighbour, RandomListingsAgreeWithThePlainRule) {
     const int length = 1 + int(rng() % 4);
     for (int i = 0; i < length; ++i) name += kAlphabet[rng() % (sizeof kAlphabet - 1)];
     // Now and then a name at either side of the path block's limit.
-    if (rng() % 25 == 0) name.append(255 + rng() % 2 - name.size(), 'b');
+    if (rng() % 25 == 0) name.append(kMaxPathChars + rng() % 2 - name.size(), 'b');
     return name;
   };
   auto otherCase = [&](std::string name) {
@@ -337,7 +349,7 @@ std::string PlainEnd(int end, const std::vector<Entry>& listing,
                      const std::set<std::string>& refused) {
   const std::string* best = nullptr;
   for (const Entry& e : listing) {
-    if (e.name.empty() || e.name[0] == '.' || e.name.size() > 255) continue;
+    if (e.name.empty() || e.name[0] == '.' || e.name.size() > kMaxPathChars) continue;
     if (e.size != 6912 && e.size != 6929 && !(e.attributes & kReparsePointAttribute)) continue;
     if (refused.count(e.name)) continue;
     if (!best || Sign(CompareNoCase(e.name.c_str(), best->c_str())) == end) best = &e.name;
@@ -384,7 +396,7 @@ RandomListing MakeRandomListing(std::mt19937& rng) {
     std::string name;
     const int length = 1 + int(rng() % 4);
     for (int i = 0; i < length; ++i) name += kAlphabet[rng() % (sizeof kAlphabet - 1)];
-    if (rng() % 25 == 0) name.append(255 + rng() % 2 - name.size(), 'b');
+    if (rng() % 25 == 0) name.append(kMaxPathChars + rng() % 2 - name.size(), 'b');
     return name;
   };
   RandomListing r;
@@ -511,6 +523,37 @@ TEST(Neighbour, FolderWriteTimeKeepsAListingOnlyWhileItStaysAndProvesSomething) 
   }
   // The clock itself at the very start of file time: nothing is old yet.
   EXPECT_FALSE(WriteTimeKeepsListing(0, 0, 0, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Neighbour, AKeptListingHoldsOnlyWhileNothingSaysTheFolderChanged) {
+  struct Case {
+    const char* what;
+    KeptListingFacts facts;
+    bool holds;
+  } cases[] = {
+      {"kept, same folder, silent watch, settled time", {true, true, true, false, true}, true},
+      {"listed ahead for the presses that waited", {true, true, true, true, false}, true},
+      {"fresh and settled", {true, true, true, true, true}, true},
+      {"a time that proves nothing, judged before", {true, true, true, false, false}, false},
+      {"the watch fired", {true, true, false, false, true}, false},
+      {"the watch fired on a fresh listing", {true, true, false, true, true}, false},
+      {"another folder", {true, false, true, false, true}, false},
+      {"another folder, fresh", {true, false, true, true, true}, false},
+      {"nothing kept (a listing that failed or ran short)", {false, true, true, true, true}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.holds, KeptListingHolds(c.facts)) << c.what;
+  // Every one of the facts can drop a listing alone.
+  for (int dropped = 0; dropped < 4; ++dropped) {
+    KeptListingFacts f = {true, true, true, true, true};
+    bool* fields[] = {&f.kept, &f.sameFolder, &f.watchSilent, &f.fresh};
+    *fields[dropped] = false;
+    if (dropped == 3) f.timeKeeps = false;
+    EXPECT_FALSE(KeptListingHolds(f)) << dropped;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(SaveName, TitleUpToItsFirstDotAfterTheFirstCharacterThenBmp) {
-  const std::string base251(251, 'g');
+  // The longest base that leaves the path block room for ".bmp".
+  const std::string base(kMaxPathChars - 4, 'g');
   struct Case {
     std::string title, suggestion;
   } cases[] = {
@@ -22,9 +23,12 @@ TEST(SaveName, TitleUpToItsFirstDotAfterTheFirstCharacterThenBmp) {
       {"..scr", "..bmp"},
       {"a.", "a.bmp"},
       {"", ".bmp"},
-      {base251, base251 + ".bmp"},        // just fits: 255 characters
-      {base251 + "x", base251 + ".bmp"},  // one too many: shortened
-      {std::string(400, 'z') + ".scr", std::string(251, 'z') + ".bmp"},
+      {"Экран заставки.scr", "Экран заставки.bmp"},  // UTF-8, as titles are held
+      {"Игра.v2.scr", "Игра.bmp"},
+      {"Папка [1] (x) & b.scr", "Папка [1] (x) & b.bmp"},
+      {base, base + ".bmp"},        // just fits the block
+      {base + "x", base + ".bmp"},  // one too many: shortened
+      {std::string(kPathBytes + 10, 'z') + ".scr", std::string(base.size(), 'z') + ".bmp"},
   };
   for (const Case& c : cases) {
     char out[kPathBytes];

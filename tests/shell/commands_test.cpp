@@ -310,7 +310,7 @@ TEST_F(ViewerTest, SaveSuggestsTheArchiveNameCutAtItsFirstDot) {
 // What the viewer asked of the file dialogs, each answered with a cancel.
 struct DialogRequest {
   bool save;
-  OPENFILENAMEA record;
+  OPENFILENAMEW record;
   std::string filter;  // up to and with its double terminator
   std::string file;
   std::string defaultExtension;
@@ -318,23 +318,26 @@ struct DialogRequest {
 
 std::vector<DialogRequest> gDialogRequests;
 
-std::string FilterText(const char* filter) {
+// The filter's units as bytes: a unit past 0x7F would show as '?'.
+std::string FilterText(const wchar_t* filter) {
   if (!filter) return "<none>";
-  const char* end = filter;
+  const wchar_t* end = filter;
   while (end[0] || end[1]) ++end;
-  return std::string(filter, size_t(end + 2 - filter));
+  std::string text;
+  for (const wchar_t* p = filter; p != end + 2; ++p) text += *p < 0x80 ? char(*p) : '?';
+  return text;
 }
 
-BOOL RecordDialog(bool save, OPENFILENAMEA* dialog) {
+BOOL RecordDialog(bool save, OPENFILENAMEW* dialog) {
   gDialogRequests.push_back({save, *dialog, FilterText(dialog->lpstrFilter),
-                             dialog->lpstrFile ? dialog->lpstrFile : "<none>",
-                             dialog->lpstrDefExt ? dialog->lpstrDefExt : "<none>"});
+                             dialog->lpstrFile ? wintest::Utf8(dialog->lpstrFile) : "<none>",
+                             dialog->lpstrDefExt ? wintest::Utf8(dialog->lpstrDefExt) : "<none>"});
   return FALSE;
 }
-BOOL WINAPI RecordOpenDialog(OPENFILENAMEA* dialog) {
+BOOL WINAPI RecordOpenDialog(OPENFILENAMEW* dialog) {
   return RecordDialog(false, dialog);
 }
-BOOL WINAPI RecordSaveDialog(OPENFILENAMEA* dialog) {
+BOOL WINAPI RecordSaveDialog(OPENFILENAMEW* dialog) {
   return RecordDialog(true, dialog);
 }
 
@@ -362,7 +365,8 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
       "*.hlr;*.hrg;*.mg8;*.mg4;*.mg2;*.mg1;*.stl;*.chr$;*.ch$;*.sxg;*.nxi;*.sl2\0"
       "Tapes, disks and snapshots "
       "(*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz)\0"
-      "*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz\0All Files\0*.*\0";
+      "*.tap;*.tzx;*.pzx;*.trd;*.scl;*.dsk;*.sna;*.z80;*.szx;*.sp;*.rzx;*.zip;*.gz\0All "
+      "Files\0*.*\0";
   constexpr char kSaveFilter[] = "Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
   ASSERT_EQ(4u, gDialogRequests.size());
   for (size_t i = 0; i < gDialogRequests.size(); ++i) {
@@ -370,7 +374,7 @@ TEST_F(ViewerTest, DialogRecordsHoldTheirOwnFiltersFlagsAndExtensionWhicheverCam
     SCOPED_TRACE(std::to_string(i) + (r.save ? ": Save" : ": Open"));
     EXPECT_EQ(i % 2 == 1, r.save);
     EXPECT_EQ(gShell.window, r.record.hwndOwner);
-    EXPECT_EQ(256u, r.record.nMaxFile);
+    EXPECT_EQ(32768u, r.record.nMaxFile) << "the longest path the system takes";
     EXPECT_EQ(1u, r.record.nFilterIndex) << "each starts on its first type";
     if (r.save) {
       EXPECT_EQ(std::string(kSaveFilter, sizeof kSaveFilter), r.filter);
@@ -398,12 +402,12 @@ struct Launch {
 
 std::vector<Launch> gLaunches;
 
-std::string TextOrNone(const char* text) {
-  return text ? text : "<none>";
+std::string TextOrNone(const wchar_t* text) {
+  return text ? wintest::Utf8(text) : "<none>";
 }
 
-HINSTANCE WINAPI RecordLaunch(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                              LPCSTR folder, INT show) {
+HINSTANCE WINAPI RecordLaunch(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                              LPCWSTR folder, INT show) {
   gLaunches.push_back({window, TextOrNone(verb), TextOrNone(file), TextOrNone(parameters),
                        TextOrNone(folder), show});
   return reinterpret_cast<HINSTANCE>(intptr_t(33));  // above 32: launched

@@ -112,10 +112,13 @@ TEST_F(ViewerTest, AwkwardPathsFromTheCommandLineAndDrops) {
     bool loads;
   } cases[] = {
       {dir / "with spaces in it.scr", true},
-      {dir / "\xE9\x63ran d\xE9j\xE0 vu.scr", true},  // accented letters of the ANSI code page
+      {dir / "écran déjà vu.scr", true},   // accented letters of the ANSI code page
+      {dir / "Экран заставки.scr", true},  // letters outside it
+      {dir / "Игра [1] (x) & b.c.scr", true},
       {dir / ".begins with a dot.scr", true},
       {PathOfLength(dir, 255), true},
-      {PathOfLength(dir, 256), false},  // cannot fit the path block: never cut
+      {PathOfLength(dir, 256), true},  // past the 255 bytes of old
+      {PathOfLength(dir, 290), true},  // past MAX_PATH
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(wintest::WriteBytes(c.path, screen)) << c.path;

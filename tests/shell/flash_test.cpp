@@ -36,12 +36,16 @@ Ticks PumpTicks(DWORD milliseconds, int enough) {
 
 // Where no tick may come, the loop runs for a fixed time; callers give it more
 // than two flash periods.
-Ticks PumpFor(DWORD milliseconds) { return PumpTicks(milliseconds, 0); }
+Ticks PumpFor(DWORD milliseconds) {
+  return PumpTicks(milliseconds, 0);
+}
 
 // A tick must come: it is waited for, with a cap of seconds for a slow machine,
 // rather than expected within a short window.
 constexpr DWORD kTickCap = 10000;
-Ticks PumpUntilTicks(int enough) { return PumpTicks(kTickCap, enough); }
+Ticks PumpUntilTicks(int enough) {
+  return PumpTicks(kTickCap, enough);
+}
 
 std::string ScreenFile(const wintest::TempFolder& dir, const char* name,
                        std::vector<uint8_t> screen) {

@@ -26,14 +26,12 @@ using vref::Form;
 std::string gDialogAnswer;
 int gDialogsAsked;
 
-BOOL WINAPI AnswerDialog(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerDialog(OPENFILENAMEW* dialog) {
   ++gDialogsAsked;
-  if (gDialogAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
-  std::memcpy(dialog->lpstrFile, gDialogAnswer.c_str(), gDialogAnswer.size() + 1);
-  return TRUE;
+  return shelltest::AnswerDialog(dialog, gDialogAnswer);
 }
 
-BOOL WINAPI AnswerSaveAsBmp(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerSaveAsBmp(OPENFILENAMEW* dialog) {
   dialog->nFilterIndex = kSaveAsBmp;
   return AnswerDialog(dialog);
 }
@@ -78,13 +76,13 @@ DiskFileFixture DiskFile(const char* name, uint8_t type, const Bytes& data) {
 }
 
 Bytes TrdWithScreen(uint8_t seed) {
-  return MakeTrd({DiskFile("boot", 'B', MakeFileBytes(700, seed)),
-                  DiskFile("title", 'C', MakeScreen(seed))});
+  return MakeTrd(
+      {DiskFile("boot", 'B', MakeFileBytes(700, seed)), DiskFile("title", 'C', MakeScreen(seed))});
 }
 
 Bytes SclWithScreen(uint8_t seed) {
-  return MakeScl({DiskFile("boot", 'B', MakeFileBytes(500, seed)),
-                  DiskFile("title", 'C', MakeScreen(seed))});
+  return MakeScl(
+      {DiskFile("boot", 'B', MakeFileBytes(500, seed)), DiskFile("title", 'C', MakeScreen(seed))});
 }
 
 // A 48K version 3 snapshot whose first page claims more bytes than follow.
@@ -115,8 +113,8 @@ std::vector<NamedFile> ContainersWithoutAScreen() {
   const Bytes scl = SclWithScreen(92);
   return {
       {"Exolon (1987)(Hewson)[a].tap",
-       Cut(MakeTap(Blocks(MakeLoader("Exolon"), {MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
-                                                 MakeScreenBlock(93)})),
+       Cut(MakeTap(Blocks(MakeLoader("Exolon"),
+                          {MakeTapeHeader(kTapeCode, "screen", 6912, 16384), MakeScreenBlock(93)})),
            2 + 19 + 2 + 42 + 2 + 19 + 2 + 3000)},
       {"Nebulus (1987)(Hewson).tzx",
        Cut(TzxWithScreen(94), TzxWithScreen(94).size() - 2000 - 2 - 6914 + 100)},
@@ -479,8 +477,8 @@ TEST_F(FormsContainersTest, EveryFormShowsPixelExactInEachPaletteAtZoomOneAndTwo
     EXPECT_EQ(h, read.height) << what;
     const bool manyColours = f.form == Form::kUlaPlus || f.form == Form::kGiga;
     EXPECT_EQ(manyColours ? 8 : 4, read.bits) << what;
-    EXPECT_EQ(0, vref::CountWrongShown(read.pixels, read.width, read.height, f.form, f.body,
-                                       expected))
+    EXPECT_EQ(0,
+              vref::CountWrongShown(read.pixels, read.width, read.height, f.form, f.body, expected))
         << what << " saved";
     if (f.form == Form::kStandard) {
       EXPECT_EQ(StandardImage(f.body, 2), saved) << "a wrapped standard screen saves as one";
@@ -513,10 +511,11 @@ TEST_F(FormsContainersTest, PagingAFolderOfEveryFormPassesNonScreensByAndTellsTw
   const Bytes twelve = RandomBytes(12288, 120);
   shown.push_back({Form::kMlt, "Jack the Nipper (1986)(Gremlin).MLT", twelve, twelve});
   shown.push_back({Form::kHiColour, "Kokotoni Wilf (1984)(Elite).mlc", twelve, twelve});
-  shown.push_back({Form::kStandard, "Lunar Jetman (1983)(Ultimate).tap",
-                   MakeScreen(121), TapeWithScreen("Jetman", 121)});
+  shown.push_back({Form::kStandard, "Lunar Jetman (1983)(Ultimate).tap", MakeScreen(121),
+                   TapeWithScreen("Jetman", 121)});
   const Bytes hobetaHiRes = ref::RandomBody(ref::Kind::kHiRes, 122);
-  shown.push_back({Form::kHiRes, "Mikie (1985)(Imagine).$c", hobetaHiRes, ref::Hobeta(hobetaHiRes)});
+  shown.push_back(
+      {Form::kHiRes, "Mikie (1985)(Imagine).$c", hobetaHiRes, ref::Hobeta(hobetaHiRes)});
   shown.push_back({Form::kHiColour, "Ninja Hamster (1987)(CRL).scr", twelve, twelve});
   for (const FormFile& f : shown) ASSERT_TRUE(wintest::WriteBytes(dir / f.name, f.file));
   for (const NamedFile& f : ContainersWithoutAScreen())
@@ -578,7 +577,8 @@ TEST_F(FormsContainersTest, UlaPlusKeepsThePaletteMarksAndTheStoredChoiceForTheN
     for (int p = 1; p <= 3; ++p)
       EXPECT_EQ(p == s.marked, Marked(IDM_PALETTE_1 + p - 1)) << "palette " << p << " marked";
     EXPECT_EQ(s.marked, gViewer.settings.Palette);
-    EXPECT_EQ(0, vref::CountWrongShown(Display(Form::kUlaPlus), 256, 192, Form::kUlaPlus, ulaPlus, 1))
+    EXPECT_EQ(0,
+              vref::CountWrongShown(Display(Form::kUlaPlus), 256, 192, Form::kUlaPlus, ulaPlus, 1))
         << "ULAplus keeps its own colours under palette " << s.marked;
   }
   Key(VK_SPACE);

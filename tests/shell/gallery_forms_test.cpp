@@ -21,11 +21,9 @@ using ref::Gallery;
 
 std::string gAnswer;
 
-BOOL WINAPI AnswerSaveAsBmp(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerSaveAsBmp(OPENFILENAMEW* dialog) {
   dialog->nFilterIndex = kSaveAsBmp;
-  if (gAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
-  std::memcpy(dialog->lpstrFile, gAnswer.c_str(), gAnswer.size() + 1);
-  return TRUE;
+  return shelltest::AnswerDialog(dialog, gAnswer);
 }
 
 Bytes RandomBytes(size_t count, uint32_t seed) {

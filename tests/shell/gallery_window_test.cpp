@@ -21,13 +21,11 @@ using galleryb::Bytes;
 
 std::string gAnswer;
 
-BOOL WINAPI Answer(OPENFILENAMEA* dialog) {
-  if (gAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
-  std::memcpy(dialog->lpstrFile, gAnswer.c_str(), gAnswer.size() + 1);
-  return TRUE;
+BOOL WINAPI Answer(OPENFILENAMEW* dialog) {
+  return shelltest::AnswerDialog(dialog, gAnswer);
 }
 
-BOOL WINAPI AnswerAsBmp(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerAsBmp(OPENFILENAMEW* dialog) {
   dialog->nFilterIndex = kSaveAsBmp;
   return Answer(dialog);
 }

@@ -113,7 +113,7 @@ TEST_F(ViewerTest, AltShortcutsRunTheirCommandAndGoNoFurther) {
 
 // Counts the dialogs the viewer asks for, and answers each with a cancel.
 int gDialogsAsked;
-BOOL WINAPI CancelDialog(OPENFILENAMEA*) {
+BOOL WINAPI CancelDialog(OPENFILENAMEW*) {
   ++gDialogsAsked;
   return FALSE;
 }

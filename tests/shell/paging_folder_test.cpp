@@ -20,15 +20,14 @@ using shelltest::ViewerTest;
 std::string gAnswer;
 std::string gBrowsedFolder;
 
-BOOL WINAPI Answer(OPENFILENAMEA* dialog) {
+BOOL WINAPI Answer(OPENFILENAMEW* dialog) {
   if (!gBrowsedFolder.empty()) SetCurrentDirectoryA(gBrowsedFolder.c_str());
   // No answer: the user cancelled.
-  if (gAnswer.empty() || gAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
-  std::memcpy(dialog->lpstrFile, gAnswer.c_str(), gAnswer.size() + 1);
-  return TRUE;
+  if (gAnswer.empty()) return FALSE;
+  return shelltest::AnswerDialog(dialog, gAnswer);
 }
 
-BOOL WINAPI AnswerBmp(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerBmp(OPENFILENAMEW* dialog) {
   dialog->nFilterIndex = kSaveAsBmp;
   return Answer(dialog);
 }
@@ -74,9 +73,9 @@ class PagingFolderTest : public ViewerTest {
     b_ = put(pictures_, "Batty (1987)(Hit-Pak).scr");
     d_ = put(pictures_, "Dizzy (1987)(Codemasters).scr");
     c_ = MakeScreen(77);
-    wintest::WriteBytes(pictures_ / "Cobra (1986)(Ocean).tap",
-                        MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
-                                 MakeScreenBlock(77)}));
+    wintest::WriteBytes(
+        pictures_ / "Cobra (1986)(Ocean).tap",
+        MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384), MakeScreenBlock(77)}));
     for (const wintest::TempFolder* folder : {&elsewhere_, &saves_}) {
       put(*folder, "Atic Atac II.scr");
       put(*folder, "Bc (1985)(Elsewhere).scr");
@@ -131,8 +130,8 @@ class PagingFolderTest : public ViewerTest {
     for (const auto& s : steps) {
       Key(s.key);
       EXPECT_TRUE(Shows(s.name, *s.screen))
-          << how << ": " << (s.key == VK_SPACE ? "Space" : "Backspace") << " should show "
-          << s.name << ", shows " << WindowTitle();
+          << how << ": " << (s.key == VK_SPACE ? "Space" : "Backspace") << " should show " << s.name
+          << ", shows " << WindowTitle();
     }
     EXPECT_TRUE(SameFolder(pictures_.path(), CurrentFolder())) << how << ": " << CurrentFolder();
   }

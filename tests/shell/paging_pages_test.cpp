@@ -64,8 +64,8 @@ void PressKeys(std::initializer_list<WORD> keys) {
 
 std::string gSuggested;
 
-BOOL WINAPI NoteSuggestion(OPENFILENAMEA* dialog) {
-  gSuggested = dialog->lpstrFile ? dialog->lpstrFile : "";
+BOOL WINAPI NoteSuggestion(OPENFILENAMEW* dialog) {
+  gSuggested = shelltest::DialogFile(dialog);
   return FALSE;
 }
 
@@ -150,9 +150,7 @@ TEST_F(PagingPagesTest, NextAndPrevPageThroughEachFileAndAcrossIntoItsNeighbours
 TEST_F(PagingPagesTest, HomeEndAndCtrlKeysGoToTheFirstPageOfAFileOrTheFolderEnds) {
   wintest::CurrentDirectory here(folder_.path());
   Start(folder_ / kDisk);
-  ASSERT_TRUE(Shows(kDisk, 31)) << "counted only once shown: " << WindowTitle();
-  PumpFor(100);
-  EXPECT_TRUE(Shows(kDisk + " 1/3", 31)) << WindowTitle();
+  ASSERT_TRUE(Shows(kDisk + " 1/3", 31)) << WindowTitle();
   Walk({
       {{VK_CONTROL, VK_RIGHT}, kTzx + " 1/2", 51},
       {{VK_SPACE}, kTzx + " 2/2", 52},
@@ -231,18 +229,26 @@ TEST_F(PagingPagesTest, SaveSuggestsEachPagesOwnName) {
   SetFileDialogsForTests(nullptr, nullptr);
 }
 
-TEST_F(PagingPagesTest, APageOpenedAtOnceIsNumberedBeforeItsFileIsCounted) {
-  // Save right after a press, before the count: the page's number is known.
+TEST_F(PagingPagesTest, APressCountsTheFilesPagesOnceThePageIsShownAndReadsOnlyThen) {
   SetFileDialogsForTests(nullptr, NoteSuggestion);
   wintest::CurrentDirectory here(folder_.path());
-  Start(folder_ / kDisk);
+  Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
+  // The press reads the disk for its first page and walks it once for the count.
+  std::vector<std::string> reads;
+  static std::vector<std::string>* gReads;
+  gReads = &reads;
+  SetScreenReadHookForTests([](const char* path, bool) { gReads->push_back(path); });
   Command(IDM_NEXT);
-  EXPECT_EQ(kTitlePrefix + kDisk + " 2", WindowTitle());
+  EXPECT_EQ(kTitlePrefix + kDisk + " 1/3", WindowTitle());
+  EXPECT_EQ((std::vector<std::string>{kDisk, kDisk}), reads);
+  reads.clear();
+  Command(IDM_NEXT);
+  EXPECT_EQ(kTitlePrefix + kDisk + " 2/3", WindowTitle());
+  EXPECT_EQ(std::vector<std::string>{kDisk}, reads) << "a counted file is not walked again";
+  SetScreenReadHookForTests(nullptr);
   gSuggested.clear();
   Command(IDM_SAVE);
   EXPECT_EQ("Game (1987)[a]-2.bmp", gSuggested);
-  PumpFor(100);
-  EXPECT_EQ(kTitlePrefix + kDisk + " 2/3", WindowTitle());
   SetFileDialogsForTests(nullptr, nullptr);
 }
 

@@ -19,14 +19,13 @@ using shelltest::ViewerTest;
 std::string gAnswer;
 std::string gSuggested;  // what the last dialog was handed as its file name
 
-BOOL WINAPI Answer(OPENFILENAMEA* dialog) {
-  gSuggested = dialog->lpstrFile ? dialog->lpstrFile : "";
-  if (gAnswer.empty() || gAnswer.size() + 1 > dialog->nMaxFile) return FALSE;
-  std::memcpy(dialog->lpstrFile, gAnswer.c_str(), gAnswer.size() + 1);
-  return TRUE;
+BOOL WINAPI Answer(OPENFILENAMEW* dialog) {
+  gSuggested = shelltest::DialogFile(dialog);
+  if (gAnswer.empty()) return FALSE;
+  return shelltest::AnswerDialog(dialog, gAnswer);
 }
 
-BOOL WINAPI AnswerBmp(OPENFILENAMEA* dialog) {
+BOOL WINAPI AnswerBmp(OPENFILENAMEW* dialog) {
   dialog->nFilterIndex = kSaveAsBmp;
   return Answer(dialog);
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -18,6 +19,7 @@
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
+#include "core/win32_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 
@@ -47,18 +49,25 @@ inline std::vector<uint8_t> StoredSettings() {
   return bytes;
 }
 
-// Runs every queued message through the viewer's loop step. Returns true once a
-// WM_QUIT came, with its wParam in *code.
-inline bool Pump(int* code = nullptr) {
+// Runs every queued message through the viewer's loop step, and, unless told
+// not to, the messages that come until the listing thread has answered the
+// viewer's listing of a folder (within 20 seconds). Returns true once a WM_QUIT
+// came, with its wParam in *code.
+inline bool Pump(int* code = nullptr, bool awaitListing = true) {
   MSG msg;
   bool quit = false;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      if (code) *code = int(msg.wParam);
-      continue;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        if (code) *code = int(msg.wParam);
+        continue;
+      }
+      DispatchViewerMessage(&msg);
     }
-    DispatchViewerMessage(&msg);
+    if (!awaitListing || !IsListingFolderAhead() || GetTickCount() - start > 20000) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLPOSTMESSAGE);
   }
   return quit;
 }
@@ -139,8 +148,10 @@ class ViewerTest : public testing::Test {
     ASSERT_TRUE(StartViewer(GetModuleHandleA(nullptr), line.c_str()));
     MenuCloser closer;
     RefreshStep();
-    // The empty start's menu opens from a message the refresh posts.
-    Pump();
+    ListFolderOnShow();  // as the program's loop does once the picture is up
+    // The empty start's menu opens from a message the refresh posts. The
+    // folder's listing goes on meanwhile, as it does in the program.
+    Pump(nullptr, false);
     emptyStartMenu = closer.opened ? closer.at : POINT{-1, -1};
   }
 
@@ -156,9 +167,9 @@ class ViewerTest : public testing::Test {
   }
 
   std::string WindowTitle() {
-    char text[300] = {};
-    GetWindowTextA(gShell.window, text, sizeof text);
-    return text;
+    wchar_t text[1024] = {};
+    GetWindowTextW(gShell.window, text, 1024);
+    return wintest::Utf8(text);
   }
 
   RECT WindowRect() {
@@ -220,19 +231,38 @@ inline std::vector<uint32_t> ScreenPixelsOfClient(HWND window, SIZE* size) {
 }
 
 // A drop of the given files as the shell makes it.
+// A drop as Explorer makes it: the names (UTF-8 here) in UTF-16.
 inline HDROP MakeDrop(const std::vector<std::string>& files) {
-  size_t bytes = sizeof(DROPFILES) + 1;
-  for (const auto& f : files) bytes += f.size() + 1;
+  std::vector<std::wstring> wide;
+  size_t bytes = sizeof(DROPFILES) + sizeof(wchar_t);
+  for (const auto& f : files) {
+    wide.push_back(wintest::Wide(f));
+    bytes += (wide.back().size() + 1) * sizeof(wchar_t);
+  }
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
   drop->pFiles = sizeof(DROPFILES);
-  char* p = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-  for (const auto& f : files) {
-    std::memcpy(p, f.c_str(), f.size() + 1);
+  drop->fWide = TRUE;
+  auto* p = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+  for (const auto& f : wide) {
+    std::memcpy(p, f.c_str(), (f.size() + 1) * sizeof(wchar_t));
     p += f.size() + 1;
   }
   GlobalUnlock(block);
   return static_cast<HDROP>(block);
+}
+
+// What a file dialog was given as its file, and its answer put in its place
+// (false when it does not fit), both in UTF-8.
+inline std::string DialogFile(const OPENFILENAMEW* dialog) {
+  return dialog->lpstrFile ? wintest::Utf8(dialog->lpstrFile) : std::string();
+}
+
+inline bool AnswerDialog(OPENFILENAMEW* dialog, const std::string& answer) {
+  const std::wstring wide = wintest::Wide(answer);
+  if (wide.size() + 1 > dialog->nMaxFile) return false;
+  std::memcpy(dialog->lpstrFile, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  return true;
 }
 
 inline std::vector<uint8_t> TestCard() {

@@ -281,11 +281,19 @@ TEST_F(ViewerTest, DropLoadsTheFirstFileOnlyAndIgnoresNonScreensAndOverlongPaths
   EXPECT_EQ(0,
             shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192), two, 1));
 
+  // A path past MAX_PATH is as good as any other.
   const std::string longPath =
       dir.path() + "\\" + std::string(260 - dir.path().size(), 'n') + ".scr";
-  // Cut to fit the block, the long path would name this screen.
-  ASSERT_TRUE(wintest::WriteBytes(longPath.substr(0, kMaxPathChars), one));
-  for (const std::string& ignored : {dir / "text.txt", longPath, dir / "missing.scr"}) {
+  ASSERT_TRUE(wintest::WriteBytes(longPath, one));
+  SendMessageA(gShell.window, WM_DROPFILES, WPARAM(shelltest::MakeDrop({longPath})), 0);
+  EXPECT_EQ(longPath, gViewer.currentPath);
+  shelltest::Pump();
+  if (gShell.refreshRequested) RefreshStep();
+  SendMessageA(gShell.window, WM_DROPFILES, WPARAM(shelltest::MakeDrop({dir / "two.scr"})), 0);
+  ASSERT_EQ(dir / "two.scr", gViewer.currentPath);
+  shelltest::Pump();
+  if (gShell.refreshRequested) RefreshStep();
+  for (const std::string& ignored : {dir / "text.txt", dir / "missing.scr"}) {
     HDROP drop = shelltest::MakeDrop({ignored, dir / "one.scr"});
     SendMessageA(gShell.window, WM_DROPFILES, WPARAM(drop), 0);
     EXPECT_FALSE(gShell.refreshRequested) << ignored;
@@ -316,11 +324,11 @@ TEST_F(ViewerTest, DoubleClickAndExitQuitWithCodeZeroAndSaveOnStop) {
 TEST_F(ViewerTest, PositionOffEveryMonitorIsBroughtOntoThePrimaryWorkArea) {
   struct Case {
     int32_t x, y;
-    bool moved;
+    bool moved;  // stored anew on the work area; else shown inside it, stored as it was
   } cases[] = {{-5000, 100, true},
                {100, 40000, true},
                {INT32_MAX, INT32_MIN, true},
-               {-100, 50, false},  // partly visible stays
+               {-100, 50, false},  // partly visible: shown wholly, its place kept
                {500, 100, false}};
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -330,21 +338,20 @@ TEST_F(ViewerTest, PositionOffEveryMonitorIsBroughtOntoThePrimaryWorkArea) {
     shelltest::StoreSettings(stored);
     Start(shelltest::TestCardPath());
     const RECT r = WindowRect();
-    if (c.moved) {
-      EXPECT_GE(r.left, work.left) << c.x << "," << c.y;
-      EXPECT_GE(r.top, work.top) << c.x << "," << c.y;
-      EXPECT_LE(r.right, work.right) << c.x << "," << c.y;
-      EXPECT_LE(r.bottom, work.bottom) << c.x << "," << c.y;
-    } else {
-      EXPECT_EQ(c.x, r.left);
+    EXPECT_GE(r.left, work.left) << c.x << "," << c.y;
+    EXPECT_GE(r.top, work.top) << c.x << "," << c.y;
+    EXPECT_LE(r.right, work.right) << c.x << "," << c.y;
+    EXPECT_LE(r.bottom, work.bottom) << c.x << "," << c.y;
+    if (!c.moved) {
+      EXPECT_EQ(c.x < work.left ? work.left : c.x, r.left);
       EXPECT_EQ(c.y, r.top);
     }
     EXPECT_EQ(262, r.right - r.left) << "a stored size of nothing is replaced";
     Stop();
     ViewerSettings saved;
     std::memcpy(&saved, shelltest::StoredSettings().data(), sizeof saved);
-    EXPECT_EQ(r.left, saved.X);
-    EXPECT_EQ(r.top, saved.Y);
+    EXPECT_EQ(c.moved ? r.left : c.x, saved.X);
+    EXPECT_EQ(c.moved ? r.top : c.y, saved.Y);
   }
 }
 

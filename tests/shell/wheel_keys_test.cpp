@@ -32,8 +32,8 @@ void BringToTheFront() {
 }
 
 bool IsExtended(WORD key) {
-  return key == VK_RIGHT || key == VK_LEFT || key == VK_NEXT || key == VK_PRIOR ||
-         key == VK_HOME || key == VK_END;
+  return key == VK_RIGHT || key == VK_LEFT || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME ||
+         key == VK_END;
 }
 
 INPUT KeyInput(WORD key, bool up) {
@@ -123,9 +123,15 @@ TEST_F(WheelKeysTest, RightAndPageDownPageForwardLeftAndPageUpBackOneScreenAPres
     WORD key;
     int after;
   } presses[] = {
-      {"Right", VK_RIGHT, 3},  {"Page Down", VK_NEXT, 4}, {"Page Down at the end", VK_NEXT, 4},
-      {"Left", VK_LEFT, 3},    {"Page Up", VK_PRIOR, 2},  {"Left", VK_LEFT, 1},
-      {"Page Up", VK_PRIOR, 0}, {"Left at the start", VK_LEFT, 0}, {"Right", VK_RIGHT, 1},
+      {"Right", VK_RIGHT, 3},
+      {"Page Down", VK_NEXT, 4},
+      {"Page Down at the end", VK_NEXT, 4},
+      {"Left", VK_LEFT, 3},
+      {"Page Up", VK_PRIOR, 2},
+      {"Left", VK_LEFT, 1},
+      {"Page Up", VK_PRIOR, 0},
+      {"Left at the start", VK_LEFT, 0},
+      {"Right", VK_RIGHT, 1},
       {"Page Down", VK_NEXT, 2},
   };
   for (const auto& p : presses) {

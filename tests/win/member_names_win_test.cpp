@@ -51,10 +51,7 @@ TEST(MemberNames, CompareAsTheSystemComparesTheWholeNames) {
   };
   for (const auto& c : cases) {
     const int expected = Sign(lstrcmpiW(Wide(c.a).c_str(), Wide(c.b).c_str()));
-    if (c.a.size() + 1 < 256 && c.b.size() + 1 < 256) {
-      EXPECT_EQ(expected, Sign(CompareMemberNames(c.a.c_str(), c.b.c_str())))
-          << c.a << " / " << c.b;
-    }
+    EXPECT_EQ(expected, Sign(CompareMemberNames(c.a.c_str(), c.b.c_str()))) << c.a << " / " << c.b;
     EXPECT_EQ(-Sign(CompareMemberNames(c.a.c_str(), c.b.c_str())),
               Sign(CompareMemberNames(c.b.c_str(), c.a.c_str())))
         << c.a << " / " << c.b;

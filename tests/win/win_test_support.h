@@ -20,6 +20,30 @@
 
 namespace wintest {
 
+// The tests name files in UTF-8, as the program does; Windows takes UTF-16.
+inline std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], int(wide.size()));
+  wide.resize(n > 0 ? size_t(n) - 1 : 0);
+  return wide;
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3 + 1, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], int(utf8.size()),
+                                    nullptr, nullptr);
+  utf8.resize(n > 0 ? size_t(n) - 1 : 0);
+  return utf8;
+}
+
+inline bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+}
+
+inline bool RemoveFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
 // A fresh folder under the user's temporary folder, removed with its files.
 class TempFolder {
  public:
@@ -39,23 +63,23 @@ class TempFolder {
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
   static void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA e;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &e);
+    WIN32_FIND_DATAW e;
+    HANDLE h = FindFirstFileW(Wide(dir + "\\*").c_str(), &e);
     if (h != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = e.cFileName;
+        const std::string name = Utf8(e.cFileName);
         if (name == "." || name == "..") continue;
-        const std::string full = dir + "\\" + name;
+        const std::wstring full = Wide(dir + "\\" + name);
         if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(full);
+          RemoveTree(dir + "\\" + name);
         } else {
-          SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-          DeleteFileA(full.c_str());
+          SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(full.c_str());
         }
-      } while (FindNextFileA(h, &e));
+      } while (FindNextFileW(h, &e));
       FindClose(h);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(Wide(dir).c_str());
   }
 
  private:
@@ -63,7 +87,7 @@ class TempFolder {
 };
 
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
@@ -78,7 +102,7 @@ inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 // be the reader whose open handle makes the replace fail.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return bytes;
@@ -117,15 +141,15 @@ inline BITMAPINFO TopDown32(LONG width, LONG height) {
 class CurrentDirectory {
  public:
   explicit CurrentDirectory(const std::string& dir) {
-    GetCurrentDirectoryA(MAX_PATH, saved_);
-    SetCurrentDirectoryA(dir.c_str());
+    GetCurrentDirectoryW(MAX_PATH, saved_);
+    SetCurrentDirectoryW(Wide(dir).c_str());
   }
-  ~CurrentDirectory() { SetCurrentDirectoryA(saved_); }
+  ~CurrentDirectory() { SetCurrentDirectoryW(saved_); }
   CurrentDirectory(const CurrentDirectory&) = delete;
   CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
  private:
-  char saved_[MAX_PATH];
+  wchar_t saved_[MAX_PATH];
 };
 
 // Under Wine the Linux /proc is reachable as Z:\proc. Wine reports zero for the
