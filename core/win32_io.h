@@ -61,9 +61,11 @@ size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
 
 // A step through a zip's pages (core/zip_pages.h) from page `page` of member
 // `member` (kNoMember: from before the first, or after the last), over the
-// directory kept from the last zip read while the file's size and last-write
-// time stay as they were; the directory is read again when they change. Returns
-// the page's number in its member, whose index goes into screen->member.
+// directory kept from the last zip read while it is the same file, of the same
+// size and last-write time; the directory is read again when they change.
+// Returns the page's number in its member, whose index goes into
+// screen->member; count (which the caller sets to 0) gets the member's count of
+// pages where the read saw its end.
 uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
                                ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
                                uint32_t* count);

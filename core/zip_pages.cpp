@@ -12,7 +12,7 @@ extern const ContainerFormat kZipContainer;
 namespace {
 
 // Names longer than this are compared by their first so many bytes.
-constexpr size_t kComparedNameBytes = 1024;
+constexpr size_t kComparedNameBytes = 512;
 
 int Sign(int v) {
   return (v > 0) - (v < 0);
@@ -56,7 +56,8 @@ int Order(NameCompare compare, const MemberName& a, uint32_t at, const MemberNam
 
 uint32_t NearestZipMember(const ByteSource& zip, const ZipDirectory& directory, uint32_t from,
                           int direction, NameCompare compare) {
-  static MemberName current, best, name;
+  // On the stack: the thumbnail handler may be asked from several threads at once.
+  MemberName current, best, name;
   const bool fromEnd = from == kNoMember || from >= directory.count;
   if (!fromEnd) ReadMemberName(zip, directory.entries[from], &current);
   uint32_t chosen = kNoMember;
@@ -94,7 +95,6 @@ void ListMember(void* source, ScreenFound found, void* context) {
 uint32_t ReadZipMemberPage(const ByteSource& zip, const ZipDirectory& directory, uint32_t member,
                            uint32_t from, bool backward, PageAcceptor accept, uint8_t* body,
                            FileScreen* screen, uint32_t* count) {
-  if (count) *count = 0;
   if (member >= directory.count) return kNoPage;
   MemberListing listing = {&zip, &directory.entries[member], ""};
   // The member's own lister passes over a name that no screen file or

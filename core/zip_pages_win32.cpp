@@ -50,7 +50,6 @@ bool KeepDirectoryOf(HANDLE file, const ByteSource& zip) {
 uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& raw, uint32_t member, uint32_t page,
                          int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
                          uint32_t* count) {
-  if (count) *count = 0;
   if (raw.size > kLargestArchiveFile) return kNoPage;
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);

@@ -21,7 +21,6 @@ void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count, const
   if (chars >= sizeof gPage.memberName) chars = sizeof gPage.memberName - 1;
   if (chars) std::memcpy(gPage.memberName, memberName, chars);
   gPage.memberName[chars] = 0;
-  gPage.fileTitleChars = 0;
 }
 
 void ShowOtherPage(uint32_t number, uint32_t count) {
