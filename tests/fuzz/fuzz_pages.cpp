@@ -57,8 +57,13 @@ void CheckZipSteps(const ByteSource& raw, const Walked& walked, uint8_t* body) {
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
   ZipDirectory directory;
-  if (ReadZipDirectory(zip, &directory, nullptr) != ContainerResult::kDone) {
-    MIRN_FUZZ_CHECK(walked.bodies.empty());
+  const bool read = ReadZipDirectory(zip, &directory, nullptr) == ContainerResult::kDone;
+  FileScreen first = {};
+  if (!read || StepZipPage(zip, directory, kNoMember, 0, kNext, CompareNamesAsciiNoCase, nullptr,
+                           body, &first) == kNoPage) {
+    // A zip that gives no page may still be a screen file: one page at most.
+    MIRN_FUZZ_CHECK(walked.bodies.size() <= 1);
+    if (read) ReleaseZipDirectory(&directory);
     return;
   }
   for (int direction : {kNext, kPrev}) {
