@@ -448,7 +448,8 @@ double FirstSpaceInTheViewer(const std::string& program, const std::string& dir,
 }
 
 // The longest wait for an answer to a message sent every 10 ms for the given
-// time from the moment the picture is up, while the viewer lists its folder.
+// time from the moment the picture is up and a Space is pressed, while the
+// viewer lists its folder.
 double LongestAnswerInTheViewer(const std::string& program, const std::string& dir, double forMs,
                                 int* sent) {
   ViewerRun run;
@@ -456,6 +457,10 @@ double LongestAnswerInTheViewer(const std::string& program, const std::string& d
   *sent = 0;
   if (StartViewerOn(program, dir, &run)) {
     longest = 0;
+    // A Space at once, which an earlier build answered by listing the folder
+    // on the window's thread.
+    PostMessageA(run.window, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageA(run.window, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
     while (NowMs() - run.shownAt < forMs) {
       const double start = NowMs();
       DWORD_PTR answer = 0;

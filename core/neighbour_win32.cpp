@@ -42,8 +42,9 @@ HANDLE MakeSystemWatch(const char* folder, DWORD changes) {
 
 FolderWatchMaker gMakeWatch = MakeSystemWatch;
 
-// What the last listing kept, and the watch on its folder. No watch exists
-// before the second press in a folder.
+// What the last listing kept, and the watch on its folder. The watch is armed
+// with the listing made ahead of the presses, or, where none was made, by the
+// second press in a folder.
 struct KeptFolder {
   HANDLE change;            // the change notification, or null
   char folder[kPathBytes];  // the folder of the last press, watched or not
@@ -341,11 +342,9 @@ ListingAhead ListFolderAhead(HWND window, UINT message) {
   }
   if (gAhead && std::strcmp(gAhead->folder, folder) == 0) return ListingAhead::kListing;
   DropListingAhead();
-  // A press answered before this one has judged what was listed.
-  if (gKept.kept && gKept.fresh && std::strcmp(folder, gKept.folder) == 0) {
-    gKept.fresh = false;
-    return ListingAhead::kKept;
-  }
+  // The presses that waited for the listing have been answered from it; from
+  // now on it stands by the rules of every kept listing.
+  gKept.fresh = false;
   if (WatchCurrentFolder()) return ListingAhead::kKept;
   // The watch comes with the listing, armed before it so that no change made
   // while the listing runs is lost.

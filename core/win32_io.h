@@ -136,8 +136,8 @@ bool FindFolderEndFile(int end, const char* currentName, char* name);
 // neither kept nor taken from what was kept.
 bool FindNeighbourFileAfresh(int direction, const char* currentName, char* name);
 
-// The change watch that the second press in a folder arms on it:
-// FindFirstChangeNotificationA's, unless a test puts in a maker of its own (a
+// The change watch that the listing ahead (or the second press in a folder)
+// arms on it: FindFirstChangeNotificationW's, unless a test puts in a maker of its own (a
 // watch on another folder stands for a file system whose watch never fires).
 // Null puts the system's back.
 using FolderWatchMaker = HANDLE (*)(const char* folder, DWORD changes);
@@ -165,7 +165,8 @@ void ForgetFolderListing();
 // True while a folder is watched for changes.
 bool IsWatchingFolder();
 
-// How many times Next, Prev, First and Last have listed a folder since start.
+// How many times Next, Prev, First and Last have listed a folder since start,
+// the listings made ahead of them included.
 uint32_t FolderListingsMade();
 
 // ------------------------------------------------------------ the listing thread

@@ -1,5 +1,5 @@
 // Any bytes as a raw command line, as long as libFuzzer makes it: the argument
-// must be what the start-up rules below say, written into a 256-byte block and
+// must be what the start-up rules below say, written into a path block and
 // never overrunning it. The same bytes also become the argument of a line with
 // a quoted program name, which must come back unchanged (or empty when too long).
 #include <cstddef>
@@ -38,7 +38,7 @@ std::string ExpectedArgument(const std::string& line, bool* quoted) {
   } else {
     argument = line.substr(p);
   }
-  if (argument.size() > 255) argument.clear();
+  if (argument.size() > kMaxPathChars) argument.clear();
   return argument;
 }
 
@@ -81,12 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : bytes)
     if (c != '"' && c != '\0') argument += c;
   if (!argument.empty()) {
-    const std::string got = Extract("\"prog\" " + argument);
-    MIRN_FUZZ_CHECK(got == (argument.size() <= 255 ? argument : std::string()));
+    // Also stretched to the longest the block holds and one byte past it,
+    // which no input of libFuzzer's length reaches by itself.
+    const std::string fits = argument + std::string(kMaxPathChars - argument.size(), 'x');
+    for (const std::string& a : {argument, fits, fits + "x"}) {
+      const std::string got = Extract("\"prog\" " + a);
+      MIRN_FUZZ_CHECK(got == (a.size() <= kMaxPathChars ? a : std::string()));
 
-    // Quoted, the argument may hold spaces and ends at its closing quote.
-    const std::string quotedGot = Extract("\"C:\\Mirn\\mirn.exe\" \"" + argument + "\" rest");
-    MIRN_FUZZ_CHECK(quotedGot == (argument.size() <= 255 ? argument : std::string()));
+      // Quoted, the argument may hold spaces and ends at its closing quote.
+      const std::string quotedGot = Extract("\"C:\\Mirn\\mirn.exe\" \"" + a + "\" rest");
+      MIRN_FUZZ_CHECK(quotedGot == (a.size() <= kMaxPathChars ? a : std::string()));
+    }
   }
   return 0;
 }

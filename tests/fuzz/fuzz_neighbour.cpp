@@ -11,7 +11,7 @@
 // '\n': the first field is the current file's path, every later field is one
 // listing entry, a control byte followed by the name. Control bits 0-2 choose
 // the listed size (modulo 5) from kSizes, bit 3 makes the probe turn the name
-// down, bits 4-5 stretch the name around the 255-character limit, bit 6
+// down, bits 4-5 stretch the name around the path block's limit, bit 6
 // puts a '.' in front of it and bit 7 lists it as a link, whatever its size.
 //
 // The same listing, kept and sorted as the viewer keeps it between presses, must
@@ -107,7 +107,7 @@ bool NamedAsHeaderForm(const std::string& name) {
 // or as a form its header proves, may hold one.
 bool Eligible(const Entry& e, const std::string& current, int direction, NameCompare cmp) {
   if (!e.name.empty() && e.name[0] == '.') return false;
-  if (e.name.size() > 255) return false;
+  if (e.name.size() > kMaxPathChars) return false;
   const bool named = e.size > 0 && (NamedAsContainer(e.name) || NamedAsHeaderForm(e.name));
   if (e.size != 6912 && e.size != 6929 && !named && !(e.attributes & kReparsePointAttribute))
     return false;
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t control = uint8_t(fields[f][0]);
     std::string name(fields[f].c_str() + 1);
     if (control & 0x40) name.insert(name.begin(), '.');
-    static const size_t kStretch[4] = {0, 255, 256, 300};
+    static const size_t kStretch[4] = {0, kMaxPathChars, kMaxPathChars + 1, kMaxPathChars + 45};
     const size_t length = kStretch[(control >> 4) & 3];
     if (length > name.size()) name.append(length - name.size(), name.empty() ? 'a' : name.back());
     // The probe answers for a name, since that is all the search hands back.

@@ -1,5 +1,5 @@
 // Any bytes as a window title: the suggested save name must be the title's base
-// followed by ".bmp", fitted into a 256-byte path block without overrunning it.
+// followed by ".bmp", fitted into a path block without overrunning it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,14 +14,14 @@ namespace {
 
 // The base is the title up to the first '.' after its first character, so a
 // leading dot stays part of the name; without such a dot it is the whole title.
-// It is cut so that ".bmp" and the terminating zero still fit in 256 bytes.
+// It is cut so that ".bmp" and the terminating zero still fit in the block.
 std::string ExpectedSaveName(const std::string& title) {
   std::string base = title;
   if (title.size() > 1) {
     const size_t dot = title.find('.', 1);
     if (dot != std::string::npos) base = title.substr(0, dot);
   }
-  if (base.size() > 251) base.resize(251);
+  if (base.size() > kMaxPathChars - 4) base.resize(kMaxPathChars - 4);
   return base + ".bmp";
 }
 
@@ -47,5 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MIRN_FUZZ_CHECK(name == ExpectedSaveName(title));
   // The title itself is left as it was.
   MIRN_FUZZ_CHECK(std::memcmp(input.get(), title.c_str(), title.size() + 1) == 0);
+
+  // A title longer than the block, which no input of libFuzzer's length is.
+  const std::string stretched = title + std::string(kPathBytes, 'y');
+  SuggestSaveName(stretched.c_str(), out.get());
+  MIRN_FUZZ_CHECK(std::memchr(out.get(), 0, kPathBytes) != nullptr);
+  MIRN_FUZZ_CHECK(std::string(out.get()) == ExpectedSaveName(stretched));
   return 0;
 }

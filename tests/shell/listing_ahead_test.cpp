@@ -208,7 +208,9 @@ TEST_F(ViewerTest, OpenOfAnotherFoldersPictureDropsTheListingOfTheOld) {
   shelltest::Pump();
   EXPECT_EQ(listings + 1, FolderListingsMade()) << "the old folder's listing was dropped";
   EXPECT_EQ(" Mirn - Другой a.scr", WindowTitle()) << "the press in the old folder is forgotten";
+  // A folder written a moment ago may be listed again for the press.
   Send(IDM_NEXT);
+  shelltest::Pump();
   EXPECT_EQ(" Mirn - Другой b.scr", WindowTitle());
   EXPECT_TRUE(Shows(b));
 }
