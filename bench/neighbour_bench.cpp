@@ -340,6 +340,11 @@ BOOL CALLBACK MatchViewer(HWND window, LPARAM param) {
   return FALSE;
 }
 
+// True when the title names the file: a zip's page names its member after it.
+bool TitleNames(const std::string& title, const std::string& file) {
+  return title == file || title.compare(0, file.size() + 2, file + ": ") == 0;
+}
+
 // The real viewer started on the first file of the folder, 30 Spaces posted to
 // its window at once, timed until its title names the 30th file after the first.
 // A negative time when it did not get there.
@@ -356,7 +361,8 @@ double QueuedSpacesInTheViewer(const std::string& program, const std::string& di
   const std::string first = " Mirn - " + FileName(0);
   const std::string last = " Mirn - " + FileName(kQueuedPresses);
   double ms = -1;
-  for (int i = 0; i < 1000 && !(search.found && WindowTitle(search.found) == first); ++i) {
+  for (int i = 0; i < 1000 && !(search.found && TitleNames(WindowTitle(search.found), first));
+       ++i) {
     EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
     Sleep(10);
   }
@@ -367,7 +373,7 @@ double QueuedSpacesInTheViewer(const std::string& program, const std::string& di
       PostMessageA(search.found, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
     }
     while (NowMs() - start < 60000) {
-      if (WindowTitle(search.found) == last) {
+      if (TitleNames(WindowTitle(search.found), last)) {
         ms = NowMs() - start;
         break;
       }
@@ -400,7 +406,8 @@ bool StartViewerOn(const std::string& program, const std::string& dir, ViewerRun
   WaitForInputIdle(run->process.hProcess, 10000);
   ProcessWindow search{run->process.dwProcessId, nullptr};
   const std::string first = " Mirn - " + FileName(0);
-  for (int i = 0; i < 5000 && !(search.found && WindowTitle(search.found) == first); ++i) {
+  for (int i = 0; i < 5000 && !(search.found && TitleNames(WindowTitle(search.found), first));
+       ++i) {
     EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
     Sleep(1);
   }
@@ -429,7 +436,7 @@ double FirstSpaceInTheViewer(const std::string& program, const std::string& dir,
     PostMessageA(run.window, WM_KEYDOWN, VK_SPACE, 1);
     PostMessageA(run.window, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
     while (NowMs() - start < 60000) {
-      if (WindowTitle(run.window) == next) {
+      if (TitleNames(WindowTitle(run.window), next)) {
         ms = NowMs() - start;
         break;
       }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/command_line.h"
+#include "core/file_pages.h"
 #include "core/neighbour.h"
 #include "core/win32_io.h"
 
@@ -231,8 +232,10 @@ struct CandidateReading {
 
 // The one read of a candidate: the screen it gives is the one shown.
 bool ReadsAsScreen(const char* name, const CandidateReading& reading) {
-  return ReadScreenFileInto(name, reading.read->body, &reading.read->screen) &&
-         (!reading.accept || reading.accept(reading.read->screen));
+  ScreenRead& read = *reading.read;
+  read.page = ReadScreenFilePage(name, read.lastPage ? kNoPage : 0, read.lastPage, reading.accept,
+                                 read.body, &read.screen, &read.pages);
+  return read.page != kNoPage;
 }
 
 // The first candidate of a search that reads as a screen. A candidate that does

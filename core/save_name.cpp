@@ -6,16 +6,32 @@
 #include "core/command_line.h"
 
 void SuggestSaveName(const char* title, char* out) {
+  SuggestPageSaveName(title, 0, out);
+}
+
+size_t WriteDecimal(uint32_t n, char* out) {
+  char digits[10];
+  size_t count = 0;
+  do {
+    digits[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  return count;
+}
+
+void SuggestPageSaveName(const char* title, uint32_t number, char* out, size_t titleChars) {
   std::memset(out, 0, kPathBytes);
   size_t base = 0;
-  if (title[0]) {
-    const char* dot = std::strchr(title + 1, '.');
-    base = dot ? size_t(dot - title) : std::strlen(title);
-  }
-  const size_t room = kMaxPathChars - (sizeof kBmpExtension - 1);
+  while (base < titleChars && title[base] && (base == 0 || title[base] != '.')) ++base;
+  char suffix[16] = "-";
+  const size_t suffixChars = number > 0 ? 1 + WriteDecimal(number, suffix + 1) : 0;
+  // The number is what tells the pages apart: the base gives up room to it.
+  const size_t room = kMaxPathChars - (sizeof kBmpExtension - 1) - suffixChars;
   if (base > room) base = room;
   std::memcpy(out, title, base);
-  std::memcpy(out + base, kBmpExtension, sizeof kBmpExtension);
+  std::memcpy(out + base, suffix, suffixChars);
+  std::memcpy(out + base + suffixChars, kBmpExtension, sizeof kBmpExtension);
 }
 
 namespace {

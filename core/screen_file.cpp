@@ -18,10 +18,9 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
   IdentifiedScreen screen;
   const ContainerFormat* container = ContainerForName(name);
   const char* why = nullptr;
-  if (container &&
-      FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
-          ContainerResult::kDone) {
-    *out = FileScreen{screen.format, screen.bodyBytes, container};
+  if (container && FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
+                       ContainerResult::kDone) {
+    *out = FileScreen{screen.format, screen.bodyBytes, container, 0};
     return true;
   }
   if (IdentifyScreen(file, name, &screen)) {
@@ -29,7 +28,7 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
       if (reason) *reason = "cannot be read";
       return false;
     }
-    *out = FileScreen{screen.format, screen.bodyBytes, nullptr};
+    *out = FileScreen{screen.format, screen.bodyBytes, nullptr, 0};
     return true;
   }
   if (reason) *reason = !container ? "not a screen" : why ? why : "holds no screen";

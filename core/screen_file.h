@@ -16,6 +16,7 @@ struct FileScreen {
   const ScreenFormat* format;
   uint32_t bodyBytes;
   const ContainerFormat* container;  // null for a screen file
+  uint32_t member;                   // in a zip: the member's place in its directory
 };
 
 // True when a listed file could hold a screen by its name and size alone, so

@@ -3,9 +3,9 @@
 // header and never whole.
 #include <cstring>
 
+#include "core/file_pages.h"
+#include "core/zip_pages.h"
 #include "core/win32_io.h"
-
-namespace {
 
 size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
   HANDLE file = static_cast<HANDLE>(context);
@@ -30,16 +30,41 @@ HANDLE OpenUnshared(const char* path) {
                      nullptr);
 }
 
+namespace {
+
 ScreenReadHook gReadHook;
 
-bool ReadOpenedScreenFile(const char* path, uint8_t* body, FileScreen* screen) {
+// What one opening of a file is asked for: its first screen or a page.
+struct FileQuestion {
+  uint32_t from;
+  bool backward;
+  ScreenAcceptor accept;
+  uint8_t* body;
+  FileScreen* screen;
+  uint32_t answer;  // the page read; kNoPage for none
+  uint32_t pages;   // with a page read: the count where the read saw the end
+};
+
+bool AskOpenedFile(const char* path, FileQuestion* question) {
   HANDLE file = OpenUnshared(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) != 0;
   if (ok) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    ok = ReadFirstScreen(source, path, body, screen);
+    // A zip goes through its kept directory; a file named as a zip that
+    // holds none may still be a screen file.
+    const bool zip = IsZipName(path);
+    question->answer = kNoPage;
+    if (zip && (question->backward || question->from == 0))
+      question->answer =
+          ReadKeptZipPage(file, source, kNoMember, 0, question->backward ? kPrev : kNext,
+                          question->accept, question->body, question->screen, &question->pages);
+    if (question->answer == kNoPage)
+      question->answer =
+          ReadPageNotZipped(source, path, zip ? 0 : question->from, question->backward,
+                            question->accept, question->body, question->screen, &question->pages);
+    ok = question->answer != kNoPage;
   }
   CloseHandle(file);
   return ok;
@@ -48,9 +73,16 @@ bool ReadOpenedScreenFile(const char* path, uint8_t* body, FileScreen* screen) {
 }  // namespace
 
 bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen) {
-  const bool ok = ReadOpenedScreenFile(path, body, screen);
+  return ReadScreenFilePage(path, 0, false, nullptr, body, screen) == 0;
+}
+
+uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
+                            uint8_t* body, FileScreen* screen, uint32_t* count) {
+  FileQuestion question = {from, backward, accept, body, screen, kNoPage, 0};
+  const bool ok = AskOpenedFile(path, &question);
+  if (count) *count = ok ? question.pages : 0;
   if (gReadHook) gReadHook(path, ok);
-  return ok;
+  return ok ? question.answer : kNoPage;
 }
 
 void SetScreenReadHookForTests(ScreenReadHook hook) {

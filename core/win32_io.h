@@ -44,6 +44,50 @@ int CompareFileNames(const char* a, const char* b);
 // (kLargestScreenBody bytes). False when it cannot be opened or holds none.
 bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen);
 
+// A caller's own test of a screen it has read, such as whether it can show it.
+// A file whose screen fails it is passed over like a file that holds none.
+using ScreenAcceptor = bool (*)(const FileScreen& screen);
+
+// Opens the file unshared and reads one of its pages by the rule of
+// core/file_pages.h: from page `from` forward, or back (kNoPage: from the
+// last), the first whose screen accept takes. Returns its number, or kNoPage;
+// count, when given, gets the file's count of pages where the read saw its end.
+uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
+                            uint8_t* body, FileScreen* screen, uint32_t* count = nullptr);
+
+// A file opened for reading, shared with no one, and read at offsets.
+HANDLE OpenUnshared(const char* path);
+size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
+
+// A step through a zip's pages (core/zip_pages.h) from page `page` of member
+// `member` (kNoMember: from before the first, or after the last), over the
+// directory kept from the last zip read while it is the same file, of the same
+// size and last-write time; the directory is read again when they change.
+// Returns the page's number in its member, whose index goes into
+// screen->member; count (which the caller sets to 0) gets the member's count of
+// pages where the read saw its end.
+uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
+                               ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
+                               uint32_t* count);
+
+// The same over a zip already open as source.
+uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t page,
+                         int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
+                         uint32_t* count);
+
+// The whole name (UTF-8) of the member the last zip page read came from.
+const char* LastZipMemberName();
+
+// The bytes the kept zip directory holds; 0 when none is kept.
+size_t KeptZipDirectoryBytes();
+
+// Drops the kept zip directory.
+void ForgetKeptZip();
+
+// Member names compared as the viewer compares file names: UTF-8 made UTF-16,
+// then the system's case-insensitive comparison in the user's locale.
+int CompareMemberNames(const char* a, const char* b);
+
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);
 
@@ -55,14 +99,15 @@ void SetScreenReadHookForTests(ScreenReadHook hook);
 
 // The screen of the file a Next, Prev, First or Last chose, read when it was
 // chosen: what is shown is exactly what was judged, with no second read.
+// lastPage asks for the file's last page that is accepted, not its first; page
+// is the number of the page read, pages the file's count of pages where the
+// read saw its end, else 0.
 struct ScreenRead {
   uint8_t body[kLargestScreenBody];
   FileScreen screen;
+  bool lastPage;
+  uint32_t page, pages;
 };
-
-// A caller's own test of a screen it has read, such as whether it can show it.
-// A file whose screen fails it is passed over like a file that holds none.
-using ScreenAcceptor = bool (*)(const FileScreen& screen);
 
 // The settings record and the Flash choice, read and written with one opening
 // of the viewer's key. A missing or unreadable value leaves what the caller

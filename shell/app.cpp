@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/late_bound.h"
 #include "core/settings.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "viewer/viewer_io.h"
@@ -211,6 +212,11 @@ void SetCurrentTitle() {
   std::strncpy(title, name, kTitleBytes - kTitlePrefixChars - 1);
 }
 
+void SetPagedTitle() {
+  SetCurrentTitle();
+  AppendPageTitle(gViewer.title + kTitlePrefixChars, kTitleBytes - kTitlePrefixChars);
+}
+
 }  // namespace
 
 const wchar_t* WideTitle() {
@@ -241,7 +247,11 @@ void RefreshView() {
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
-  if (loaded) SetCurrentTitle();
+  // The count of a file's pages is walked for once its page is on screen, and
+  // only while no key waits: a held key reads each file once, and the title
+  // gains the count at the refresh after the last press.
+  if (loaded && PageCountWanted() && !(GetQueueStatus(QS_KEY) & QS_KEY)) CountShownPages();
+  if (loaded) SetPagedTitle();
   SetWindowTextW(gShell.window, WideTitle());
 }
 
@@ -300,6 +310,7 @@ int RunMessageLoop() {
 
 void StopViewer() {
   ForgetFolderListing();
+  ForgetKeptZip();
   DestroyMenu(gShell.menu);
   gShell.menu = nullptr;
   KillTimer(gShell.window, kFlashTimer);

@@ -14,6 +14,7 @@
 #include "core/win32_io.h"
 #include "shell/app.h"
 #include "viewer/open_types.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_io.h"
 #include "shell/late_bound.h"
 #include "shell/maker.h"
@@ -161,7 +162,10 @@ void OpenFile() {
 
 void SavePicture() {
   char* path = gChosenPath;
-  SuggestSaveName(CurrentTitle(), path);
+  // The page's own name, numbered as the file's pages are, which a file not
+  // yet counted is counted for.
+  if (PageCountWanted()) CountShownPages();
+  SuggestShownPageName(CurrentTitle(), path);
   // Typed names without an extension get ".bmp". A Save dialog that insists on an
   // existing file could never save a new one, so only the folder must exist.
   static const wchar_t kSaveFilter[] = L"Bitmaps (*.bmp)\0*.bmp\0PNG images (*.png)\0*.png\0";
@@ -438,6 +442,12 @@ void RunCommand(int id) {
       return;
     case IDM_LAST:
       StepTo(PagingStep::kLast);
+      return;
+    case IDM_NEXT_FILE:
+      StepTo(PagingStep::kNextFile);
+      return;
+    case IDM_PREV_FILE:
+      StepTo(PagingStep::kPrevFile);
       return;
   }
 }

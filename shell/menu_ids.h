@@ -19,6 +19,8 @@
 #define IDM_PREV 11843
 #define IDM_FIRST 11844
 #define IDM_LAST 11845
+#define IDM_NEXT_FILE 11846
+#define IDM_PREV_FILE 11847
 
 // Options: always on top, zoom group, palette group.
 #define IDM_ON_TOP 40008

@@ -6,7 +6,9 @@
 
 #include <new>
 
+#include "core/file_pages.h"
 #include "core/screen_file.h"
+#include "core/win32_io.h"
 #include "thumbs/handler_win32.h"
 #include "thumbs/thumbnail_picture.h"
 
@@ -82,7 +84,9 @@ class ThumbnailProvider final : public IInitializeWithStream, public IThumbnailP
     auto* body = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kLargestScreenBody));
     if (!body) return E_OUTOFMEMORY;
     FileScreen screen;
-    const bool read = ReadFirstScreen(file.source, file.name, body, &screen);
+    // The first page, as the viewer pages: a zip's first member by name.
+    const bool read = ReadFilePage(file.source, file.name, 0, false, nullptr, body, &screen,
+                                   nullptr, CompareMemberNames) == 0;
     Picture scratch, shown;
     if (read) RenderShownPicture(body, screen, ReadStoredPalette(), &scratch, &shown);
     HeapFree(GetProcessHeap(), 0, body);

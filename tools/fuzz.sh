@@ -76,6 +76,7 @@ runs=(
   "fuzz_archive_members 65536"
   "fuzz_archive_containers 65536"
   "fuzz_temp_names 256"
+  "fuzz_pages 150000"
   "fuzz_thumbnail 8192"
 )
 

@@ -7,15 +7,21 @@
 // state is untouched.
 bool ReadScreenFile(const char* path);
 
-// The steps through the current folder, by name.
-enum class PagingStep { kNext, kPrev, kFirst, kLast };
+// The steps through the current folder's pages: Next and Prev page through
+// the file on show and on into the next or previous file (its last page for
+// Prev), First and Last go to the folder's first and last page, and Next file
+// and Prev file to the first page of the next or previous file.
+enum class PagingStep { kNext, kPrev, kFirst, kLast, kNextFile, kPrevFile };
 
-// The screen file the step chooses from the current file's own name, read once
-// as it is chosen: a candidate that cannot be read or shown is passed over for
-// the next one. On true the screen is pending, the viewer is loaded and name
-// (kPathBytes) holds the chosen file's name; on false (none left) the viewer
-// state is untouched.
+// The page the step chooses from the current file's own name and the page on
+// show, read once as it is chosen: a page or file that cannot be read or shown
+// is passed over for the next one. On true the screen is pending, the viewer is
+// loaded, the page is the one on show and name (kPathBytes) holds its file's
+// name; on false (none left) the viewer state is untouched.
 bool ReadPagedScreen(PagingStep step, const char* currentName, char* name);
+
+// Walks the file on show to its end for its count of pages.
+void CountShownPages();
 
 // The settings record and the Flash choice; the record is stored with the
 // standard screen's size for its zoom, whatever picture was on show.

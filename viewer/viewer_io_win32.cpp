@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "core/file_pages.h"
 #include "core/neighbour.h"
+#include "core/zip_pages.h"
 #include "core/win32_io.h"
+#include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -27,31 +30,100 @@ void TakeScreenAside() {
   gViewer.loadState = LoadState::kLoaded;
 }
 
+// The page just read is the one on show; a zip's names its member.
+void ShowReadPage(uint32_t page, uint32_t count) {
+  TakeScreenAside();
+  const bool member = IsZipContainer(gAside.screen.container);
+  ShowPageOf(gAside.screen, page, count, member ? LastZipMemberName() : nullptr);
+}
+
 }  // namespace
 
 bool ReadScreenFile(const char* path) {
-  if (!ReadScreenFileInto(path, gAside.body, &gAside.screen) || !FitsTheImage(gAside.screen))
-    return false;
-  TakeScreenAside();
+  uint32_t count = 0;
+  const uint32_t page =
+      ReadScreenFilePage(path, 0, false, FitsTheImage, gAside.body, &gAside.screen, &count);
+  if (page == kNoPage) return false;
+  ShowReadPage(page, count);
   return true;
 }
 
-bool ReadPagedScreen(PagingStep step, const char* currentName, char* name) {
-  bool found = false;
-  switch (step) {
-    case PagingStep::kNext:
-    case PagingStep::kPrev:
-      found = FindNeighbourFile(step == PagingStep::kNext ? kNext : kPrev, currentName, name,
-                                &gAside, FitsTheImage);
-      break;
-    case PagingStep::kFirst:
-    case PagingStep::kLast:
-      found = FindFolderEndFile(step == PagingStep::kFirst ? kPrev : kNext, currentName, name,
-                                &gAside, FitsTheImage);
-      break;
+namespace {
+
+// A page of the file on show from `from` on or back (kNoPage: back from its
+// last); in a zip, a step from the page on show, or from an end of the zip for
+// 0 and kNoPage.
+bool ReadPageOfShownFile(const char* currentName, uint32_t from, bool backward, char* name) {
+  uint32_t count = 0, page;
+  if (gPage.zip) {
+    const bool fromEnd = from == 0 || from == kNoPage;
+    // A member whose read saw no later page is not read again going on.
+    page = StepScreenFileZipPage(currentName, fromEnd ? kNoMember : gPage.member,
+                                 !backward && !MayHaveLaterPage() ? kNoPage : gPage.number,
+                                 backward ? kPrev : kNext, FitsTheImage, gAside.body,
+                                 &gAside.screen, &count);
+  } else {
+    page = ReadScreenFilePage(currentName, from, backward, FitsTheImage, gAside.body,
+                              &gAside.screen, &count);
   }
-  if (found) TakeScreenAside();
-  return found;
+  // An end of the file already on show stays as it is.
+  if (page == kNoPage ||
+      (page == gPage.number && (!gPage.zip || gAside.screen.member == gPage.member)))
+    return false;
+  std::memset(name, 0, kPathBytes);
+  std::strcpy(name, currentName);
+  if (gPage.zip) {
+    ShowReadPage(page, count);
+  } else {
+    TakeScreenAside();
+    ShowOtherPage(page, count);
+  }
+  return true;
+}
+
+bool ReadFolderStep(PagingStep step, const char* currentName, char* name) {
+  // Prev comes into a file at its last page, as does Last.
+  gAside.lastPage = step == PagingStep::kPrev || step == PagingStep::kLast;
+  const bool back = gAside.lastPage || step == PagingStep::kPrevFile;
+  const bool found =
+      step == PagingStep::kFirst || step == PagingStep::kLast
+          ? FindFolderEndFile(back ? kNext : kPrev, currentName, name, &gAside, FitsTheImage)
+          : FindNeighbourFile(back ? kPrev : kNext, currentName, name, &gAside, FitsTheImage);
+  gAside.lastPage = false;
+  if (!found) return false;
+  ShowReadPage(gAside.page, gAside.pages);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPagedScreen(PagingStep step, const char* currentName, char* name) {
+  const uint32_t shown = gPage.number;
+  // Next and Prev page through the file on show first; a file whose read saw
+  // no page after the one on show is not read again.
+  if (step == PagingStep::kNext && (gPage.zip || MayHaveLaterPage()) &&
+      ReadPageOfShownFile(currentName, shown + 1, false, name))
+    return true;
+  if (step == PagingStep::kPrev && gPage.several && (shown > 0 || gPage.zip) &&
+      ReadPageOfShownFile(currentName, gPage.zip ? 1 : shown - 1, true, name))
+    return true;
+  if (ReadFolderStep(step, currentName, name)) return true;
+  // At the folder's end already: First and Last still go to that file's own
+  // first or last page.
+  if (!gPage.several) return false;
+  if (step == PagingStep::kFirst) return ReadPageOfShownFile(currentName, 0, false, name);
+  if (step == PagingStep::kLast) return ReadPageOfShownFile(currentName, kNoPage, true, name);
+  return false;
+}
+
+void CountShownPages() {
+  // A read back from the last page walks the whole file; what it reads goes
+  // aside, where nothing waits to be shown.
+  uint32_t count = 0;
+  ReadScreenFilePage(gViewer.currentPath, kNoPage, true, nullptr, gAside.body, &gAside.screen,
+                     &count);
+  // A file changed since its page was read still has at least the pages shown.
+  gPage.count = count > gPage.number ? count : gPage.number + 1;
 }
 
 void LoadSettings() {

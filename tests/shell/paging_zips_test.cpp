@@ -1,7 +1,7 @@
-// Zips and gzip files in the real window: each is one file in paging, shown by
-// its first screen whether paged to, opened, dropped or given at start-up;
-// one that holds no screen, or lies, is passed by. The title and Save's
-// suggested name are the archive's, as for any file.
+// Zips and gzip files in the real window: each member that holds a screen is a
+// page, shown whether paged to, opened, dropped or given at start-up; an
+// archive that holds no screen, or lies, is passed by. The title names a zip's
+// member after the archive, and Save suggests the member's own name.
 #include "tests/shell/viewer_fixture.h"
 
 #include <commdlg.h>
@@ -85,7 +85,10 @@ class PagingZipsTest : public ViewerTest {
   wintest::TempFolder folder_;
 };
 
-TEST_F(PagingZipsTest, NextPrevFirstAndLastTakeEachArchiveAsOneFile) {
+const char kBatty[] = "Batty (1987)(Hit-Pak)[a].zip: Batty (1987)(Hit-Pak)/Batty.tap";
+const char kExolon[] = "Exolon (1987)(Hewson).v2.zip: Exolon.scr";
+
+TEST_F(PagingZipsTest, NextPrevFirstAndLastPageThroughEachArchivesMembers) {
   wintest::CurrentDirectory here(folder_.path());
   Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
   ASSERT_TRUE(Shows("Atic Atac (1983)(Ultimate).scr", 1)) << WindowTitle();
@@ -94,12 +97,14 @@ TEST_F(PagingZipsTest, NextPrevFirstAndLastTakeEachArchiveAsOneFile) {
     const char* name;
     uint8_t seed;
   } steps[] = {
-      {VK_SPACE, "Batty (1987)(Hit-Pak)[a].zip", 2},  // its tape's screen
-      {VK_SPACE, "Cobra (1986)(Ocean).scr.gz", 3},    // past the zip of text
-      {VK_SPACE, "Exolon (1987)(Hewson).v2.zip", 4},  // past the zip that lies
-      {VK_SPACE, "Exolon (1987)(Hewson).v2.zip", 4},  // the zip in a zip is not opened
-      {VK_BACK, "Cobra (1986)(Ocean).scr.gz", 3},    {VK_BACK, "Batty (1987)(Hit-Pak)[a].zip", 2},
-      {VK_END, "Exolon (1987)(Hewson).v2.zip", 4},   {VK_HOME, "Atic Atac (1983)(Ultimate).scr", 1},
+      {VK_SPACE, kBatty, 2},                        // its tape's screen, past its readme
+      {VK_SPACE, "Cobra (1986)(Ocean).scr.gz", 3},  // past the zip of text
+      {VK_SPACE, kExolon, 4},                       // past the zip that lies
+      {VK_SPACE, kExolon, 4},                       // the zip in a zip is not opened
+      {VK_BACK, "Cobra (1986)(Ocean).scr.gz", 3},
+      {VK_BACK, kBatty, 2},
+      {VK_END, kExolon, 4},
+      {VK_HOME, "Atic Atac (1983)(Ultimate).scr", 1},
   };
   for (const auto& s : steps) {
     Key(s.key);
@@ -110,43 +115,40 @@ TEST_F(PagingZipsTest, NextPrevFirstAndLastTakeEachArchiveAsOneFile) {
 TEST_F(PagingZipsTest, AStartOpenOrDropOfAnArchiveShowsItsScreenAndPagesOnFromIt) {
   wintest::CurrentDirectory here(folder_.path());
   Start(folder_ / "Batty (1987)(Hit-Pak)[a].zip");
-  ASSERT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  ASSERT_TRUE(Shows(kBatty, 2)) << WindowTitle();
   Key(VK_SPACE);
   EXPECT_TRUE(Shows("Cobra (1986)(Ocean).scr.gz", 3)) << WindowTitle();
 
   DialogHooks hooks;
   gAnswer = folder_ / "Exolon (1987)(Hewson).v2.zip";
   Command(IDM_OPEN);
-  EXPECT_TRUE(Shows("Exolon (1987)(Hewson).v2.zip", 4)) << WindowTitle();
+  EXPECT_TRUE(Shows(kExolon, 4)) << WindowTitle();
   Key(VK_BACK);
   EXPECT_TRUE(Shows("Cobra (1986)(Ocean).scr.gz", 3)) << WindowTitle();
 
   SendMessageA(gShell.window, WM_DROPFILES,
                WPARAM(shelltest::MakeDrop({folder_ / "Batty (1987)(Hit-Pak)[a].zip"})), 0);
   Settle();
-  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  EXPECT_TRUE(Shows(kBatty, 2)) << WindowTitle();
 
   // An archive holding no screen, opened or dropped, leaves the picture alone.
   gAnswer = folder_ / "Bounder & Friends (1986).zip";
   Command(IDM_OPEN);
-  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  EXPECT_TRUE(Shows(kBatty, 2)) << WindowTitle();
   SendMessageA(gShell.window, WM_DROPFILES,
                WPARAM(shelltest::MakeDrop({folder_ / "Deathchase (1983)(Micromega).zip"})), 0);
   Settle();
-  EXPECT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2)) << WindowTitle();
+  EXPECT_TRUE(Shows(kBatty, 2)) << WindowTitle();
 }
 
-TEST_F(PagingZipsTest, SaveSuggestsTheArchivesOwnNameAndWritesItsScreen) {
+TEST_F(PagingZipsTest, SaveSuggestsTheMembersOwnNameAndWritesItsScreen) {
   wintest::CurrentDirectory here(folder_.path());
   Start(folder_ / "Batty (1987)(Hit-Pak)[a].zip");
-  ASSERT_TRUE(Shows("Batty (1987)(Hit-Pak)[a].zip", 2));
+  ASSERT_TRUE(Shows(kBatty, 2));
   DialogHooks hooks;
   gAnswer = folder_ / "saved.bmp";
   Command(IDM_SAVE);
-  char expected[kPathBytes] = {};
-  SuggestSaveName("Batty (1987)(Hit-Pak)[a].zip", expected);
-  EXPECT_EQ(gSuggested, expected);
-  EXPECT_EQ(gSuggested.find(".zip"), std::string::npos) << gSuggested;
+  EXPECT_EQ("Batty.bmp", gSuggested);
   EXPECT_EQ(size_t(24694), wintest::ReadBytes(gAnswer).size());
 }
 

@@ -18,6 +18,7 @@
 #include "core/forms/screen_format.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_thumbnail.h"
+#include "tests/support/zip_fixtures.h"
 #include "tests/support/viewer_forms_reference.h"
 #include "tests/thumbs/test_stream.h"
 #include "tests/win/win_test_support.h"
@@ -414,6 +415,7 @@ struct FileCase {
 std::vector<FileCase> Collection() {
   const Bytes plain = ref::RandomScreen(301), hobeta = ref::RandomScreen(302);
   const Bytes hiRes = ref::RandomBody(ref::Kind::kHiRes, 303);
+  const Bytes zipped = ref::RandomScreen(304);
   std::vector<Bytes> blocks = MakeLoader("Jet Set");
   blocks.push_back(MakeTapeHeader(kTapeCode, "loading", 6912, 16384));
   blocks.push_back(MakeScreenBlock(0x3C));
@@ -423,6 +425,11 @@ std::vector<FileCase> Collection() {
       {"Sabre Wulf (Ultimate) 1.$c", Form::kStandard, hobeta, ref::Hobeta(hobeta)},
       {"Elite (1985)(Firebird).v2.scr", Form::kHiRes, hiRes, hiRes},
       {"Jet Set Willy & Co. (1984).v2.tap", Form::kStandard, MakeScreen(0x3C), MakeTap(blocks)},
+      // A zip's first page: its first member by name, not the first it lists.
+      {"Art Pack (1987) & More.zip", Form::kStandard, zipped,
+       MakeZip({{"readme.txt", Bytes(200, 'r')},
+                {"zz Last.scr", ref::RandomScreen(305)},
+                {"Art/aa First.scr", zipped}})},
   };
 }
 

@@ -1,0 +1,255 @@
+// The screens of a tape or a disk as pages in the real window, by real keys:
+// Next and Prev page through a file and across into its neighbours, Home and
+// End go to the folder's ends, Ctrl with the arrows and page keys skips a
+// file's other pages; the title numbers each page once the file is counted,
+// and Save suggests the page's own name.
+#include "tests/shell/viewer_fixture.h"
+
+#include <commdlg.h>
+
+#include <initializer_list>
+
+#include "core/save_name.h"
+#include "shell/late_bound.h"
+#include "shell/menu_ids.h"
+#include "tests/support/container_fixtures.h"
+#include "tests/support/more_container_fixtures.h"
+
+namespace {
+
+using shelltest::ViewerTest;
+
+bool PumpFor(DWORD milliseconds) {
+  bool quit = false;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    quit |= shelltest::Pump();
+  }
+  return quit;
+}
+
+void BringToTheFront() {
+  for (int i = 0; i < 100 && GetForegroundWindow() != gShell.window; ++i) {
+    SetForegroundWindow(gShell.window);
+    PumpFor(20);
+  }
+  EXPECT_EQ(gShell.window, GetForegroundWindow()) << "input goes to the foreground window";
+}
+
+bool IsExtended(WORD key) {
+  return key == VK_RIGHT || key == VK_LEFT || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME ||
+         key == VK_END;
+}
+
+INPUT KeyInput(WORD key, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+  return in;
+}
+
+// Keys pressed as a user presses them, then the loop run long enough for the
+// count of pages, which waits for the input to stop.
+void PressKeys(std::initializer_list<WORD> keys) {
+  BringToTheFront();
+  std::vector<INPUT> inputs;
+  for (WORD k : keys) inputs.push_back(KeyInput(k, false));
+  for (auto k = keys.end(); k != keys.begin();) inputs.push_back(KeyInput(*--k, true));
+  EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
+  PumpFor(200);
+}
+
+std::string gSuggested;
+
+BOOL WINAPI NoteSuggestion(OPENFILENAMEW* dialog) {
+  gSuggested = shelltest::DialogFile(dialog);
+  return FALSE;
+}
+
+DiskFileFixture DiskScreen(const char* name, uint8_t type, uint8_t seed) {
+  return {name, type, 16384, MakeScreen(seed)};
+}
+
+DiskFileFixture DiskData(const char* name, uint8_t type, size_t length, uint8_t seed) {
+  return {name, type, 24576, MakeFileBytes(length, seed)};
+}
+
+// A folder of a screen, a disk of three screens among data files, a TZX of two
+// (its loading-screen block first), a tape of one and another screen.
+class PagingPagesTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    wintest::WriteBytes(folder_ / "Atic Atac (1983)(Ultimate).scr", MakeScreen(1));
+    wintest::WriteBytes(folder_ / kDisk,
+                        MakeTrd({DiskData("boot", 'B', 1200, 2), DiskScreen("title", 'C', 31),
+                                 DiskData("level1", 'C', 9000, 3), DiskScreen("end", 'C', 32),
+                                 DiskData("music", 'C', 3000, 4), DiskScreen("info", 'D', 33)}));
+    wintest::WriteBytes(
+        folder_ / kTzx,
+        MakeTzx({MakeTzxStandard(MakeTapeBlock(kHeaderFlag, Bytes(17, 0))),
+                 MakeTzxStandard(MakeScreenBlock(52)), MakeTzxLoadingScreen(MakeScreen(51))}));
+    wintest::WriteBytes(folder_ / kTap, MakeTap({MakeTapeHeader(kTapeCode, "screen", 6912, 16384),
+                                                 MakeScreenBlock(61), MakeFillerBlock(3000, 6)}));
+    wintest::WriteBytes(folder_ / "Zynaps.scr", MakeScreen(9));
+  }
+
+  bool Shows(const std::string& title, uint8_t seed) {
+    return WindowTitle() == kTitlePrefix + title &&
+           shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192),
+                                       MakeScreen(seed), 1) == 0;
+  }
+
+  struct Step {
+    std::initializer_list<WORD> keys;
+    std::string title;
+    uint8_t seed;
+  };
+
+  void Walk(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      PressKeys(s.keys);
+      EXPECT_TRUE(Shows(s.title, s.seed))
+          << "should show " << s.title << " (" << int(s.seed) << "), shows " << WindowTitle();
+    }
+  }
+
+  const std::string kDisk = "Game (1987)[a].trd";
+  const std::string kTzx = "Jet Set & Co. v1.2.tzx";
+  const std::string kTap = "Lone [b].tap";
+  wintest::TempFolder folder_;
+};
+
+TEST_F(PagingPagesTest, NextAndPrevPageThroughEachFileAndAcrossIntoItsNeighbours) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
+  ASSERT_TRUE(Shows("Atic Atac (1983)(Ultimate).scr", 1)) << WindowTitle();
+  Walk({
+      {{VK_SPACE}, kDisk + " 1/3", 31},  // CODE screens first, then the info screen
+      {{VK_SPACE}, kDisk + " 2/3", 32},
+      {{VK_RIGHT}, kDisk + " 3/3", 33},
+      {{VK_NEXT}, kTzx + " 1/2", 51},  // the loading-screen block first
+      {{VK_SPACE}, kTzx + " 2/2", 52},
+      {{VK_SPACE}, kTap, 61},  // a tape of one screen keeps the plain title
+      {{VK_SPACE}, "Zynaps.scr", 9},
+      {{VK_SPACE}, "Zynaps.scr", 9},  // the end of the folder
+      {{VK_BACK}, kTap, 61},
+      {{VK_BACK}, kTzx + " 2/2", 52},  // into the previous file at its last page
+      {{VK_LEFT}, kTzx + " 1/2", 51},
+      {{VK_PRIOR}, kDisk + " 3/3", 33},
+      {{VK_BACK}, kDisk + " 2/3", 32},
+      {{VK_BACK}, kDisk + " 1/3", 31},
+      {{VK_BACK}, "Atic Atac (1983)(Ultimate).scr", 1},
+      {{VK_BACK}, "Atic Atac (1983)(Ultimate).scr", 1},  // the start of the folder
+  });
+}
+
+TEST_F(PagingPagesTest, HomeEndAndCtrlKeysGoToTheFirstPageOfAFileOrTheFolderEnds) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / kDisk);
+  ASSERT_TRUE(Shows(kDisk + " 1/3", 31)) << WindowTitle();
+  Walk({
+      {{VK_CONTROL, VK_RIGHT}, kTzx + " 1/2", 51},
+      {{VK_SPACE}, kTzx + " 2/2", 52},
+      {{VK_CONTROL, VK_LEFT}, kDisk + " 1/3", 31},  // the first page, not the last
+      {{VK_SPACE}, kDisk + " 2/3", 32},
+      {{VK_CONTROL, VK_NEXT}, kTzx + " 1/2", 51},  // skips the disk's last page
+      {{VK_CONTROL, VK_PRIOR}, kDisk + " 1/3", 31},
+      {{VK_CONTROL, VK_LEFT}, "Atic Atac (1983)(Ultimate).scr", 1},
+      {{VK_CONTROL, VK_LEFT}, "Atic Atac (1983)(Ultimate).scr", 1},
+      {{VK_END}, "Zynaps.scr", 9},
+      {{VK_HOME}, "Atic Atac (1983)(Ultimate).scr", 1},
+  });
+  // A folder whose last file is a disk: End goes to its last page, and End on
+  // it stays; Home on the first file's later page goes to its first.
+  ASSERT_TRUE(DeleteFileA((folder_ / "Zynaps.scr").c_str()));
+  ASSERT_TRUE(DeleteFileA((folder_ / kTap).c_str()));
+  Walk({
+      {{VK_END}, kTzx + " 2/2", 52},
+      {{VK_END}, kTzx + " 2/2", 52},
+      {{VK_BACK}, kTzx + " 1/2", 51},
+      {{VK_END}, kTzx + " 2/2", 52},
+  });
+  ASSERT_TRUE(DeleteFileA((folder_ / "Atic Atac (1983)(Ultimate).scr").c_str()));
+  Walk({
+      {{VK_HOME}, kDisk + " 1/3", 31},
+      {{VK_SPACE}, kDisk + " 2/3", 32},
+      {{VK_HOME}, kDisk + " 1/3", 31},
+  });
+}
+
+TEST_F(PagingPagesTest, FlashKeepsAnimatingWhilePaging) {
+  // The disk's second screen flashes in every cell, its first in none.
+  Bytes calm = MakeScreen(31), flashing = MakeScreen(32);
+  for (size_t i = 6144; i < 6912; ++i) {
+    calm[i] = 0x38;
+    flashing[i] = 0x80 | 0x07;
+  }
+  wintest::WriteBytes(folder_ / kDisk,
+                      MakeTrd({{"title", 'C', 16384, calm}, {"end", 'C', 16384, flashing}}));
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / kDisk);
+  PressKeys({'F'});
+  ASSERT_TRUE(gViewer.flash);
+  EXPECT_FALSE(gViewer.hasFlashCells);
+  EXPECT_EQ(nullptr, gShell.flashDisplay);
+  PressKeys({VK_SPACE});
+  EXPECT_EQ(kTitlePrefix + kDisk + " 2/2", WindowTitle());
+  EXPECT_TRUE(gViewer.hasFlashCells);
+  EXPECT_NE(nullptr, gShell.flashDisplay) << "the second page's cells flash";
+  PressKeys({VK_BACK});
+  EXPECT_EQ(kTitlePrefix + kDisk + " 1/2", WindowTitle());
+  EXPECT_EQ(
+      0, shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192), calm, 1));
+  EXPECT_EQ(nullptr, gShell.flashDisplay);
+}
+
+TEST_F(PagingPagesTest, SaveSuggestsEachPagesOwnName) {
+  SetFileDialogsForTests(nullptr, NoteSuggestion);
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
+  const struct {
+    std::initializer_list<WORD> keys;
+    const char* suggested;
+  } cases[] = {
+      {{}, "Atic Atac (1983)(Ultimate).bmp"}, {{VK_SPACE}, "Game (1987)[a]-1.bmp"},
+      {{VK_SPACE}, "Game (1987)[a]-2.bmp"},   {{VK_SPACE}, "Game (1987)[a]-3.bmp"},
+      {{VK_SPACE}, "Jet Set & Co-1.bmp"},     {{VK_SPACE}, "Jet Set & Co-2.bmp"},
+      {{VK_SPACE}, "Lone [b].bmp"},  // one screen: today's name
+  };
+  for (const auto& c : cases) {
+    if (c.keys.size()) PressKeys(c.keys);
+    gSuggested.clear();
+    Command(IDM_SAVE);
+    EXPECT_EQ(c.suggested, gSuggested) << WindowTitle();
+  }
+  SetFileDialogsForTests(nullptr, nullptr);
+}
+
+TEST_F(PagingPagesTest, APressCountsTheFilesPagesOnceThePageIsShownAndReadsOnlyThen) {
+  SetFileDialogsForTests(nullptr, NoteSuggestion);
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Atic Atac (1983)(Ultimate).scr");
+  // The press reads the disk for its first page and walks it once for the count.
+  std::vector<std::string> reads;
+  static std::vector<std::string>* gReads;
+  gReads = &reads;
+  SetScreenReadHookForTests([](const char* path, bool) { gReads->push_back(path); });
+  Command(IDM_NEXT);
+  EXPECT_EQ(kTitlePrefix + kDisk + " 1/3", WindowTitle());
+  EXPECT_EQ((std::vector<std::string>{kDisk, kDisk}), reads);
+  reads.clear();
+  Command(IDM_NEXT);
+  EXPECT_EQ(kTitlePrefix + kDisk + " 2/3", WindowTitle());
+  EXPECT_EQ(std::vector<std::string>{kDisk}, reads) << "a counted file is not walked again";
+  SetScreenReadHookForTests(nullptr);
+  gSuggested.clear();
+  Command(IDM_SAVE);
+  EXPECT_EQ("Game (1987)[a]-2.bmp", gSuggested);
+  SetFileDialogsForTests(nullptr, nullptr);
+}
+
+}  // namespace
