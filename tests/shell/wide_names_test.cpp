@@ -9,6 +9,7 @@
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/shell/viewer_fixture.h"
+#include "tests/support/zip_fixtures.h"
 
 namespace {
 
@@ -133,6 +134,36 @@ TEST_F(ViewerTest, PagingAmongNamesOutsideTheCodePage) {
   char current[kPathBytes];
   ASSERT_TRUE(ReadCurrentFolder(current));
   EXPECT_EQ(folder, std::string(current));
+}
+
+// A zip named and kept in Cyrillic whose members are named in UTF-8 (bit 11 of
+// their flags) and in code page 437: the title gives each member's name in
+// its own letters, and paging goes through them in the system's order.
+TEST_F(ViewerTest, ZipMembersNamedInUtf8AndCodePage437AreTitledAndPaged) {
+  constexpr uint16_t kUtf8Name = 0x0800;
+  wintest::TempFolder base;
+  const std::string folder = base / "Архив [3] & z";
+  ASSERT_TRUE(wintest::MakeFolder(folder));
+  const std::vector<uint8_t> older = ref::RandomScreen(91), title = ref::RandomScreen(92);
+  // 0x8E is "Ä" in code page 437; read as 1252 it would be "Ž".
+  const std::string cp437Name = "\x8Eltere.scr";
+  ASSERT_TRUE(wintest::WriteBytes(
+      folder + "\\Сборник (1988).zip",
+      MakeZip({{"Экраны/Заставка.scr", Bytes(title.begin(), title.end()), true, kUtf8Name},
+               {"прочти.txt", Bytes(40, 'r'), true, kUtf8Name},
+               {cp437Name, Bytes(older.begin(), older.end())}})));
+  ASSERT_TRUE(wintest::WriteBytes(folder + "\\Ящик.scr", ref::RandomScreen(93)));
+  Start(folder + "\\Сборник (1988).zip");
+  EXPECT_EQ(" Mirn - Сборник (1988).zip: Ältere.scr", WindowTitle());
+  EXPECT_TRUE(Shows(older));
+  Command(IDM_NEXT);
+  EXPECT_EQ(" Mirn - Сборник (1988).zip: Экраны/Заставка.scr", WindowTitle());
+  EXPECT_TRUE(Shows(title));
+  Command(IDM_NEXT);
+  EXPECT_EQ(" Mirn - Ящик.scr", WindowTitle());
+  Command(IDM_PREV);
+  EXPECT_EQ(" Mirn - Сборник (1988).zip: Экраны/Заставка.scr", WindowTitle());
+  EXPECT_TRUE(Shows(title));
 }
 
 // The window lies wholly inside the work area whatever its stored place and

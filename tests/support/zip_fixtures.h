@@ -15,6 +15,7 @@ struct ZipMember {
   std::string name;
   Bytes bytes;
   bool deflated = true;
+  uint16_t flags = 0;  // bit 11: the name is UTF-8, else code page 437
 };
 
 inline Bytes DeflateRaw(const Bytes& in) {
@@ -44,7 +45,7 @@ inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& c
     const uint32_t localAt = uint32_t(zip.size());
     auto common = [&](Bytes& out) {
       AppendLittleEndian(out, 20, 2);  // version needed
-      AppendLittleEndian(out, 0, 2);   // flags
+      AppendLittleEndian(out, m.flags, 2);
       AppendLittleEndian(out, m.deflated ? 8 : 0, 2);
       AppendLittleEndian(out, 0, 2);       // midnight
       AppendLittleEndian(out, 0x0E21, 2);  // 1 January 1987
