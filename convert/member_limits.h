@@ -9,13 +9,9 @@
 #include <string>
 
 #include "core/containers/container.h"
+#include "core/containers/packed_member.h"
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
-
-// An archive inside an archive is read one level deep, from memory: it is held
-// whole while its members are read, so it is capped well within the run's
-// memory bound.
-constexpr uint64_t kLargestNestedArchive = uint64_t(8) << 20;
 
 // The largest file of a name's own kind: a screen, or its container's largest.
 inline uint64_t FileLimit(const char* name) {

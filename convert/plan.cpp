@@ -85,10 +85,11 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
            DisplayMember(job, *member) + ": " + TooLargeText(base, member->size));
     return;
   }
-  // Which members may give screens is the viewer's rule for a zip's; a gzip
-  // file is the one archive inside an archive that is read here besides.
+  // Which members may give screens is the viewer's rule for a zip's; archives
+  // inside archives are read apart (PlanNestedArchive), and a gzip file is the
+  // one such archive that is read here besides.
   const bool mayHold = IsGzipName(base) ? MayHoldScreen(base, member->size)
-                                        : MayHoldPackedScreen(base, member->size);
+                                        : MayHoldPackedScreen(base, member->size, true);
   if (member->base.empty() || (sizeKnown && !mayHold)) {
     Decide(&member->plan, Outcome::kPassedOver, std::string());
     return;

@@ -84,7 +84,8 @@ ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFo
                              true,
                              uint32_t(ReadLittleEndian32(trailer)),
                              &budget};
-  if (ListPackedMember(member, name, found, context, reason) == MemberStep::kLies)
+  if (ListPackedMember(member, name, found, context, reason, IsInsideArchive(file)) ==
+      MemberStep::kLies)
     return ContainerResult::kLies;
   return ContainerResult::kDone;
 }

@@ -16,12 +16,21 @@ bool IsArchive(const ContainerFormat* format) {
   return format == &kZipContainer || format == &kGzipContainer;
 }
 
-// The member's container for its name, unless it is an archive or too large.
-const ContainerFormat* ContainerToOpen(const char* name, uint64_t size) {
+// The member's container for its name, unless it is too large, or an archive
+// inside an archive that is itself inside one.
+const ContainerFormat* ContainerToOpen(const char* name, uint64_t size, bool insideArchive) {
   const ContainerFormat* format = ContainerForName(name);
-  if (!format || IsArchive(format)) return nullptr;
+  if (!format) return nullptr;
+  if (IsArchive(format) && (insideArchive || size > kLargestNestedArchive)) return nullptr;
   if (format->largestFile != 0 && size > format->largestFile) return nullptr;
   return format;
+}
+
+// An opened archive's bytes, marked by their reader so that its own lister
+// opens no archive inside it.
+size_t ReadInsideArchive(void* context, uint64_t offset, void* out, size_t count) {
+  const ByteSource& unpacked = *static_cast<const ByteSource*>(context);
+  return unpacked.read(unpacked.context, offset, out, count);
 }
 
 struct Relay {
@@ -42,14 +51,16 @@ bool RelayScreen(void* context, const ContainerScreen& screen) {
 // A member named as a container is read as that container first, as a file
 // is; the size rule applies to it only when the container gives no screen.
 MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, ScreenFound found,
-                      void* context, const char** reason) {
-  const ContainerFormat* container = ContainerToOpen(name, size);
+                      void* context, const char** reason, bool insideArchive) {
+  const ContainerFormat* container = ContainerToOpen(name, size, insideArchive);
   const char* why = nullptr;
   ContainerResult listed = ContainerResult::kDone;
   Relay relay = {found, context, false, false};
   if (container) {
-    const ByteSource source = UnpackedSource(member);
-    listed = container->list(source, RelayScreen, &relay, &why);
+    const ByteSource unpacked = UnpackedSource(member);
+    listed =
+        ListContainer(*container, IsArchive(container) ? InsideArchiveSource(&unpacked) : unpacked,
+                      name, RelayScreen, &relay, &why);
     if (relay.stopped) return MemberStep::kStop;
   }
   const uint8_t* whole = !relay.handedOut && !UnpackingFault(member) && MayBeScreenFile(name, size)
@@ -76,18 +87,27 @@ MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, Scr
 
 }  // namespace
 
-bool MayHoldPackedScreen(const char* name, uint64_t size) {
-  return size > 0 && (MayBeScreenFile(name, size) || ContainerToOpen(name, size));
+bool MayHoldPackedScreen(const char* name, uint64_t size, bool insideArchive) {
+  return size > 0 && (MayBeScreenFile(name, size) || ContainerToOpen(name, size, insideArchive));
 }
 
 MemberStep ListPackedMember(const PackedFile& member, const char* name, ScreenFound found,
-                            void* context, const char** reason) {
-  if (!MayHoldPackedScreen(name, member.size)) return MemberStep::kGoOn;
+                            void* context, const char** reason, bool insideArchive) {
+  if (!MayHoldPackedScreen(name, member.size, insideArchive)) return MemberStep::kGoOn;
   PackedSource* source = StartUnpacking(member);
   if (!source) return MemberStep::kGoOn;
-  const MemberStep step = WalkMember(source, member.size, name, found, context, reason);
+  const MemberStep step =
+      WalkMember(source, member.size, name, found, context, reason, insideArchive);
   StopUnpacking(source);
   return step;
+}
+
+ByteSource InsideArchiveSource(const ByteSource* unpacked) {
+  return {unpacked->size, ReadInsideArchive, const_cast<ByteSource*>(unpacked)};
+}
+
+bool IsInsideArchive(const ByteSource& file) {
+  return file.read == ReadInsideArchive;
 }
 
 void CopyMemberBaseName(const char* name, size_t length, char* out, size_t capacity) {

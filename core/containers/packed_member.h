@@ -24,17 +24,27 @@ enum class MemberStep {
   kLies,  // the member or a container inside it does not fit what is stated
 };
 
+// An archive inside an archive (a zip in a zip, a .scr.gz in a zip) is read one
+// level deep, unpacked as far as its own reader reaches: at most this large.
+constexpr uint64_t kLargestNestedArchive = uint64_t(8) << 20;
+
 // True when a member of this name and size is worth reading: a screen file's
-// size, or a container's name within that container's largest file. Archives
-// inside archives are not opened.
-bool MayHoldPackedScreen(const char* name, uint64_t size);
+// size, or a container's name within that container's largest file. A zip or
+// gzip member is opened only in an archive that is not itself inside one
+// (insideArchive false).
+bool MayHoldPackedScreen(const char* name, uint64_t size, bool insideArchive = false);
 
 // The screens of a member called name (its base name): a screen file of any form
 // is read whole, its CRC checked and its bytes handed to found; a tape, disk or
-// snapshot is walked by its own lister over the member's bytes. For kLies,
-// reason gets why.
+// snapshot is walked by its own lister over the member's bytes, and so is an
+// archive, one level deep. For kLies, reason gets why.
 MemberStep ListPackedMember(const PackedFile& member, const char* name, ScreenFound found,
-                            void* context, const char** reason);
+                            void* context, const char** reason, bool insideArchive = false);
+
+// The bytes of an archive opened inside another (unpacked must outlive it),
+// marked so that its own lister opens no archive inside it: IsInsideArchive.
+ByteSource InsideArchiveSource(const ByteSource* unpacked);
+bool IsInsideArchive(const ByteSource& file);
 
 // Copies a member's name, from its last '/' or '\\' on, into a ContainerScreen
 // name; a name too long to fit loses letters before its extension, which is what

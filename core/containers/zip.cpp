@@ -1,8 +1,8 @@
 // Zip archives as a container: the members in the directory's order, each read
 // only when its name and stated size could be a screen file or a container.
-// Stored and deflated members are read; encrypted ones, other methods, entries
-// that lie about where their bytes are, and archives inside the archive are
-// passed over. Between one screen handed out and the next, at most one probe's
+// Stored and deflated members are read; encrypted ones, other methods and
+// entries that lie about where their bytes are are passed over. An archive
+// inside it is read one level deep. Between one screen handed out and the next, at most one probe's
 // budget is inflated.
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
@@ -26,7 +26,8 @@ bool HandOut(void* context, const ContainerScreen& screen) {
 }
 
 ContainerResult ListMembers(const ByteSource& file, const ZipDirectory& directory,
-                            ScreenFound found, void* context, const char** reason) {
+                            bool insideArchive, ScreenFound found, void* context,
+                            const char** reason) {
   Walk walk = {found, context, ProbeInflateBudget()};
   for (size_t i = 0; i < directory.count; ++i) {
     const ZipEntry& entry = directory.entries[i];
@@ -36,11 +37,11 @@ ContainerResult ListMembers(const ByteSource& file, const ZipDirectory& director
       continue;
     char name[kContainerScreenNameBytes];
     CopyZipEntryBaseName(file, entry, name, sizeof name);
-    if (!MayHoldPackedScreen(name, entry.size)) continue;
+    if (!MayHoldPackedScreen(name, entry.size, insideArchive)) continue;
     PackedFile member;
     if (!OpenZipMember(file, entry, &walk.budget, &member))
       return Lie(reason, "member not where its entry says");
-    const MemberStep step = ListPackedMember(member, name, HandOut, &walk, reason);
+    const MemberStep step = ListPackedMember(member, name, HandOut, &walk, reason, insideArchive);
     if (step == MemberStep::kStop) return ContainerResult::kDone;
     if (step == MemberStep::kLies) return ContainerResult::kLies;
   }
@@ -55,7 +56,8 @@ ContainerResult ListZip(const ByteSource& raw, ScreenFound found, void* context,
   ZipDirectory directory;
   const ContainerResult read = ReadZipDirectory(file, &directory, reason);
   if (read != ContainerResult::kDone) return read;
-  const ContainerResult result = ListMembers(file, directory, found, context, reason);
+  const ContainerResult result =
+      ListMembers(file, directory, IsInsideArchive(raw), found, context, reason);
   ReleaseZipDirectory(&directory);
   return result;
 }

@@ -220,10 +220,14 @@ bool FindOverlaps(const ByteSource& file, ZipDirectory* d) {
   if (!order) return false;
   for (size_t i = 0; i < d->count; ++i) order[i] = uint32_t(i);
   ZipEntry* const entries = d->entries;
-  std::sort(order, order + d->count, [entries](uint32_t a, uint32_t b) {
+  // A heap sort: std::sort's introsort brings a partition and an insertion
+  // sort too, some 800 bytes of the viewer's code, whose size is held.
+  const auto earlier = [entries](uint32_t a, uint32_t b) {
     return entries[a].localAt < entries[b].localAt ||
            (entries[a].localAt == entries[b].localAt && a < b);
-  });
+  };
+  std::make_heap(order, order + d->count, earlier);
+  std::sort_heap(order, order + d->count, earlier);
   uint64_t reach = 0;  // the end of the furthest header or bytes seen so far
   bool any = false;
   for (size_t i = 0; i < d->count; ++i) {

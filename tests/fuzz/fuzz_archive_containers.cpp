@@ -16,6 +16,7 @@
 
 #include "core/byte_source.h"
 #include "core/containers/container.h"
+#include "core/containers/packed_member.h"
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/zip_fixtures.h"
@@ -69,13 +70,17 @@ struct First {
   Bytes body;
 };
 
-First FindFirst(const ContainerFormat& format, const Bytes& file, const char* name) {
+// insideArchive: the file is an archive's member, so that an archive inside
+// it is not opened.
+First FindFirst(const ContainerFormat& format, const Bytes& file, const char* name,
+                bool insideArchive = false) {
   static uint8_t out[kLargestScreenBody];
   MemoryBytes memory = {file.data(), file.size()};
+  const ByteSource plain = MemorySource(&memory);
+  const ByteSource source = insideArchive ? InsideArchiveSource(&plain) : plain;
   First first = {};
   const char* reason = nullptr;
-  first.result =
-      FindFirstContainerScreen(format, MemorySource(&memory), out, &first.screen, &reason, name);
+  first.result = FindFirstContainerScreen(format, source, out, &first.screen, &reason, name);
   if (first.result == ContainerResult::kDone) first.body.assign(out, out + first.screen.bodyBytes);
   return first;
 }
@@ -115,17 +120,19 @@ constexpr size_t kMostMembers = 6;
 
 // The plain rule over the members in order: a container's first screen read
 // from the member's bytes, else a screen file by identification; a container's
-// lie ends it when the member is no screen file either.
+// lie ends it when the member is no screen file either. An archive member is
+// read by its own lister as an archive inside another, up to the nested limit.
 First ReferenceFirst(const std::vector<ZipMember>& members, const std::vector<bool>& repeated) {
   for (size_t i = 0; i < members.size(); ++i) {
     const ZipMember& m = members[i];
     if (m.bytes.empty() || repeated[i]) continue;
     const std::string base = m.name.substr(m.name.rfind('/') + 1);
     const ContainerFormat* format = ContainerForName(base.c_str());
+    const bool archive = format == ContainerForName("x.zip") || format == ContainerForName("x.gz");
     bool lied = false;
-    if (format && format != ContainerForName("x.zip") && format != ContainerForName("x.gz") &&
-        m.bytes.size() <= format->largestFile) {
-      const First first = FindFirst(*format, m.bytes, base.c_str());
+    if (format && m.bytes.size() <= format->largestFile &&
+        (!archive || m.bytes.size() <= kLargestNestedArchive)) {
+      const First first = FindFirst(*format, m.bytes, base.c_str(), archive);
       if (first.result == ContainerResult::kDone) return first;
       lied = first.result == ContainerResult::kLies;
     }

@@ -231,16 +231,57 @@ TEST(ZipContainer, TheFirstScreenOfAnyKindAmongTheMembersIsTaken) {
     const std::vector<Member> members = {
         {"readme.txt", Text("the game\n")},
         {"Loader & Tools.tap", MakeTap(MakeLoader("tools"))},
-        {"Nested.zip", ZipWithPython({{"Other.scr", MakeScreen(60)}})},
-        {"Other.scr.gz", Gzip({"Other.scr", MakeScreen(61)}, "")},
         {"Empty.scr", {}},
         c.member,
+        {"Nested.zip", ZipWithPython({{"Other.scr", MakeScreen(60)}})},
+        {"Other.scr.gz", Gzip({"Other.scr", MakeScreen(61)}, "")},
         {"Later.scr", MakeScreen(62)},
     };
     for (const char* options : {"", "--store"}) {
       const Probe probe = ReadArchive(ZipWithPython(members, options), kZipName);
       ASSERT_TRUE(probe.found) << probe.reason;
       EXPECT_EQ(probe.body, MakeScreen(c.seed)) << options;
+    }
+  }
+}
+
+// An archive inside the zip is read one level deep, as a file found beside
+// it would be; one inside that is not opened.
+TEST(ZipContainer, AnArchiveInsideTheZipIsReadOneLevelDeep) {
+  const Member screen = {"Exolon (1987)(Hewson).scr", MakeScreen(71)};
+  const Bytes tape =
+      MakeTap({MakeTapeHeader(kTapeCode, "cobra", 6912, 16384), MakeScreenBlock(72)});
+  struct Case {
+    const char* label;
+    Bytes zip;
+    bool found;
+    uint8_t seed;
+  };
+  const Case cases[] = {
+      {"a screen in a zip in the zip",
+       ZipWithPython({{"readme.txt", Text("x")}, {"Pack [1] & more.zip", ZipWithPython({screen})}}),
+       true, 71},
+      {"a gzipped screen in the zip", ZipWithPython({{"Exolon.scr.gz", Gzip(screen, "")}}), true,
+       71},
+      {"a tape in a zip in the zip",
+       ZipWithPython({{"Tapes/Cobra (1986).zip", ZipWithPython({{"Cobra.tap", tape}})}}), true, 72},
+      {"a screen two archives deep",
+       ZipWithPython({{"Outer.zip", ZipWithPython({{"Inner.zip", ZipWithPython({screen})}})}}),
+       false, 0},
+      {"a gzipped screen two archives deep",
+       ZipWithPython({{"Outer.zip", ZipWithPython({{"Exolon.scr.gz", Gzip(screen, "")}})}}), false,
+       0},
+      {"a zip inside a gzip inside the zip",
+       ZipWithPython({{"Outer.zip.gz", Gzip({"Outer.zip", ZipWithPython({screen})}, "")}}), false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.zip.empty());
+    const Probe probe = ReadArchive(c.zip, kZipName);
+    EXPECT_EQ(c.found, probe.found) << probe.reason;
+    if (c.found) {
+      EXPECT_EQ(probe.body, MakeScreen(c.seed));
     }
   }
 }
@@ -254,10 +295,6 @@ TEST(ZipContainer, ArchivesHoldingNoScreenWeCanReadShowNothing) {
   const Case cases[] = {
       {"text only", ZipWithPython({{"readme.txt", Text("text\n")}, {"info.nfo", Text("info")}})},
       {"no members", ZipWithPython({})},
-      {"a screen inside a zip inside the zip",
-       ZipWithPython({{"Inner.zip", ZipWithPython({screen})}})},
-      {"a screen inside a gzip inside the zip",
-       ZipWithPython({{"Exolon.scr.gz", Gzip(screen, "")}})},
       {"bzip2", ZipWithPython({screen}, "--method bzip2")},
       {"lzma", ZipWithPython({screen}, "--method lzma")},
       {"encrypted", ZipWithInfoZip({screen}, "zip -q -X -P 'secret & key' out.zip {names}")},
@@ -542,8 +579,13 @@ TEST(GzipContainer, TheOneFileIsNamedByTheHeaderOrElseByTheGzipFile) {
       {"a screen known by its size alone", {"x", MakeScreen(105)}, "-n", "download.gz", 105},
       {"a tape named nowhere", {"x", MakeGameTzx(106)}, "-n", "download.gz", 0},
       {"a tar inside", {"Games.tar", Bytes(10240, 0)}, "", "Games.tar.gz", 0},
-      {"a zip inside",
+      {"a zip inside, read one level deep",
        {"Games.zip", ZipWithPython({{"a.scr", MakeScreen(107)}})},
+       "",
+       "Games.zip.gz",
+       107},
+      {"a zip inside a zip inside",
+       {"Games.zip", ZipWithPython({{"More.zip", ZipWithPython({{"a.scr", MakeScreen(108)}})}})},
        "",
        "Games.zip.gz",
        0},

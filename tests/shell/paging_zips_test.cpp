@@ -87,6 +87,7 @@ class PagingZipsTest : public ViewerTest {
 
 const char kBatty[] = "Batty (1987)(Hit-Pak)[a].zip: Batty (1987)(Hit-Pak)/Batty.tap";
 const char kExolon[] = "Exolon (1987)(Hewson).v2.zip: Exolon.scr";
+const char kZynaps[] = "Zynaps.zip: Inner.zip";
 
 TEST_F(PagingZipsTest, NextPrevFirstAndLastPageThroughEachArchivesMembers) {
   wintest::CurrentDirectory here(folder_.path());
@@ -100,10 +101,12 @@ TEST_F(PagingZipsTest, NextPrevFirstAndLastPageThroughEachArchivesMembers) {
       {VK_SPACE, kBatty, 2},                        // its tape's screen, past its readme
       {VK_SPACE, "Cobra (1986)(Ocean).scr.gz", 3},  // past the zip of text
       {VK_SPACE, kExolon, 4},                       // past the zip that lies
-      {VK_SPACE, kExolon, 4},                       // the zip in a zip is not opened
+      {VK_SPACE, kZynaps, 8},                       // a zip in a zip, one level deep
+      {VK_SPACE, kZynaps, 8},                       // the folder's last page
+      {VK_BACK, kExolon, 4},
       {VK_BACK, "Cobra (1986)(Ocean).scr.gz", 3},
       {VK_BACK, kBatty, 2},
-      {VK_END, kExolon, 4},
+      {VK_END, kZynaps, 8},
       {VK_HOME, "Atic Atac (1983)(Ultimate).scr", 1},
   };
   for (const auto& s : steps) {
