@@ -27,12 +27,6 @@ struct Watch {
   struct sigaction previousPipe;
   std::thread waiter;
   std::atomic<bool> finished{false};
-  std::atomic<bool> requested{false};
-  std::atomic<int> signal{0};
-  // The listener is called, replaced and cleared only under its lock.
-  std::mutex listenerLock;
-  StopListener listener = nullptr;
-  void* listenerContext = nullptr;
   size_t testAfter = 0;
   int testSignal = SIGINT;
 };
@@ -70,17 +64,6 @@ void WaitForSignals(Watch* watch) {
 
 }  // namespace
 
-void RequestStop(int signal) {
-  Watch& watch = TheWatch();
-  int none = 0;
-  watch.signal.compare_exchange_strong(none, signal);
-  // The listener is told first: whoever waits for the request may then count
-  // on the run stopping.
-  std::lock_guard<std::mutex> hold(watch.listenerLock);
-  if (watch.listener) watch.listener(watch.listenerContext);
-  watch.requested.store(true);
-}
-
 const char kStopStatusHelp[] = "(a shell gives 128 + its number, 130 for Ctrl-C)";
 
 void StopForClosedPipe() {
@@ -116,22 +99,6 @@ void FinishSignalWatch() {
   sigaction(SIGPIPE, &watch.previousPipe, nullptr);
 }
 
-int StopSignal() {
-  return TheWatch().signal.load();
-}
-
-bool StopRequested() {
-  return TheWatch().requested.load();
-}
-
-void ListenForStop(StopListener listener, void* context) {
-  Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> hold(watch.listenerLock);
-  watch.listener = listener;
-  watch.listenerContext = context;
-  if (listener && watch.requested.load()) listener(context);
-}
-
 void EndBySignal(int signal) {
   std::fflush(stdout);
   struct sigaction standard = {};
@@ -157,5 +124,5 @@ void NoteConverted(size_t converted) {
   if (watch.testAfter == 0 || converted != watch.testAfter) return;
   kill(getpid(), watch.testSignal);
   if (!sigismember(&watch.signals, watch.testSignal)) return;
-  for (int waited = 0; !watch.requested.load() && waited < kTestStopWaitMs; ++waited) usleep(1000);
+  for (int waited = 0; !StopRequested() && waited < kTestStopWaitMs; ++waited) usleep(1000);
 }

@@ -27,11 +27,6 @@ struct Watch {
   std::mutex lock;  // over starting and finishing
   int users = 0;
   HANDLE finished = nullptr;  // set once the run has cleaned up
-  std::atomic<bool> requested{false};
-  std::atomic<int> signal{0};
-  std::mutex listenerLock;
-  StopListener listener = nullptr;
-  void* listenerContext = nullptr;
   size_t testAfter = 0;
   int testSignal = SIGINT;
 };
@@ -62,15 +57,6 @@ BOOL WINAPI TakeConsoleEvent(DWORD event) {
 }
 
 }  // namespace
-
-void RequestStop(int signal) {
-  Watch& watch = TheWatch();
-  int none = 0;
-  watch.signal.compare_exchange_strong(none, signal);
-  std::lock_guard<std::mutex> hold(watch.listenerLock);
-  if (watch.listener) watch.listener(watch.listenerContext);
-  watch.requested.store(true);
-}
 
 const char kStopStatusHelp[] =
     "(Ctrl+C, Ctrl+Break or a closed console window: 0xC000013A, as for any console program)";
@@ -105,22 +91,6 @@ void FinishSignalWatch() {
   SetEvent(watch.finished);
 }
 
-int StopSignal() {
-  return TheWatch().signal.load();
-}
-
-bool StopRequested() {
-  return TheWatch().requested.load();
-}
-
-void ListenForStop(StopListener listener, void* context) {
-  Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> hold(watch.listenerLock);
-  watch.listener = listener;
-  watch.listenerContext = context;
-  if (listener && watch.requested.load()) listener(context);
-}
-
 void EndBySignal(int signal) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -138,5 +108,5 @@ void NoteConverted(size_t converted) {
   Watch& watch = TheWatch();
   if (watch.testAfter == 0 || converted != watch.testAfter) return;
   GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, GetCurrentProcessId());
-  for (int waited = 0; !watch.requested.load() && waited < kTestStopWaitMs; ++waited) Sleep(1);
+  for (int waited = 0; !StopRequested() && waited < kTestStopWaitMs; ++waited) Sleep(1);
 }
