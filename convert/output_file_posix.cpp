@@ -13,9 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <thread>
-#include <unordered_set>
 
 #include "convert/file_reading.h"
 #include "convert/temp_names.h"
@@ -152,18 +150,6 @@ bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
   return same;
 }
 
-// The leftovers of an earlier run are removed from each folder this run
-// writes an output in, once, at its first output there.
-void SweepOnce(const std::string& folder) {
-  static std::mutex lock;
-  static std::unordered_set<std::string> swept;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!swept.insert(folder).second) return;
-  }
-  RemoveLeftovers(folder, runStart.load());
-}
-
 }  // namespace
 
 void PrepareOutputs() {
@@ -181,7 +167,7 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   if (force && HoldsAlready(target, bytes, &existing)) return 0;
   std::string folder = fs::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
-  SweepOnce(folder);
+  RemoveLeftoversOnce(folder, runStart.load());
   if (!tempNamesOnly.load()) {
     int error = WriteAsUnnamedFile(folder, target, bytes, force);
     if (error == ENOENT) {

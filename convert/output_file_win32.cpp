@@ -7,9 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <thread>
-#include <unordered_set>
 
 #include "convert/file_reading.h"
 #include "convert/output_file.h"
@@ -68,16 +66,6 @@ bool HoldsAlready(const std::string& target, const std::vector<uint8_t>& bytes,
   return same;
 }
 
-void SweepOnce(const std::string& folder) {
-  static std::mutex lock;
-  static std::unordered_set<std::string> swept;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!swept.insert(folder).second) return;
-  }
-  RemoveLeftovers(folder, runStart.load());
-}
-
 // Writes the bytes under a new temporary name; ENOENT when the folder is missing.
 int WriteTempFile(const std::string& folder, const std::vector<uint8_t>& bytes,
                   std::wstring* temp) {
@@ -112,7 +100,7 @@ int WriteOutput(const std::string& target, const std::vector<uint8_t>& bytes, bo
   if (force && HoldsAlready(target, bytes, &existing)) return 0;
   std::string folder = fs::u8path(target).parent_path().u8string();
   if (folder.empty()) folder = ".";
-  SweepOnce(folder);
+  RemoveLeftoversOnce(folder, runStart.load());
   std::wstring temp;
   int error = WriteTempFile(folder, bytes, &temp);
   if (error == ENOENT) {

@@ -25,4 +25,7 @@ int64_t TempNameProcess(const std::string& name);
 // than that or names a live process, and is kept.
 void RemoveLeftovers(const std::string& folder, int64_t runStartSeconds);
 
+// The same, once a folder: at the run's first output there.
+void RemoveLeftoversOnce(const std::string& folder, int64_t runStartSeconds);
+
 #endif
