@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "core/little_endian.h"
 #include "core/containers/container.h"
 #include "core/containers/packed_source.h"
 #include "core/containers/read_window.h"
@@ -30,13 +31,7 @@ Bytes MakeFillerTzx(size_t bytes, uint8_t seed) {
 }
 
 uint32_t Read(const Bytes& bytes, size_t at, int width) {
-  uint32_t value = 0;
-  for (int i = width; i-- > 0;) value = value << 8 | bytes[at + size_t(i)];
-  return value;
-}
-
-void Write(Bytes& bytes, size_t at, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+  return ReadLittleEndian(bytes.data() + at, width);
 }
 
 // The zip of one member, its central entry written count times over.
@@ -49,9 +44,9 @@ Bytes NamedOver(const Bytes& zip, size_t count) {
   out.insert(out.end(), zip.begin() + long(end), zip.end());
   const size_t newEnd = out.size() - 22;
   const uint32_t entries = uint32_t(count > 0xFFFF ? 0xFFFF : count);
-  Write(out, newEnd + 8, entries, 2);
-  Write(out, newEnd + 10, entries, 2);
-  Write(out, newEnd + 12, uint32_t(entry.size() * count), 4);
+  PutLittleEndian(out, newEnd + 8, entries, 2);
+  PutLittleEndian(out, newEnd + 10, entries, 2);
+  PutLittleEndian(out, newEnd + 12, uint32_t(entry.size() * count), 4);
   return out;
 }
 

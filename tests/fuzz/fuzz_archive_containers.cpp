@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "core/little_endian.h"
 #include "core/containers/container.h"
 #include "core/containers/packed_member.h"
 #include "core/forms/screen_format.h"
@@ -151,13 +152,7 @@ First ReferenceFirst(const std::vector<ZipMember>& members, const std::vector<bo
 }
 
 uint32_t Read(const Bytes& bytes, size_t at, int width) {
-  uint32_t value = 0;
-  for (int i = width; i-- > 0;) value = value << 8 | bytes[at + size_t(i)];
-  return value;
-}
-
-void Write(Bytes& bytes, size_t at, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+  return ReadLittleEndian(bytes.data() + at, width);
 }
 
 // The zip with the central entry of member index written twice: a second
@@ -174,9 +169,9 @@ Bytes WithEntryRepeated(const Bytes& zip, size_t index) {
   out.insert(out.end(), zip.begin() + long(end), zip.end());
   const size_t newEnd = out.size() - 22;
   const uint32_t entries = Read(out, newEnd + 10, 2) + 1;
-  Write(out, newEnd + 8, entries, 2);
-  Write(out, newEnd + 10, entries, 2);
-  Write(out, newEnd + 12, Read(out, newEnd + 12, 4) + uint32_t(length), 4);
+  PutLittleEndian(out, newEnd + 8, entries, 2);
+  PutLittleEndian(out, newEnd + 10, entries, 2);
+  PutLittleEndian(out, newEnd + 12, Read(out, newEnd + 12, 4) + uint32_t(length), 4);
   return out;
 }
 

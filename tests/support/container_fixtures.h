@@ -52,6 +52,11 @@ inline void AppendLittleEndian(Bytes& out, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
+// Over a field already there, as when a built archive is edited into a lie.
+inline void PutLittleEndian(Bytes& out, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
 // ---- Tapes ----------------------------------------------------------------
 
 // A ROM block as saved: flag, data, XOR checksum.
