@@ -130,24 +130,46 @@ bool WatchCurrentFolder() {
   return false;
 }
 
-// Lists the current folder for the search of this press, and into keep where one
-// is given. False when the folder could not be listed.
-bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
+// Hands each file a listing of pattern gives to visit, by its UTF-8 name. False
+// when the folder could not be listed, or when job (where one is given) was
+// cancelled before the listing's end.
+using ListedFile = void (*)(void* context, const char* name, uint64_t size, DWORD attributes);
+bool ListFiles(const wchar_t* pattern, BackgroundJob* job, ListedFile visit, void* context) {
   WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(L"*.*", &entry);
+  HANDLE find = FindFirstFileW(pattern, &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
+  bool cancelled = false;
   // The first entry counts too: in a drive's root folder it is a real file, not ".".
   do {
+    cancelled = job && IsJobCancelled(job);
+    if (cancelled) break;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     // A name of unpaired UTF-16 halves has no UTF-8 form to open it by again.
     char name[kListedNameBytes];
     if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
     const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
-    OfferNeighbourEntry(search, name, size, entry.dwFileAttributes);
-    if (keep) KeepListedEntry(keep, name, size, entry.dwFileAttributes);
+    visit(context, name, size, entry.dwFileAttributes);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
-  return true;
+  return !cancelled;
+}
+
+struct PressListing {
+  NeighbourSearch* search;
+  FolderListing* keep;
+};
+
+void OfferAndKeep(void* context, const char* name, uint64_t size, DWORD attributes) {
+  const PressListing& press = *static_cast<PressListing*>(context);
+  OfferNeighbourEntry(press.search, name, size, attributes);
+  if (press.keep) KeepListedEntry(press.keep, name, size, attributes);
+}
+
+// Lists the current folder for the search of this press, and into keep where one
+// is given. False when the folder could not be listed.
+bool ListCurrentFolder(NeighbourSearch* search, FolderListing* keep) {
+  PressListing press = {search, keep};
+  return ListFiles(L"*.*", nullptr, OfferAndKeep, &press);
 }
 
 // ------------------------------------------------------ the listing ahead
@@ -165,6 +187,10 @@ struct ListingJob {
 // The job listing the current folder ahead of the presses, or none.
 ListingJob* gAhead;
 
+void KeepFile(void* context, const char* name, uint64_t size, DWORD attributes) {
+  KeepListedEntry(static_cast<FolderListing*>(context), name, size, attributes);
+}
+
 void RunListingJob(BackgroundJob* job) {
   ListingJob* listing = reinterpret_cast<ListingJob*>(job);
   static_assert(offsetof(ListingJob, job) == 0, "the job opens the record");
@@ -176,22 +202,9 @@ void RunListingJob(BackgroundJob* job) {
   std::strcpy(text + length, separated ? "*.*" : "\\*.*");
   const WidePath pattern(text);
   if (!pattern.ok) return;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(pattern.units, &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  bool cancelled = false;
-  do {
-    cancelled = IsJobCancelled(job);
-    if (cancelled) break;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    char name[kListedNameBytes];
-    if (!NarrowText(entry.cFileName, name, sizeof name)) continue;
-    const uint64_t size = uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
-    KeepListedEntry(&listing->listing, name, size, entry.dwFileAttributes);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  const bool walked = ListFiles(pattern.units, job, KeepFile, &listing->listing);
   listing->listed =
-      !cancelled && listing->listing.complete && SortFolderListing(&listing->listing, CompareNames);
+      walked && listing->listing.complete && SortFolderListing(&listing->listing, CompareNames);
 }
 
 void FreeListingJob(ListingJob* job) {
