@@ -85,11 +85,11 @@ bool MakeFileThumbnail(const ByteSource& file, const char* name, int side,
   uint8_t start[kForeignSignatureBytes];
   const size_t head = file.size < sizeof start ? size_t(file.size) : sizeof start;
   if (!ReadBytesAt(file, 0, start, head)) {
-    *problem = "it cannot be read";
+    *problem = "cannot be read";
     return false;
   }
   if (IsForeignFile(start, head)) {
-    *problem = "it is another machine's file, not a Spectrum one";
+    *problem = "another machine's file (a Windows program or a Commodore tape), not a Spectrum one";
     return false;
   }
   // Left unset: only the bytes of the screen read are touched.
@@ -100,7 +100,7 @@ bool MakeFileThumbnail(const ByteSource& file, const char* name, int side,
   }
   FileScreen screen;
   if (ReadFilePage(file, name, 0, false, nullptr, body.get(), &screen) == kNoPage) {
-    *problem = "it shows no screen";
+    *problem = "shows no screen";
     return false;
   }
   Picture scratch, shown;

@@ -1,31 +1,32 @@
 // Reading mirn-thumbnailer's arguments and its INPUT's URI.
 #include "thumbs/linux/thumbnailer_command.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
 constexpr char kSizeEquals[] = "--size=";
 constexpr char kFileScheme[] = "file:";
+constexpr char kAuthority[] = "//";
 constexpr char kLocalHost[] = "localhost";
+constexpr int kFileOperands = 2;  // INPUT and OUTPUT
+constexpr int kEscapeDigits = 2;
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// A decimal whole number from 1, any larger than the largest side read as it.
+// A decimal whole number from 1; any larger than the largest side is read as it.
 bool ReadSide(const char* text, int* side) {
-  if (!*text) return false;
-  long long value = 0;
-  for (const char* c = text; *c; ++c) {
-    if (!IsAsciiDigit(*c)) return false;
-    if (value <= kLargestThumbnailSide) value = value * 10 + (*c - '0');
+  const char* end = text + std::strlen(text);
+  unsigned long long value = 0;
+  const std::from_chars_result read = std::from_chars(text, end, value);
+  if (read.ptr != end || text == end) return false;
+  if (read.ec == std::errc::result_out_of_range || value > kLargestThumbnailSide) {
+    *side = kLargestThumbnailSide;
+    return true;
   }
-  if (value < 1) return false;
-  *side = value > kLargestThumbnailSide ? kLargestThumbnailSide : int(value);
+  if (read.ec != std::errc() || value == 0) return false;
+  *side = int(value);
   return true;
 }
 
@@ -36,25 +37,20 @@ ThumbnailerCommand UsageError(const std::string& problem) {
   return command;
 }
 
-// RFC 3986's scheme, then ':'.
+// RFC 3986's scheme: a letter, then letters, digits, '+', '-' or '.', then ':'.
 bool HasScheme(const std::string& text) {
-  if (text.empty() || !IsAsciiLetter(text[0])) return false;
-  size_t i = 1;
-  while (i < text.size() && (IsAsciiLetter(text[i]) || IsAsciiDigit(text[i]) || text[i] == '+' ||
-                             text[i] == '-' || text[i] == '.'))
-    ++i;
-  return i < text.size() && text[i] == ':';
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  const size_t end = text.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.", 1);
+  return end != std::string::npos && text[end] == ':';
 }
 
-// start is lower case.
-bool StartsWithNoCase(const std::string& text, const char* start) {
-  const size_t length = std::strlen(start);
+// lower is in lower case.
+bool StartsWithNoCase(const std::string& text, const char* lower) {
+  const size_t length = std::strlen(lower);
   if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != start[i]) return false;
-  }
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
   return true;
 }
 
@@ -62,13 +58,7 @@ bool EqualsNoCase(const std::string& text, const char* lower) {
   return text.size() == std::strlen(lower) && StartsWithNoCase(text, lower);
 }
 
-int HexValue(char c) {
-  if (IsAsciiDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// %XX escapes, each two hex digits; one of '/' or NUL would split or end a path.
 bool DecodePercents(const std::string& text, size_t from, std::string* out) {
   out->clear();
   for (size_t i = from; i < text.size(); ++i) {
@@ -76,13 +66,14 @@ bool DecodePercents(const std::string& text, size_t from, std::string* out) {
       out->push_back(text[i]);
       continue;
     }
-    if (i + 2 >= text.size()) return false;
-    const int high = HexValue(text[i + 1]), low = high < 0 ? -1 : HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return false;
-    const char c = char(high * 16 + low);
-    if (c == '/' || c == '\0') return false;
-    out->push_back(c);
-    i += 2;
+    if (text.size() - i - 1 < kEscapeDigits) return false;
+    const char* digits = text.data() + i + 1;
+    unsigned value = 0;
+    const std::from_chars_result read = std::from_chars(digits, digits + kEscapeDigits, value, 16);
+    if (read.ec != std::errc() || read.ptr != digits + kEscapeDigits) return false;
+    if (value == '/' || value == 0) return false;
+    out->push_back(char(value));
+    i += kEscapeDigits;
   }
   return true;
 }
@@ -91,14 +82,15 @@ bool DecodePercents(const std::string& text, size_t from, std::string* out) {
 
 ThumbnailerCommand ReadThumbnailerCommand(int argc, const char* const* argv) {
   ThumbnailerCommand command;
-  const char* operands[2] = {nullptr, nullptr};
+  const char* operands[kFileOperands] = {};
   int operandCount = 0;
   bool sized = false, optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* size = nullptr;
     if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-      if (operandCount == 2) return UsageError(std::string("one file too many: ") + arg);
+      if (operandCount == kFileOperands)
+        return UsageError(std::string("one file too many: ") + arg);
       operands[operandCount++] = arg;
       continue;
     }
@@ -125,7 +117,8 @@ ThumbnailerCommand ReadThumbnailerCommand(int argc, const char* const* argv) {
     sized = sized || size != nullptr;
   }
   if (!sized) return UsageError("no size (-s SIZE)");
-  if (operandCount < 2) return UsageError(operandCount ? "no OUTPUT" : "no INPUT and OUTPUT");
+  if (operandCount < kFileOperands)
+    return UsageError(operandCount ? "no OUTPUT" : "no INPUT and OUTPUT");
   command.action = ThumbnailerAction::kDraw;
   command.input = operands[0];
   command.output = operands[1];
@@ -144,8 +137,8 @@ bool PathOfInput(const std::string& input, std::string* path) {
   if (input.find('#') != std::string::npos) return false;
   size_t start = sizeof kFileScheme - 1;
   // "file:///path" and "file:/path" name the path; "file://host/path" a host's.
-  if (input.compare(start, 2, "//") == 0) {
-    const size_t host = start + 2;
+  if (input.compare(start, sizeof kAuthority - 1, kAuthority) == 0) {
+    const size_t host = start + sizeof kAuthority - 1;
     const size_t slash = input.find('/', host);
     if (slash == std::string::npos) return false;
     const std::string name = input.substr(host, slash - host);
