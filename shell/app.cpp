@@ -294,6 +294,7 @@ void DispatchViewerMessage(MSG* msg) {
     TranslateMessage(msg);
     DispatchMessageW(msg);
   }
+  AnswerWaitingSteps();
   if (gShell.refreshRequested) {
     RefreshStep();
   } else if (gShell.shellTarget) {

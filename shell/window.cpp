@@ -222,8 +222,9 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       OnDpiChanged(window, wParam, lParam);
       return 0;
     case kJobDoneMessage:
+      // The presses that waited for it are answered by the loop, which a menu's
+      // or a dialog's own loop that dispatched this has by then given back.
       FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(lParam));
-      AnswerWaitingSteps();
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
