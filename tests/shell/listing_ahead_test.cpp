@@ -265,9 +265,8 @@ struct ListingEndWatch {
 enum class Modal { kContextMenu, kOpenDialog, kSaveDialog, kMessageBox };
 
 HWND OpenModalWindow(Modal modal) {
-  if (modal == Modal::kContextMenu) return shelltest::OpenMenuWindow();
-  HWND dialog = FindWindowA("#32770", nullptr);
-  return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+  return modal == Modal::kContextMenu ? shelltest::OpenMenuWindow()
+                                      : shelltest::VisibleThreadWindow("#32770");
 }
 
 // Closes the menu or dialog; the Save dialog is given a name to save under.

@@ -98,10 +98,31 @@ class ModalAction {
   UINT_PTR timer_;
 };
 
+struct ThreadWindowSearch {
+  const char* className;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ThreadWindowSearch*>(param);
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::strcmp(name, search->className) != 0 || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A visible window of the class made by this thread, or null: never one of
+// another program on the same desktop.
+inline HWND VisibleThreadWindow(const char* className) {
+  ThreadWindowSearch search{className, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchThreadWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The popup menu window while a menu is open, or null.
 inline HWND OpenMenuWindow() {
-  HWND menu = FindWindowA("#32768", nullptr);
-  return menu && IsWindowVisible(menu) ? menu : nullptr;
+  return VisibleThreadWindow("#32768");
 }
 
 // Closes the next menu that opens and records where it opened.
@@ -124,7 +145,7 @@ struct MenuCloser {
 struct DialogWatch {
   bool opened = false;
   ModalAction action{[this] {
-    HWND dialog = FindWindowA("#32770", nullptr);
+    HWND dialog = VisibleThreadWindow("#32770");
     if (!dialog) return false;
     opened = true;
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
