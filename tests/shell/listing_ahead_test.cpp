@@ -43,24 +43,6 @@ std::string NameOf(int i) {
   return name;
 }
 
-// A folder's last-write time an hour back, as a folder of a collection has it:
-// a time that recent would leave a listing unproven.
-void SettleFolder(const std::string& folder) {
-  HANDLE h = CreateFileW(wintest::Wide(folder).c_str(), FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= 3600ULL * 10000000ULL;
-  const FILETIME past = {t.LowPart, t.HighPart};
-  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
-  CloseHandle(h);
-}
-
 // A folder of many screens, each picture its own, last written an hour ago.
 struct Folder {
   wintest::TempFolder dir;
@@ -70,7 +52,7 @@ struct Folder {
       screens.push_back(ref::RandomScreen(seed + i % 50));
       wintest::WriteBytes(dir / NameOf(i), screens.back());
     }
-    SettleFolder(dir.path());
+    shelltest::SettleFolder(dir.path());
   }
 };
 

@@ -293,4 +293,36 @@ TEST_F(PagingPagesTest, AFilesPageShowsItsCountWhenAKeyComesWhileItIsReadOrCount
   }
 }
 
+TEST_F(PagingPagesTest, AHeldKeyReadsEachFileItPassesOnceAndCountsTheOneItStopsAt) {
+  wintest::TempFolder dir;
+  const char* names[] = {"Ant Attack (1983).tap", "Batty [a].tap", "Cobra (Ocean).tap",
+                         "Dizzy & Co.tap"};
+  for (int i = 0; i < 4; ++i)
+    wintest::WriteBytes(dir / names[i], MakeTap({MakeTapeHeader(kTapeCode, "first", 6912, 16384),
+                                                 MakeScreenBlock(uint8_t(70 + 2 * i)),
+                                                 MakeTapeHeader(kTapeCode, "second", 6912, 16384),
+                                                 MakeScreenBlock(uint8_t(71 + 2 * i))}));
+  // Each press is answered at once from the listing kept, as in a folder of a
+  // collection, not in a row by the end of a listing it waited for.
+  shelltest::SettleFolder(dir.path());
+  wintest::CurrentDirectory here(dir.path());
+  Start(dir / names[0]);
+  shelltest::Pump();
+  ASSERT_EQ(kTitlePrefix + std::string(names[0]) + " 1/2", WindowTitle());
+  std::vector<std::string> reads;
+  static std::vector<std::string>* gReads;
+  gReads = &reads;
+  SetScreenReadHookForTests([](const char* path, bool) { gReads->push_back(path); });
+  // Ctrl held and Right held down: the key repeats twice before it comes up.
+  const WORD right = VK_RIGHT;
+  shelltest::SendRealInput({shelltest::KeyInput(VK_CONTROL, false),
+                            shelltest::KeyInput(right, false), shelltest::KeyInput(right, false),
+                            shelltest::KeyInput(right, false), shelltest::KeyInput(right, true),
+                            shelltest::KeyInput(VK_CONTROL, true)});
+  SetScreenReadHookForTests(nullptr);
+  EXPECT_TRUE(Shows(std::string(names[3]) + " 1/2", 76)) << WindowTitle();
+  EXPECT_EQ((std::vector<std::string>{names[1], names[2], names[3], names[3]}), reads)
+      << "the files passed are read once, the last again for its count";
+}
+
 }  // namespace

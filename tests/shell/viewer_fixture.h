@@ -49,6 +49,24 @@ inline std::vector<uint8_t> StoredSettings() {
   return bytes;
 }
 
+// A folder's last-write time an hour back, as a folder of a collection has it:
+// a time that recent would leave a listing unproven.
+inline void SettleFolder(const std::string& folder) {
+  HANDLE h = CreateFileW(wintest::Wide(folder).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 3600ULL * 10000000ULL;
+  const FILETIME past = {t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+  CloseHandle(h);
+}
+
 // Runs every queued message through the viewer's loop step, and, unless told
 // not to, the messages that come until the listing thread has answered the
 // viewer's listing of a folder (within 20 seconds). Returns true once a WM_QUIT
