@@ -73,7 +73,8 @@ bool ReadPageOfShownFile(const char* currentName, uint32_t from, bool backward, 
   std::memset(name, 0, kPathBytes);
   std::strcpy(name, currentName);
   if (gPage.zip) {
-    ShowReadPage(page, count);
+    // A step within the member on show keeps the count that its end gave.
+    ShowReadPage(page, count || gAside.screen.member != gPage.member ? count : gPage.count);
   } else {
     TakeScreenAside();
     ShowOtherPage(page, count);
