@@ -133,13 +133,18 @@ struct ReadZip {
   ReadZip(const ReadZip&) = delete;
   ReadZip& operator=(const ReadZip&) = delete;
 
+  ZipEntry Entry(size_t i) const {
+    ZipEntry entry = {};
+    EXPECT_TRUE(ReadZipEntry(source, directory, i, &entry)) << i;
+    return entry;
+  }
   std::string Name(size_t i) const {
     char name[1024];
-    const size_t length = ZipEntryName(source, directory.entries[i], name, sizeof name);
+    const size_t length = ZipEntryName(source, Entry(i), name, sizeof name);
     EXPECT_EQ(length, std::strlen(name));
     return name;
   }
-  ZipEntryState State(size_t i) const { return directory.entries[i].state; }
+  ZipEntryState State(size_t i) const { return directory.states[i]; }
 };
 
 constexpr char kZipName[] = "Art Pack (1989) & more.v2.zip";
@@ -182,7 +187,7 @@ TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
     EXPECT_EQ(zip.Name(i), cases[i].expected);
     EXPECT_EQ(zip.State(i), ZipEntryState::kSound);
     char base[kContainerScreenNameBytes];
-    CopyZipEntryBaseName(zip.source, zip.directory.entries[i], base, sizeof base);
+    CopyZipEntryBaseName(zip.source, zip.Entry(i), base, sizeof base);
     const std::string whole = cases[i].expected;
     const size_t slash = whole.rfind('/');
     EXPECT_EQ(base, slash == std::string::npos ? whole : whole.substr(slash + 1));
@@ -202,7 +207,7 @@ TEST(ZipDirectory, ANameCutShortEndsAtTheStartOfACharacter) {
                         Case{3, "a"}, Case{2, "a"}, Case{1, ""}}) {
     char out[8];
     std::memset(out, 'z', sizeof out);
-    EXPECT_EQ(ZipEntryName(zip.source, zip.directory.entries[0], out, c.capacity), 5u);
+    EXPECT_EQ(ZipEntryName(zip.source, zip.Entry(0), out, c.capacity), 5u);
     EXPECT_STREQ(out, c.expected) << c.capacity;
   }
 }
@@ -372,7 +377,8 @@ TEST(ZipDirectory, SixtyFiveThousandMembersTakeUnderFourMegabytes) {
   ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
   ASSERT_EQ(zip.directory.count, count);
   EXPECT_LT(ZipDirectoryBytes(zip.directory), size_t(4) << 20);
-  EXPECT_GT(ZipDirectoryBytes(zip.directory), count * 24);  // it does count its entries
+  // It does count its entries: where each one's record lies, at the least.
+  EXPECT_GT(ZipDirectoryBytes(zip.directory), count * sizeof(uint64_t));
   std::printf("[ figures  ] %zu members: directory of %zu bytes\n", count,
               ZipDirectoryBytes(zip.directory));
   EXPECT_EQ(zip.Name(count - 1),
@@ -393,7 +399,10 @@ TEST(ZipDirectory, AMemberOpensAsAPackedFileOfItsBytes) {
   for (size_t i = 0; i < 3; ++i) {
     PackedFile member;
     InflateBudget budget = ProbeInflateBudget();
-    ASSERT_TRUE(OpenZipMember(zip.source, zip.directory.entries[i], &budget, &member));
+    ZipEntry entry = zip.Entry(i);
+    EXPECT_FALSE(OpenZipMember(zip.source, entry, &budget, &member));  // its header not yet read
+    ASSERT_EQ(LocateZipEntry(zip.source, zip.directory, &entry), ZipEntryUse::kReadable);
+    ASSERT_TRUE(OpenZipMember(zip.source, entry, &budget, &member));
     PackedSource* source = StartUnpacking(member);
     ASSERT_NE(source, nullptr);
     const uint8_t* bytes = UnpackFirst(source, member.size);
@@ -425,8 +434,9 @@ TEST(ZipDirectory, AProbeInflatesNoMoreThanItsBudgetAcrossMembers) {
   const Case cases[] = {
       // Two tapes of almost 16 MiB without a screen: the second overspends.
       {"no screen in either", false, size_t(-1), ContainerResult::kLies, 0},
-      // Each screen handed out starts the next probe's budget.
-      {"a screen at each end, all listed", true, size_t(-1), ContainerResult::kDone, 2},
+      // One budget for the whole walk, not renewed by a screen handed out: the
+      // second tape's screen lies beyond it.
+      {"a screen at each end, all listed", true, size_t(-1), ContainerResult::kLies, 1},
       {"a screen at each end, the first probed", true, 1, ContainerResult::kDone, 1},
   };
   for (const Case& c : cases) {
@@ -441,9 +451,6 @@ TEST(ZipDirectory, AProbeInflatesNoMoreThanItsBudgetAcrossMembers) {
     if (c.result == ContainerResult::kLies) {
       EXPECT_EQ(listing.reason, kBudgetSpent);
       EXPECT_LE(listing.bytesInflated, kProbeInflateBytes + 1);
-    }
-    if (c.screens == 2) {
-      EXPECT_GT(listing.bytesInflated, kProbeInflateBytes);
     }
     if (c.stopAfter == 1) {
       EXPECT_LE(listing.bytesInflated, kProbeInflateBytes);

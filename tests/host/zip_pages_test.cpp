@@ -84,8 +84,8 @@ TEST(ZipPages, StepsGoThroughEveryPageForwardAndBackAndStopAtTheEnds) {
                             "A.scr");
   MemoryBytes memory = {zip.data(), zip.size()};
   const ByteSource source = MemorySource(&memory);
-  ZipDirectory directory;
-  ASSERT_EQ(ContainerResult::kDone, ReadZipDirectory(source, &directory, nullptr));
+  ZipPages pages;
+  ASSERT_EQ(ContainerResult::kDone, ReadZipPages(source, CompareNamesAsciiNoCase, &pages));
   // The damaged A.scr gives no page; Batty's tape gives two.
   const std::vector<Place> order = {{2, 0, 21}, {2, 1, 22}, {1, 0, 1}, {4, 0, 2}};
   std::vector<uint8_t> body(kLargestScreenBody);
@@ -94,8 +94,8 @@ TEST(ZipPages, StepsGoThroughEveryPageForwardAndBackAndStopAtTheEnds) {
     uint32_t member = kNoMember, page = 0;
     for (int i = 0; i < 10; ++i) {
       FileScreen screen = {};
-      page = StepZipPage(source, directory, member, page, direction, CompareNamesAsciiNoCase,
-                         nullptr, body.data(), &screen);
+      page = StepZipPage(source, pages, member, kNoMember, page, direction, nullptr, body.data(),
+                         &screen);
       if (page == kNoPage) break;
       member = screen.member;
       walked.push_back({member, page, body[0]});
@@ -109,7 +109,7 @@ TEST(ZipPages, StepsGoThroughEveryPageForwardAndBackAndStopAtTheEnds) {
       EXPECT_EQ(expected[i].seed, walked[i].seed) << direction << " " << i;
     }
   }
-  ReleaseZipDirectory(&directory);
+  ReleaseZipPages(&pages);
 }
 
 TEST(ZipPages, AZipsFirstAndLastPagesAreReadWithItsDirectory) {
@@ -140,8 +140,8 @@ TEST(ZipPages, EqualNamesGoInTheDirectorysOrderBothWays) {
                              {"x.Scr", MakeScreen(4)}});
   MemoryBytes memory = {zip.data(), zip.size()};
   const ByteSource source = MemorySource(&memory);
-  ZipDirectory directory;
-  ASSERT_EQ(ContainerResult::kDone, ReadZipDirectory(source, &directory, nullptr));
+  ZipPages pages;
+  ASSERT_EQ(ContainerResult::kDone, ReadZipPages(source, CompareNamesAsciiNoCase, &pages));
   const struct {
     uint32_t from;
     int direction;
@@ -151,10 +151,9 @@ TEST(ZipPages, EqualNamesGoInTheDirectorysOrderBothWays) {
       {kNoMember, kPrev, 3}, {3, kPrev, 2}, {2, kPrev, 0}, {0, kPrev, 1}, {1, kPrev, kNoMember},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.nearest,
-              NearestZipMember(source, directory, c.from, c.direction, CompareNamesAsciiNoCase))
+    EXPECT_EQ(c.nearest, NearestZipMember(source, pages, c.from, c.direction))
         << c.from << " " << c.direction;
-  ReleaseZipDirectory(&directory);
+  ReleaseZipPages(&pages);
 }
 
 TEST(ZipPages, OnlyReadableMembersOfAScreensNameAndSizeArePages) {
@@ -165,8 +164,11 @@ TEST(ZipPages, OnlyReadableMembersOfAScreensNameAndSizeArePages) {
   ASSERT_EQ(ContainerResult::kDone, ReadZipDirectory(source, &directory, nullptr));
   const bool expected[] = {false, true, true, true, false, true, true};
   ASSERT_EQ(sizeof expected / sizeof expected[0], directory.count);
-  for (size_t i = 0; i < directory.count; ++i)
-    EXPECT_EQ(expected[i], IsZipPageMember(source, directory.entries[i])) << i;
+  for (size_t i = 0; i < directory.count; ++i) {
+    ZipEntry entry;
+    ASSERT_TRUE(ReadZipEntry(source, directory, i, &entry));
+    EXPECT_EQ(expected[i], IsZipPageMember(source, entry)) << i;
+  }
   ReleaseZipDirectory(&directory);
 }
 

@@ -74,20 +74,20 @@ TEST(MemberNames, AZipsDirectoryIsReadOnceAVisitAndAgainWhenTheZipChanges) {
   const size_t kept = KeptZipDirectoryBytes();
   EXPECT_GT(kept, 0u);
   uint32_t count = 0;
-  ASSERT_EQ(
-      0u, StepScreenFileZipPage(path.c_str(), 1, 0, kNext, nullptr, body.data(), &screen, &count));
+  ASSERT_EQ(0u, StepScreenFileZipPage(path.c_str(), 1, kNoMember, 0, kNext, nullptr, body.data(),
+                                      &screen, &count));
   EXPECT_EQ(0u, screen.member);
   EXPECT_EQ(2, body[0]);
-  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), 0, 0, kNext, nullptr, body.data(), &screen,
-                                           &count));
+  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), 0, kNoMember, 0, kNext, nullptr,
+                                           body.data(), &screen, &count));
   // Changed while shown: a member is added before the others, and the next
   // press reads the directory anew.
   ASSERT_TRUE(wintest::WriteBytes(path, MakeZip({{"b/2.scr", MakeScreen(2)},
                                                  {"a/1.scr", MakeScreen(1)},
                                                  {"c/3.scr", MakeScreen(3)},
                                                  {"readme.txt", Bytes(100, 'r')}})));
-  ASSERT_EQ(
-      0u, StepScreenFileZipPage(path.c_str(), 0, 0, kNext, nullptr, body.data(), &screen, &count));
+  ASSERT_EQ(0u, StepScreenFileZipPage(path.c_str(), 0, kNoMember, 0, kNext, nullptr, body.data(),
+                                      &screen, &count));
   EXPECT_EQ(2u, screen.member);
   EXPECT_EQ(3, body[0]);
   EXPECT_STREQ("c/3.scr", LastZipMemberName());
