@@ -636,6 +636,10 @@ TEST(GzipContainer, AGzipThatLiesShowsNothing) {
        "inflates past its size"},
       {"cut short, its trailer still a screen's length", gz,
        [](Bytes& z) { z.erase(z.end() - 48, z.end() - 8); }, kAnyLie},
+      // Its last bytes of stream taken for a trailer: a length that no stream
+      // of its size inflates to, not one larger than any screen.
+      {"cut short", gz, [](Bytes& z) { z.resize(z.size() - 40); }, "damaged (cut short)"},
+      {"a tape cut short", tape, [](Bytes& z) { z.resize(z.size() / 2); }, "damaged (cut short)"},
       {"a byte more", gz, [](Bytes& z) { z.insert(z.end() - 8, 0); },
        "packed size does not fit its stream"},
       {"a name without its end", gz,

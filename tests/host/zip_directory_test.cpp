@@ -387,6 +387,79 @@ TEST(ZipDirectory, SixtyFiveThousandMembersTakeUnderFourMegabytes) {
     EXPECT_EQ(zip.State(i), ZipEntryState::kSound) << i;
 }
 
+// A ZIP64 directory of more entries than are read: the first so many are kept,
+// a few bytes each, and the rest counted.
+TEST(ZipDirectory, ADirectoryOfMoreEntriesThanAreReadKeepsTheFirstAndCountsTheRest) {
+  struct Case {
+    size_t entries;
+    uint64_t passedOver;
+  };
+  for (const Case& c : {Case{366143, 366143 - kMostZipEntries}, Case{kMostZipEntries, 0}}) {
+    SCOPED_TRACE(c.entries);
+    const ReadZip zip(MakeZipOfEntries(c.entries, "", Bytes(3, 'x')));
+    ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+    EXPECT_EQ(zip.directory.count, kMostZipEntries);
+    EXPECT_EQ(zip.directory.passedOver, c.passedOver);
+    EXPECT_LT(ZipDirectoryBytes(zip.directory), size_t(4) << 20);
+    // One local header named by every entry: all of them lie.
+    EXPECT_EQ(zip.State(0), ZipEntryState::kOverlaps);
+    EXPECT_EQ(zip.State(kMostZipEntries - 1), ZipEntryState::kOverlaps);
+    std::printf("[ figures  ] %zu entries: directory of %zu bytes\n", c.entries,
+                ZipDirectoryBytes(zip.directory));
+  }
+  // Named once, the member is sound.
+  const ReadZip one(MakeZipOfEntries(1, "Moon.scr", MakeScreen(3)));
+  ASSERT_EQ(one.result, ContainerResult::kDone) << one.reason;
+  EXPECT_EQ(one.State(0), ZipEntryState::kSound);
+  EXPECT_EQ(one.Name(0), "Moon.scr");
+}
+
+// Whether an entry is read is one rule: from its directory entry alone, then
+// from its local header, which is read only when the entry is to be opened.
+TEST(ZipDirectory, OneRuleSaysWhichEntriesAreReadAndTheLocalHeaderIsReadLast) {
+  RawZip raw;
+  AddMember(raw, "Sound.scr", MakeScreen(1));
+  Entry locked = WriteMember(raw, NameBytes("Locked.scr"), MakeScreen(2), true, kZipEncryptedFlag);
+  raw.entries.push_back(locked);
+  Entry other = WriteMember(raw, NameBytes("Bzip2.scr"), MakeScreen(3));
+  other.method = 12;
+  raw.entries.push_back(other);
+  Entry moved = WriteMember(raw, NameBytes("Moved.scr"), MakeScreen(4), false);
+  moved.localAt += 1;  // into its own header, where no header begins
+  raw.entries.push_back(moved);
+  Entry stored = WriteMember(raw, NameBytes("Two sizes.scr"), MakeScreen(5), false);
+  stored.packed -= 1;
+  raw.entries.push_back(stored);
+  const ReadZip zip(Finish(raw));
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  struct Case {
+    ZipEntryUse byDirectory, located;
+  };
+  const Case cases[] = {
+      {ZipEntryUse::kReadable, ZipEntryUse::kReadable},
+      {ZipEntryUse::kEncrypted, ZipEntryUse::kEncrypted},
+      {ZipEntryUse::kOtherMethod, ZipEntryUse::kOtherMethod},
+      {ZipEntryUse::kReadable, ZipEntryUse::kMisplaced},  // told by its header alone
+      {ZipEntryUse::kMisplaced, ZipEntryUse::kMisplaced},
+  };
+  ASSERT_EQ(zip.directory.count, std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(zip.Name(i));
+    ZipEntry entry = zip.Entry(i);
+    EXPECT_EQ(CheckZipEntry(entry), cases[i].byDirectory);
+    EXPECT_EQ(entry.dataSkip, 0u);
+    EXPECT_EQ(LocateZipEntry(zip.source, zip.directory, &entry), cases[i].located);
+    PackedFile member;
+    EXPECT_EQ(OpenZipMember(zip.source, entry, nullptr, &member),
+              cases[i].located == ZipEntryUse::kReadable);
+  }
+  // The lister passes the misplaced entries over and reads the sound one.
+  const ContainerListing listing = ListZip(zip.file);
+  EXPECT_EQ(listing.result, ContainerResult::kDone) << listing.reason;
+  ASSERT_EQ(listing.screens.size(), 1u);
+  EXPECT_EQ(listing.screens[0], MakeScreen(1));
+}
+
 TEST(ZipDirectory, AMemberOpensAsAPackedFileOfItsBytes) {
   RawZip raw;
   const Bytes tape = MakeTap({MakeTapeHeader(kTapeCode, "moon", 6912, 16384), MakeScreenBlock(9)});
