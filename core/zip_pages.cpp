@@ -124,7 +124,8 @@ ContainerResult ReadZipPages(const ByteSource& zip, NameCompare compare, ZipPage
   bool inOrder = true;
   for (uint32_t i = 0; i < directory.count; ++i) {
     ZipEntry entry;
-    if (!ReadZipEntry(zip, directory, i, &entry)) continue;
+    if (directory.states[i] != ZipEntryState::kSound || !ReadZipEntry(zip, directory, i, &entry))
+      continue;
     MemberName& name = names[pages->count % 2];
     ReadMemberName(zip, entry, &name);
     if (!IsPageMemberNamed(entry, name, insideArchive)) continue;
@@ -172,6 +173,10 @@ ptrdiff_t NearestPosition(const ByteSource& zip, const ZipPages& pages, uint32_t
   const ptrdiff_t count = ptrdiff_t(pages.count);
   if (from == kNoMember || from >= pages.directory.count)
     return direction == kNext ? (count > 0 ? 0 : -1) : count - 1;
+  if (pages.lastAt < pages.count && pages.order[pages.lastAt] == from) {
+    const ptrdiff_t at = ptrdiff_t(pages.lastAt) + direction;
+    return at < count ? at : -1;
+  }
   // On the stack: the thumbnail handler may be asked from several threads at once.
   MemberName current, name;
   ReadNameOf(zip, pages.directory, from, &current);
@@ -330,9 +335,10 @@ uint32_t EnterMember(const ByteSource& zip, const ZipPages& pages, uint32_t memb
 uint32_t StepWithinMember(const ByteSource& zip, const ZipPages& pages, uint32_t member,
                           uint32_t inner, uint32_t page, int direction, StepRead& read) {
   ZipEntry entry;
-  if (!LocateMember(zip, pages.directory, member, &entry)) return kNoPage;
+  if (!ReadZipEntry(zip, pages.directory, member, &entry)) return kNoPage;
   if (IsInnerZip(zip, entry))
-    return inner == kNoMember
+    return inner == kNoMember || LocateZipEntry(zip, pages.directory, &entry) !=
+                                     ZipEntryUse::kReadable
                ? kNoPage
                : StepInnerZip(zip, pages, member, entry, inner, page, direction, read);
   const bool back = direction == kPrev;
@@ -353,7 +359,10 @@ uint32_t StepPages(const ByteSource& zip, const ZipPages& pages, uint32_t member
        at >= 0 && at < ptrdiff_t(pages.count) && !InflateBudgetSpent(read.budget);
        at += direction) {
     const uint32_t found = EnterMember(zip, pages, pages.order[at], direction, read);
-    if (found != kNoPage) return found;
+    if (found != kNoPage) {
+      pages.lastAt = size_t(at);
+      return found;
+    }
   }
   return kNoPage;
 }

@@ -27,6 +27,9 @@ struct ZipPages {
   uint32_t* order;  // places in the directory of the members that may give pages
   size_t count;
   NameCompare compare;  // the order's
+  // Where in the order the member of the last page a step found stands: the
+  // next step from that member, as paging takes, needs no search.
+  mutable size_t lastAt;
 };
 
 // Reads the zip's directory and puts its page members in order. The

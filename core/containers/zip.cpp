@@ -32,6 +32,11 @@ ContainerResult ListMembers(const ByteSource& file, const ZipDirectory& director
   Walk walk = {found, context, false};
   bool misplaced = false;
   for (size_t i = 0; i < directory.count; ++i) {
+    // An entry the directory shows to lie is passed over without reading it again.
+    if (directory.states[i] != ZipEntryState::kSound) {
+      misplaced = misplaced || directory.states[i] == ZipEntryState::kMisplaced;
+      continue;
+    }
     ZipEntry entry;
     if (!ReadZipEntry(file, directory, i, &entry))
       return Lie(reason, "bad central directory entry");
