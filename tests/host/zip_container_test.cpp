@@ -672,6 +672,9 @@ TEST(ArchiveContainers, ZipsAndGzipsAreChosenByNameAndCountInListings) {
   EXPECT_TRUE(MayHoldScreen("Manic Miner (1983)(Bug-Byte)[a].zip", 40000));
   EXPECT_TRUE(MayHoldScreen("Exolon & Zynaps.scr.gz", 3000));
   EXPECT_FALSE(MayHoldScreen("Manic Miner.zip", 0));
+  // An archive of any size may hold screens: an art pack of thousands.
+  EXPECT_TRUE(MayHoldScreen("Art Pack (2,500 screens).zip", uint64_t(17) << 20));
+  EXPECT_TRUE(MayHoldScreen("Collection [v2].tar.gz", uint64_t(3) << 30));
   EXPECT_FALSE(MayHoldScreen("Manic Miner.tgz", 4000));
 }
 
