@@ -60,25 +60,32 @@ HANDLE OpenUnshared(const char* path);
 size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
 
 // A step through a zip's pages (core/zip_pages.h) from page `page` of member
-// `member` (kNoMember: from before the first, or after the last), over the
-// directory kept from the last zip read while it is the same file, of the same
-// size and last-write time; the directory is read again when they change.
-// Returns the page's number in its member, whose index goes into
-// screen->member; count (which the caller sets to 0) gets the member's count of
-// pages where the read saw its end.
-uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
-                               ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                               uint32_t* count);
+// `member` (kNoMember: from before the first, or after the last; in a zip
+// inside the zip, of its member `inner`, else kNoMember), over the pages kept
+// from the last zip read while it is the same file, of the same size and
+// last-write time; they are read again when these change. Returns the page's
+// number in its member, whose place goes into screen->member (and
+// screen->inner); count (which the caller sets to 0) gets the member's count
+// of pages where the read saw its end.
+uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t inner, uint32_t page,
+                               int direction, ScreenAcceptor accept, uint8_t* body,
+                               FileScreen* screen, uint32_t* count);
 
 // The same over a zip already open as source.
-uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t page,
-                         int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                         uint32_t* count);
+uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t inner,
+                         uint32_t page, int direction, ScreenAcceptor accept, uint8_t* body,
+                         FileScreen* screen, uint32_t* count);
 
-// The whole name (UTF-8) of the member the last zip page read came from.
+// The whole name (UTF-8) of the member the last zip page read came from; of a
+// page of a zip inside the zip, both members' ("inner.zip: s1.scr").
 const char* LastZipMemberName();
 
-// The bytes the kept zip directory holds; 0 when none is kept.
+// The page's own member's whole name within LastZipMemberName: the inner
+// member's in a zip inside the zip, else the same.
+const char* LastZipPageName();
+
+// The bytes the kept zip pages hold (the directory and the members' order);
+// 0 when none are kept.
 size_t KeptZipDirectoryBytes();
 
 // Drops the kept zip directory.

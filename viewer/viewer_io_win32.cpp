@@ -34,7 +34,8 @@ void TakeScreenAside() {
 void ShowReadPage(uint32_t page, uint32_t count) {
   TakeScreenAside();
   const bool member = IsZipContainer(gAside.screen.container);
-  ShowPageOf(gAside.screen, page, count, member ? LastZipMemberName() : nullptr);
+  ShowPageOf(gAside.screen, page, count, member ? LastZipMemberName() : nullptr,
+             member ? LastZipPageName() : nullptr);
 }
 
 }  // namespace
@@ -58,17 +59,18 @@ bool ReadPageOfShownFile(const char* currentName, uint32_t from, bool backward, 
   if (gPage.zip) {
     const bool fromEnd = from == 0 || from == kNoPage;
     // A member whose read saw no later page is not read again going on.
-    page = StepScreenFileZipPage(currentName, fromEnd ? kNoMember : gPage.member,
-                                 !backward && !MayHaveLaterPage() ? kNoPage : gPage.number,
-                                 backward ? kPrev : kNext, FitsTheImage, gAside.body,
-                                 &gAside.screen, &count);
+    page = StepScreenFileZipPage(
+        currentName, fromEnd ? kNoMember : gPage.member, fromEnd ? kNoMember : gPage.inner,
+        !backward && !MayHaveLaterPage() ? kNoPage : gPage.number, backward ? kPrev : kNext,
+        FitsTheImage, gAside.body, &gAside.screen, &count);
   } else {
     page = ReadScreenFilePage(currentName, from, backward, FitsTheImage, gAside.body,
                               &gAside.screen, &count);
   }
   // An end of the file already on show stays as it is.
   if (page == kNoPage ||
-      (page == gPage.number && (!gPage.zip || gAside.screen.member == gPage.member)))
+      (page == gPage.number && (!gPage.zip || (gAside.screen.member == gPage.member &&
+                                               gAside.screen.inner == gPage.inner))))
     return false;
   std::memset(name, 0, kPathBytes);
   std::strcpy(name, currentName);

@@ -1,8 +1,8 @@
 // Zip archives, read from the end: the end record (the last 22 bytes, unless a
 // comment of up to 64 KiB follows it), ZIP64's end record where its locator
 // stands right before, then the central directory, one entry per member in the
-// archive's order, and last each member's local header, which says where its
-// bytes begin.
+// archive's order. A member's local header, which says where its bytes begin,
+// is read only when the member is opened.
 #include "core/containers/zip_directory.h"
 
 #include <algorithm>
@@ -15,16 +15,16 @@
 namespace {
 
 constexpr uint32_t kEndSignature = 0x06054B50;
-constexpr size_t kEndRecordBytes = 22;
+constexpr size_t kEndRecordBytes = kZipEndRecordBytes;
 constexpr uint64_t kLongestComment = 0xFFFF;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr size_t kZip64LocatorBytes = 20;
 constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr size_t kZip64EndBytes = 56;
 constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr size_t kCentralEntryBytes = 46;
+constexpr size_t kCentralEntryBytes = kZipCentralEntryBytes;
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kLocalHeaderBytes = 30;
+constexpr size_t kLocalHeaderBytes = kZipLocalHeaderBytes;
 
 constexpr const char* kBadZipEntry = "bad central directory entry";
 
@@ -179,72 +179,61 @@ bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, ZipEntry* ent
   entry->localAt = ReadLittleEndian32(fixed + kEntryLocalAt);
   entry->nameAt = *at + kCentralEntryBytes;
   entry->nameBytes = ReadLittleEndian16(fixed + kEntryNameLengthAt);
-  const uint64_t extraAt = entry->nameAt + entry->nameBytes;
-  const uint64_t extraEnd = extraAt + ReadLittleEndian16(fixed + kEntryExtraLengthAt);
+  entry->extraAt = entry->nameAt + entry->nameBytes;
+  entry->extraBytes = ReadLittleEndian16(fixed + kEntryExtraLengthAt);
+  const uint64_t extraEnd = entry->extraAt + entry->extraBytes;
   *at = extraEnd + ReadLittleEndian16(fixed + kEntryCommentLengthAt);
   if (*at > end) return false;
   const bool inZip64 =
       entry->size == kInZip64 || entry->packedBytes == kInZip64 || entry->localAt == kInZip64;
-  if (inZip64 && !ReadZip64Values(file, extraAt, extraEnd, entry))
+  if (inZip64 && !ReadZip64Values(file, entry->extraAt, extraEnd, entry))
     entry->state = ZipEntryState::kBadZip64;
   return true;
 }
 
-// Reads the local header: where the entry's bytes begin, before the directory.
-void LocateEntry(const ByteSource& file, uint64_t directoryAt, ZipEntry* entry) {
-  uint8_t header[kLocalHeaderBytes];
+// What the entry alone shows of where its bytes lie: a local header and the
+// bytes after it, all before the directory, and one size if it is stored.
+void PlaceEntry(uint64_t directoryAt, ZipEntry* entry) {
+  if (entry->state != ZipEntryState::kSound) return;
   if (entry->localAt > directoryAt || directoryAt - entry->localAt < kLocalHeaderBytes ||
-      !ReadBytesAt(file, entry->localAt, header, sizeof header) ||
-      ReadLittleEndian32(header) != kLocalSignature) {
+      entry->packedBytes > directoryAt - entry->localAt - kLocalHeaderBytes ||
+      (entry->method == kZipMethodStored && entry->packedBytes != entry->size))
     entry->state = ZipEntryState::kMisplaced;
-    return;
-  }
-  const uint32_t skip = uint32_t(kLocalHeaderBytes) +
-                        ReadLittleEndian16(header + kLocalNameLengthAt) +
-                        ReadLittleEndian16(header + kLocalExtraLengthAt);
-  const uint64_t dataAt = entry->localAt + skip;
-  if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt ||
-      (entry->method == kZipMethodStored && entry->packedBytes != entry->size)) {
-    entry->state = ZipEntryState::kMisplaced;
-    return;
-  }
-  entry->dataSkip = skip;
 }
 
-// Visits the entries in the order of their local headers, reading each, and
-// marks every entry whose header lies at or inside an earlier one's header or
-// bytes, or at the same place as another's.
-bool FindOverlaps(const ByteSource& file, ZipDirectory* d) {
-  if (d->count == 0) return true;
-  auto* order = static_cast<uint32_t*>(std::malloc(d->count * sizeof(uint32_t)));
-  if (!order) return false;
-  for (size_t i = 0; i < d->count; ++i) order[i] = uint32_t(i);
-  ZipEntry* const entries = d->entries;
-  // A heap sort: std::sort's introsort brings a partition and an insertion
-  // sort too, some 800 bytes of the viewer's code, whose size is held.
-  const auto earlier = [entries](uint32_t a, uint32_t b) {
-    return entries[a].localAt < entries[b].localAt ||
-           (entries[a].localAt == entries[b].localAt && a < b);
-  };
-  std::make_heap(order, order + d->count, earlier);
-  std::sort_heap(order, order + d->count, earlier);
+// Where an entry's local header lies and how far its bytes reach at least,
+// from the directory alone: the header's fixed part and the packed bytes.
+struct Span {
+  uint64_t at, end;
+  uint32_t entry;
+};
+
+bool SpanEarlier(const Span& a, const Span& b) {
+  return a.at < b.at || (a.at == b.at && a.entry < b.entry);
+}
+
+// Visits the entries in the order of their local headers and marks every
+// entry whose header lies at or inside an earlier one's header or bytes, or
+// at the same place as another's.
+void FindOverlaps(Span* spans, size_t count, ZipEntryState* states) {
+  // Writers put the directory in the order of the members: then there is
+  // nothing to sort.
+  if (!std::is_sorted(spans, spans + count, SpanEarlier))
+    std::sort(spans, spans + count, SpanEarlier);
   uint64_t reach = 0;  // the end of the furthest header or bytes seen so far
   bool any = false;
-  for (size_t i = 0; i < d->count; ++i) {
-    ZipEntry& entry = entries[order[i]];
-    const bool sameAsNext = i + 1 < d->count && entries[order[i + 1]].localAt == entry.localAt;
-    const bool sameAsLast = i > 0 && entries[order[i - 1]].localAt == entry.localAt;
-    if (entry.state == ZipEntryState::kSound) LocateEntry(file, d->directoryAt, &entry);
-    const bool overlaps = sameAsNext || sameAsLast || (any && entry.localAt < reach);
-    if (entry.dataSkip != 0) {
-      const uint64_t end = entry.localAt + entry.dataSkip + entry.packedBytes;
-      if (!any || end > reach) reach = end;
+  for (size_t i = 0; i < count; ++i) {
+    const Span& span = spans[i];
+    ZipEntryState& state = states[span.entry];
+    const bool sameAsNext = i + 1 < count && spans[i + 1].at == span.at;
+    const bool sameAsLast = i > 0 && spans[i - 1].at == span.at;
+    const bool overlaps = sameAsNext || sameAsLast || (any && span.at < reach);
+    if (state == ZipEntryState::kSound) {
+      if (!any || span.end > reach) reach = span.end;
       any = true;
     }
-    if (overlaps && entry.state != ZipEntryState::kBadZip64) entry.state = ZipEntryState::kOverlaps;
+    if (overlaps && state != ZipEntryState::kBadZip64) state = ZipEntryState::kOverlaps;
   }
-  std::free(order);
-  return true;
 }
 
 size_t EncodeUtf8(uint32_t code, char* out) {
@@ -292,39 +281,98 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
   const ContainerResult read = ReadExtent(zip, &extent, reason);
   if (read != ContainerResult::kDone) return read;
   directory->directoryAt = extent.offset;
-  if (extent.entries > 0) {
-    directory->entries =
-        static_cast<ZipEntry*>(std::malloc(size_t(extent.entries) * sizeof(ZipEntry)));
-    if (!directory->entries) return Lie(reason, "directory too large to hold");
+  const size_t count = extent.entries < kMostZipEntries ? size_t(extent.entries) : kMostZipEntries;
+  directory->passedOver = extent.entries - count;
+  if (count == 0) return extent.bytes == 0 ? ContainerResult::kDone : Lie(reason, kBadZipEntry);
+  directory->entryAt = static_cast<uint64_t*>(std::malloc(count * sizeof(uint64_t)));
+  directory->states = static_cast<ZipEntryState*>(std::malloc(count * sizeof(ZipEntryState)));
+  // Held only while the directory is read.
+  auto* spans = static_cast<Span*>(std::malloc(count * sizeof(Span)));
+  if (!directory->entryAt || !directory->states || !spans) {
+    std::free(spans);
+    ReleaseZipDirectory(directory);
+    return Lie(reason, "directory too large to hold");
   }
   const uint64_t end = extent.offset + extent.bytes;
   uint64_t at = extent.offset;
-  for (uint64_t i = 0; i < extent.entries; ++i) {
-    if (!TakeEntry(zip, &at, end, &directory->entries[i])) {
-      ReleaseZipDirectory(directory);
-      return Lie(reason, kBadZipEntry);
-    }
-    directory->count = size_t(i + 1);
+  bool whole = true;
+  for (size_t i = 0; i < count && whole; ++i) {
+    directory->entryAt[i] = at;
+    ZipEntry entry;
+    whole = TakeEntry(zip, &at, end, &entry);
+    PlaceEntry(directory->directoryAt, &entry);
+    directory->states[i] = entry.state;
+    spans[i] =
+        Span{entry.localAt, entry.localAt + kLocalHeaderBytes + entry.packedBytes, uint32_t(i)};
+    directory->count = i + 1;
   }
-  if (at != end || !FindOverlaps(zip, directory)) {
+  // Entries passed over are not walked, so the directory's end is not met.
+  if (!whole || (directory->passedOver == 0 && at != end)) {
+    std::free(spans);
     ReleaseZipDirectory(directory);
     return Lie(reason, kBadZipEntry);
   }
+  FindOverlaps(spans, count, directory->states);
+  std::free(spans);
   return ContainerResult::kDone;
 }
 
 void ReleaseZipDirectory(ZipDirectory* directory) {
-  std::free(directory->entries);
+  std::free(directory->entryAt);
+  std::free(directory->states);
   *directory = ZipDirectory{};
 }
 
 size_t ZipDirectoryBytes(const ZipDirectory& directory) {
-  return sizeof directory + directory.count * sizeof(ZipEntry);
+  return sizeof directory + directory.count * (sizeof(uint64_t) + sizeof(ZipEntryState));
 }
 
-bool ZipEntryReadable(const ZipEntry& entry) {
-  return entry.state == ZipEntryState::kSound && !(entry.flags & kZipEncryptedFlag) &&
-         (entry.method == kZipMethodStored || entry.method == kZipMethodDeflated);
+bool ReadZipEntry(const ByteSource& zip, const ZipDirectory& directory, size_t index,
+                  ZipEntry* entry) {
+  if (index >= directory.count) return false;
+  uint64_t at = directory.entryAt[index];
+  if (!TakeEntry(zip, &at, zip.size, entry)) return false;
+  entry->state = directory.states[index];
+  return true;
+}
+
+ZipEntryUse CheckZipEntry(const ZipEntry& entry) {
+  switch (entry.state) {
+    case ZipEntryState::kSound:
+      break;
+    case ZipEntryState::kOverlaps:
+      return ZipEntryUse::kOverlaps;
+    case ZipEntryState::kBadZip64:
+      return ZipEntryUse::kBadZip64;
+    case ZipEntryState::kMisplaced:
+      return ZipEntryUse::kMisplaced;
+  }
+  if (entry.flags & kZipEncryptedFlag) return ZipEntryUse::kEncrypted;
+  if (entry.method != kZipMethodStored && entry.method != kZipMethodDeflated)
+    return ZipEntryUse::kOtherMethod;
+  return ZipEntryUse::kReadable;
+}
+
+ZipEntryUse LocateZipEntry(const ByteSource& zip, const ZipDirectory& directory, ZipEntry* entry) {
+  const ZipEntryUse use = CheckZipEntry(*entry);
+  if (use != ZipEntryUse::kReadable || entry->dataSkip != 0) return use;
+  const uint64_t directoryAt = directory.directoryAt;
+  uint8_t header[kLocalHeaderBytes];
+  if (!ReadBytesAt(zip, entry->localAt, header, sizeof header) ||
+      ReadLittleEndian32(header) != kLocalSignature) {
+    entry->state = ZipEntryState::kMisplaced;
+    return ZipEntryUse::kMisplaced;
+  }
+  const uint32_t skip = uint32_t(kLocalHeaderBytes) +
+                        ReadLittleEndian16(header + kLocalNameLengthAt) +
+                        ReadLittleEndian16(header + kLocalExtraLengthAt);
+  const uint64_t dataAt = entry->localAt + skip;
+  if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt) {
+    entry->state = ZipEntryState::kMisplaced;
+    return ZipEntryUse::kMisplaced;
+  }
+  entry->dataSkip = skip;
+  return ZipEntryUse::kReadable;
 }
 
 size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity) {
@@ -372,7 +420,7 @@ void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* ou
 
 bool OpenZipMember(const ByteSource& zip, const ZipEntry& entry, InflateBudget* budget,
                    PackedFile* member) {
-  if (!ZipEntryReadable(entry)) return false;
+  if (CheckZipEntry(entry) != ZipEntryUse::kReadable || entry.dataSkip == 0) return false;
   const bool stored = entry.method == kZipMethodStored;
   *member = PackedFile{&zip,
                        entry.localAt + entry.dataSkip,

@@ -87,7 +87,8 @@ class PagingZipsTest : public ViewerTest {
 
 const char kBatty[] = "Batty (1987)(Hit-Pak)[a].zip: Batty (1987)(Hit-Pak)/Batty.tap";
 const char kExolon[] = "Exolon (1987)(Hewson).v2.zip: Exolon.scr";
-const char kZynaps[] = "Zynaps.zip: Inner.zip";
+// A zip inside the zip: its page is named by both members.
+const char kZynaps[] = "Zynaps.zip: Inner.zip: z.scr";
 
 TEST_F(PagingZipsTest, NextPrevFirstAndLastPageThroughEachArchivesMembers) {
   wintest::CurrentDirectory here(folder_.path());
@@ -153,6 +154,13 @@ TEST_F(PagingZipsTest, SaveSuggestsTheMembersOwnNameAndWritesItsScreen) {
   Command(IDM_SAVE);
   EXPECT_EQ("Batty.bmp", gSuggested);
   EXPECT_EQ(size_t(24694), wintest::ReadBytes(gAnswer).size());
+  // A zip inside the zip: its own member's name, not the inner zip's.
+  gAnswer = folder_ / "Zynaps.zip";
+  Command(IDM_OPEN);
+  ASSERT_TRUE(Shows(kZynaps, 8)) << WindowTitle();
+  gAnswer = folder_ / "saved z.bmp";
+  Command(IDM_SAVE);
+  EXPECT_EQ("z.bmp", gSuggested);
 }
 
 // A tape of screens, each after a header of its own, as a loader holds them.

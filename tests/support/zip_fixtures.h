@@ -82,6 +82,78 @@ inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& c
   return zip;
 }
 
+// A zip of one stored member whose central entry is written `entries` times,
+// each under `name`, with ZIP64's end record and locator where the count
+// passes what the end record holds: a directory of as many entries as asked
+// for, small to build.
+inline Bytes MakeZipOfEntries(size_t entries, const std::string& name, const Bytes& bytes) {
+  const uint32_t crc = Crc32Of(bytes);
+  Bytes zip;
+  AppendLittleEndian(zip, 0x04034B50, 4);
+  AppendLittleEndian(zip, 20, 2);
+  AppendLittleEndian(zip, 0, 2);  // flags
+  AppendLittleEndian(zip, 0, 2);  // stored
+  AppendLittleEndian(zip, 0, 4);  // time and date
+  AppendLittleEndian(zip, crc, 4);
+  AppendLittleEndian(zip, uint32_t(bytes.size()), 4);
+  AppendLittleEndian(zip, uint32_t(bytes.size()), 4);
+  AppendLittleEndian(zip, uint32_t(name.size()), 2);
+  AppendLittleEndian(zip, 0, 2);
+  zip.insert(zip.end(), name.begin(), name.end());
+  AppendBytes(zip, bytes);
+  Bytes entry;
+  AppendLittleEndian(entry, 0x02014B50, 4);
+  AppendLittleEndian(entry, 0x031E, 2);
+  AppendLittleEndian(entry, 20, 2);
+  AppendLittleEndian(entry, 0, 2);
+  AppendLittleEndian(entry, 0, 2);
+  AppendLittleEndian(entry, 0, 4);
+  AppendLittleEndian(entry, crc, 4);
+  AppendLittleEndian(entry, uint32_t(bytes.size()), 4);
+  AppendLittleEndian(entry, uint32_t(bytes.size()), 4);
+  AppendLittleEndian(entry, uint32_t(name.size()), 2);
+  AppendLittleEndian(entry, 0, 2);  // extra field
+  AppendLittleEndian(entry, 0, 2);  // comment
+  AppendLittleEndian(entry, 0, 4);  // disk, internal attributes
+  AppendLittleEndian(entry, 0x81A40000, 4);
+  AppendLittleEndian(entry, 0, 4);  // the local header, at the start
+  entry.insert(entry.end(), name.begin(), name.end());
+  const uint64_t directoryAt = zip.size();
+  zip.reserve(zip.size() + entries * entry.size() + 120);
+  for (size_t i = 0; i < entries; ++i) AppendBytes(zip, entry);
+  const uint64_t directoryBytes = entries * entry.size();
+  const bool zip64 = entries > 0xFFFF;
+  if (zip64) {
+    const uint64_t endAt = zip.size();
+    auto append64 = [&zip](uint64_t v) {
+      AppendLittleEndian(zip, uint32_t(v), 4);
+      AppendLittleEndian(zip, uint32_t(v >> 32), 4);
+    };
+    AppendLittleEndian(zip, 0x06064B50, 4);
+    append64(44);  // the record's size after this field
+    AppendLittleEndian(zip, 45, 2);
+    AppendLittleEndian(zip, 45, 2);
+    AppendLittleEndian(zip, 0, 4);  // disks
+    AppendLittleEndian(zip, 0, 4);
+    append64(entries);
+    append64(entries);
+    append64(directoryBytes);
+    append64(directoryAt);
+    AppendLittleEndian(zip, 0x07064B50, 4);
+    AppendLittleEndian(zip, 0, 4);
+    append64(endAt);
+    AppendLittleEndian(zip, 1, 4);  // disks in all
+  }
+  AppendLittleEndian(zip, 0x06054B50, 4);
+  AppendLittleEndian(zip, 0, 4);
+  AppendLittleEndian(zip, zip64 ? 0xFFFF : uint32_t(entries), 2);
+  AppendLittleEndian(zip, zip64 ? 0xFFFF : uint32_t(entries), 2);
+  AppendLittleEndian(zip, zip64 ? 0xFFFFFFFF : uint32_t(directoryBytes), 4);
+  AppendLittleEndian(zip, zip64 ? 0xFFFFFFFF : uint32_t(directoryAt), 4);
+  AppendLittleEndian(zip, 0, 2);
+  return zip;
+}
+
 // A gzip file of one file, its name in the header unless empty.
 inline Bytes MakeGzip(const std::string& name, const Bytes& bytes) {
   Bytes gz = {0x1F, 0x8B, 8, uint8_t(name.empty() ? 0 : 0x08), 0, 0, 0, 0, 2, 3};

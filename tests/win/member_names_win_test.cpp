@@ -1,6 +1,7 @@
 // Zip member names compared as the viewer compares file names: the same sign as
 // the system's comparison of the whole names, however long the start they
-// share; and a zip's pages on disk, its directory kept while the file stays.
+// share; and a zip's pages on disk, its directory kept while the file stays,
+// a zip inside it named by both members.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -74,25 +75,55 @@ TEST(MemberNames, AZipsDirectoryIsReadOnceAVisitAndAgainWhenTheZipChanges) {
   const size_t kept = KeptZipDirectoryBytes();
   EXPECT_GT(kept, 0u);
   uint32_t count = 0;
-  ASSERT_EQ(
-      0u, StepScreenFileZipPage(path.c_str(), 1, 0, kNext, nullptr, body.data(), &screen, &count));
+  ASSERT_EQ(0u, StepScreenFileZipPage(path.c_str(), 1, kNoMember, 0, kNext, nullptr, body.data(),
+                                      &screen, &count));
   EXPECT_EQ(0u, screen.member);
   EXPECT_EQ(2, body[0]);
-  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), 0, 0, kNext, nullptr, body.data(), &screen,
-                                           &count));
+  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), 0, kNoMember, 0, kNext, nullptr,
+                                           body.data(), &screen, &count));
   // Changed while shown: a member is added before the others, and the next
   // press reads the directory anew.
   ASSERT_TRUE(wintest::WriteBytes(path, MakeZip({{"b/2.scr", MakeScreen(2)},
                                                  {"a/1.scr", MakeScreen(1)},
                                                  {"c/3.scr", MakeScreen(3)},
                                                  {"readme.txt", Bytes(100, 'r')}})));
-  ASSERT_EQ(
-      0u, StepScreenFileZipPage(path.c_str(), 0, 0, kNext, nullptr, body.data(), &screen, &count));
+  ASSERT_EQ(0u, StepScreenFileZipPage(path.c_str(), 0, kNoMember, 0, kNext, nullptr, body.data(),
+                                      &screen, &count));
   EXPECT_EQ(2u, screen.member);
   EXPECT_EQ(3, body[0]);
   EXPECT_STREQ("c/3.scr", LastZipMemberName());
   ForgetKeptZip();
   EXPECT_EQ(0u, KeptZipDirectoryBytes());
+}
+
+TEST(MemberNames, APageOfAZipInsideTheZipIsNamedByBothMembers) {
+  wintest::TempFolder folder;
+  const std::string path = folder / "Nested (1988) & Co.zip";
+  ASSERT_TRUE(wintest::WriteBytes(
+      path, MakeZip({{"readme.txt", Bytes(100, 'r')},
+                     {"packs/inner00.zip",
+                      MakeZip({{"s0002.scr", MakeScreen(2)}, {"s0001.scr", MakeScreen(1)}})}})));
+  std::vector<uint8_t> body(kLargestScreenBody);
+  FileScreen screen = {};
+  ForgetKeptZip();
+  ASSERT_EQ(0u, ReadScreenFilePage(path.c_str(), 0, false, nullptr, body.data(), &screen));
+  EXPECT_EQ(1u, screen.member);
+  EXPECT_EQ(1u, screen.inner);
+  EXPECT_EQ(1, body[0]);
+  EXPECT_STREQ("packs/inner00.zip: s0001.scr", LastZipMemberName());
+  EXPECT_STREQ("s0001.scr", LastZipPageName());
+  uint32_t count = 0;
+  ASSERT_EQ(0u, StepScreenFileZipPage(path.c_str(), screen.member, screen.inner, 0, kNext, nullptr,
+                                      body.data(), &screen, &count));
+  EXPECT_EQ(0u, screen.inner);
+  EXPECT_EQ(2, body[0]);
+  EXPECT_EQ(1u, count);
+  EXPECT_STREQ("packs/inner00.zip: s0002.scr", LastZipMemberName());
+  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), screen.member, screen.inner, 0, kNext,
+                                           nullptr, body.data(), &screen, &count));
+  // A step that finds nothing leaves the name of the page last read.
+  EXPECT_STREQ("s0002.scr", LastZipPageName());
+  ForgetKeptZip();
 }
 
 }  // namespace
