@@ -312,7 +312,7 @@ double TimeOpening(const std::string& program, const char* label, const char* fi
   static int folders = 0;
   const std::string dir = TempFolder(("mirn-pages-open-" + std::to_string(folders++)).c_str());
   if (!WriteWhole(dir + "\\" + fileName, bytes)) {
-    std::printf("  %-44s cannot be written\n", label);
+    std::printf("  %-46s cannot be written\n", label);
     return 0;
   }
   std::vector<double> shown;
@@ -331,10 +331,10 @@ double TimeOpening(const std::string& program, const char* label, const char* fi
     CloseViewer(&viewer);
   }
   if (shown.empty()) {
-    std::printf("  %-44s did not finish in %.0f s\n", label, kOpenSeconds);
+    std::printf("  %-46s did not finish in %.0f s\n", label, kOpenSeconds);
     return 0;
   }
-  std::printf("  %-44s %8.1f ms (%zu rounds, %s)", label, Median(shown), shown.size(),
+  std::printf("  %-46s %8.1f ms (%zu rounds, %s)", label, Median(shown), shown.size(),
               paged ? "a page" : "no page");
   if (smallMs > 0) std::printf(", %.2f x the small zip's", Median(shown) / smallMs);
   if (!finished) std::printf("; then a round did not finish in %.0f s", kOpenSeconds);

@@ -123,11 +123,11 @@ int TimeHostileZip(IClassFactory* factory, const HostileZip& hostile, const std:
     file->Release();
   }
   if (times.empty()) {
-    std::printf("  %-44s no stream of %s\n", hostile.label, path.c_str());
+    std::printf("  %-46s no stream of %s\n", hostile.label, path.c_str());
     return 1;
   }
   std::sort(times.begin(), times.end());
-  std::printf("  %-44s %10.3f (%.3f, %.3f) of %zu runs; %s\n", hostile.label,
+  std::printf("  %-46s %10.3f (%.3f, %.3f) of %zu runs; %s\n", hostile.label,
               times[times.size() / 2], times.front(), times.back(), times.size(),
               made ? "a thumbnail" : "no thumbnail");
   return 0;
@@ -143,7 +143,7 @@ void TimeHostileZips(const char* dll, const wintest::TempFolder& folder) {
   for (size_t i = 0; i < zips.size(); ++i) {
     const std::string path = folder / zips[i].fileName;
     if (!wintest::WriteBytes(path, zips[i].make())) {
-      std::printf("  %-44s cannot be written\n", zips[i].label);
+      std::printf("  %-46s cannot be written\n", zips[i].label);
       continue;
     }
     std::string line = "\"" + std::string(self) + "\" \"" + dll + "\" --hostile " +
@@ -158,13 +158,13 @@ void TimeHostileZips(const char* dll, const wintest::TempFolder& folder) {
     std::fflush(stdout);
     if (!CreateProcessA(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-      std::printf("  %-44s no process to time it in\n", zips[i].label);
+      std::printf("  %-46s no process to time it in\n", zips[i].label);
       continue;
     }
     if (WaitForSingleObject(process.hProcess, kCaseSeconds * 1000) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 1);
       WaitForSingleObject(process.hProcess, INFINITE);
-      std::printf("  %-44s did not finish in %lu s\n", zips[i].label,
+      std::printf("  %-46s did not finish in %lu s\n", zips[i].label,
                   static_cast<unsigned long>(kCaseSeconds));
     }
     CloseHandle(process.hThread);

@@ -96,14 +96,12 @@ std::string Describe(const Cost& cost) {
   return text;
 }
 
-bool Within(const Cost& cost, const Bound& bound) {
-  return !cost.stopped && cost.read <= bound.read && cost.inflated <= bound.inflated;
-}
-
-void ExpectWithin(const Cost& cost, const Bound& bound, const std::string& what) {
-  EXPECT_FALSE(cost.stopped) << what << ": " << Describe(cost);
-  EXPECT_LE(cost.read, bound.read) << what << ": " << Describe(cost);
-  EXPECT_LE(cost.inflated, bound.inflated) << what << ": " << Describe(cost);
+// True when the cost is within its bound; else a failure that says by how much.
+bool ExpectWithin(const Cost& cost, const Bound& bound, const std::string& what) {
+  const bool within = !cost.stopped && cost.read <= bound.read && cost.inflated <= bound.inflated;
+  EXPECT_TRUE(within) << what << ": " << Describe(cost) << "; the bound: read " << bound.read
+                      << ", inflated " << bound.inflated;
+  return within;
 }
 
 // What a probe or step can be asked.
@@ -134,6 +132,7 @@ struct Step {
 // window of its own. A step that finds nothing leaves the page on show.
 class Visit {
  public:
+  // zip outlives the visit.
   explicit Visit(const Bytes& zip)
       : zip_(zip), meter_{{zip_.data(), zip_.size()}, 0, 0, 0, 0, false} {
     source_ = {zip_.size(), ReadMetered, &meter_};
@@ -184,7 +183,7 @@ class Visit {
   }
 
  private:
-  Bytes zip_;
+  const Bytes& zip_;
   Meter meter_;
   ByteSource source_;
   ZipDirectory directory_ = {};
@@ -195,67 +194,35 @@ class Visit {
 };
 
 struct HostileRow {
-  const char* id;  // the test's name
-  const char* label;
-  const char* fileName;
-  Bytes (*make)();
+  const char* id;        // the zip's, among HostileZips()
   uint32_t first, last;  // the file's first and last page, as ReadFilePage reads them
   std::vector<Step> steps;
-  bool indexUnderLimit;  // what the visit keeps is counted against kLargestIndexBytes
 };
 
-// Screens among the hostile members, numbered so that each page read shows
-// which it is. Where a row's directory order differs from the order by name,
-// the pages must still come by name.
+const HostileZip& HostileZipOf(const HostileRow& row) {
+  for (const HostileZip& zip : HostileZips())
+    if (std::string(zip.id) == row.id) return zip;
+  ADD_FAILURE() << "no hostile zip " << row.id;
+  return HostileZips().front();
+}
+
+// The pages each hostile zip gives (tests/support/zip_fixtures.h), each screen
+// known by its number. Where a zip's directory order differs from the order by
+// name, the pages still come by name.
 std::vector<HostileRow> HostileRows() {
   using M = Move;
+  const std::vector<Step> twoScreens = {{M::kFirst, 1}, {M::kNext, 2}, {M::kNext, kNone},
+                                        {M::kLast, 2},  {M::kPrev, 1}, {M::kPrev, kNone}};
   return {
-      {"FourThousandOneByteTapes",
-       "4,096 one-byte NNNNN.tap members around two screens",
-       "Stubs (4096) [a].zip",
-       [] {
-         return MakeOneByteTapesZip(4096, {{"03000 Moon.scr", 2}, {"01000 Sun.scr", 1}});
-       },
-       1,
-       2,
-       {{M::kFirst, 1},
-        {M::kNext, 2},
-        {M::kNext, kNone},
-        {M::kLast, 2},
-        {M::kPrev, 1},
-        {M::kPrev, kNone}},
-       false},
-      {"SixteenThousandOneByteTapes",
-       "16,384 one-byte NNNNN.tap members around two screens",
-       "Stubs (16384) & more.zip",
-       [] {
-         return MakeOneByteTapesZip(16384, {{"12000 Moon.scr", 2}, {"04000 Sun.scr", 1}});
-       },
-       1,
-       2,
-       {{M::kFirst, 1},
-        {M::kNext, 2},
-        {M::kNext, kNone},
-        {M::kLast, 2},
-        {M::kPrev, 1},
-        {M::kPrev, kNone}},
-       true},
-      // Past four of the tapes the budget is spent: the step ends as if the
-      // zip held no further page.
+      {"FourThousandOneByteTapes", 1, 2, twoScreens},
+      {"SixteenThousandOneByteTapes", 1, 2, twoScreens},
+      // Four of the tapes spend the budget: the probe ends as if the zip held
+      // no further page, and never reaches the screen after them.
       {"ThreeHundredScreenlessTapes",
-       "300 deflated tapes of almost 4 MiB without a screen, between two screens",
-       "Tapes (300 x 4 MiB).zip",
-       [] {
-         return MakeScreenlessTapesZip(300, {{"Z Moon.scr", 2}, {"A Sun.scr", 1}});
-       },
-       1,
+       kNone,
        2,
-       {{M::kFirst, 1}, {M::kNext, kNone}, {M::kLast, 2}, {M::kPrev, kNone}, {M::kFirst, 1}},
-       false},
+       {{M::kLast, 2}, {M::kPrev, kNone}, {M::kFirst, kNone}, {M::kNext, kNone}}},
       {"NestedPaddedTapes",
-       "a zip inside a zip of 300 tapes, each its screen after 4 MiB of padding",
-       "Nested (300 padded tapes).zip",
-       [] { return MakeNestedZip("inner00.zip", MakePaddedTapesZip(300), {}); },
        0,
        299,
        {{M::kFirst, 0},
@@ -266,17 +233,8 @@ std::vector<HostileRow> HostileRows() {
         {M::kNext, kNone},
         {M::kPrev, 298},
         {M::kFirst, 0},
-        {M::kPrev, kNone}},
-       false},
+        {M::kPrev, kNone}}},
       {"NestedMisplacedEntry",
-       "a zip inside a zip whose first entry is misplaced",
-       "Nested (one entry misplaced).zip",
-       [] {
-         ZipWriter inner;
-         AddMisplacedZipEntry(inner, "b Lost.scr", PackZipBytes(NumberedScreen(7)));
-         AddNumberedScreens(inner, {{"c Moon.scr", 3}, {"a Sun.scr", 1}});
-         return MakeNestedZip("Pack [1] & more.zip", FinishZip(inner), {{"z Star.scr", 9}});
-       },
        1,
        9,
        {{M::kFirst, 1},
@@ -286,21 +244,8 @@ std::vector<HostileRow> HostileRows() {
         {M::kLast, 9},
         {M::kPrev, 3},
         {M::kPrev, 1},
-        {M::kPrev, kNone}},
-       false},
+        {M::kPrev, kNone}}},
       {"NestedInDirectoryOrderCBA",
-       "a zip inside a zip, its members in directory order c-b-a",
-       "Nested (c-b-a).zip",
-       [] {
-         ZipWriter inner;
-         AddZipMember(inner, "c Batty (1987).tap",
-                      PackZipBytes(MakeTap({MakeTapeHeader(kTapeCode, "one", 6912, 16384),
-                                            MakeTapeBlock(kDataFlag, NumberedScreen(31)),
-                                            MakeTapeHeader(kTapeCode, "two", 6912, 16384),
-                                            MakeTapeBlock(kDataFlag, NumberedScreen(32))})));
-         AddNumberedScreens(inner, {{"b Moon.scr", 2}, {"a Sun.scr", 1}});
-         return MakeNestedZip("inner.zip", FinishZip(inner), {{"z Star.scr", 9}});
-       },
        1,
        9,
        {{M::kFirst, 1},
@@ -314,22 +259,12 @@ std::vector<HostileRow> HostileRows() {
         {M::kPrev, 31},
         {M::kPrev, 2},
         {M::kPrev, 1},
-        {M::kPrev, kNone}},
-       false},
+        {M::kPrev, kNone}}},
       {"Zip64NamelessEntries",
-       "a ZIP64 directory of 366,143 entries, all nameless but a screen",
-       "Nameless (ZIP64).zip",
-       [] {
-         return MakeNamelessZip64(366143, {"Moon.scr", 5});
-       },
        5,
        5,
-       {{M::kFirst, 5}, {M::kNext, kNone}, {M::kLast, 5}, {M::kPrev, kNone}},
-       true},
+       {{M::kFirst, 5}, {M::kNext, kNone}, {M::kLast, 5}, {M::kPrev, kNone}}},
       {"OverSixteenMiBOfScreens",
-       "a zip of 2,500 stored screens, over 16 MiB",
-       "Art Pack (2500 screens).zip",
-       [] { return MakeStoredScreensZip(2500); },
        0,
        2499,
        {{M::kFirst, 0},
@@ -337,8 +272,7 @@ std::vector<HostileRow> HostileRows() {
         {M::kLast, 2499},
         {M::kPrev, 2498},
         {M::kNext, 2499},
-        {M::kNext, kNone}},
-       false},
+        {M::kNext, kNone}}},
   };
 }
 
@@ -348,7 +282,7 @@ std::string Shown(uint32_t screen) {
 
 // A failed row is named by its label, not by its bytes.
 void PrintTo(const HostileRow& row, std::ostream* out) {
-  *out << row.label;
+  *out << HostileZipOf(row).label;
 }
 
 class HostileZipTest : public testing::TestWithParam<HostileRow> {};
@@ -357,29 +291,26 @@ class HostileZipTest : public testing::TestWithParam<HostileRow> {};
 // in a search without bound each further read costs as much again.
 TEST_P(HostileZipTest, EachProbeAndStepCostsAtMostOneBudgetAndFindsThePagesByName) {
   const HostileRow& row = GetParam();
-  const Bytes zip = row.make();
+  const HostileZip& hostile = HostileZipOf(row);
+  const Bytes zip = hostile.make();
   const Bound bound = OneBudgetFor(zip);
   Visit visit(zip);
   Cost cost;
   for (bool last : {false, true}) {
-    const uint32_t shown = visit.ReadEndOfFile(row.fileName, last, &cost);
+    const uint32_t shown = visit.ReadEndOfFile(hostile.fileName, last, &cost);
     const std::string what = std::string("the file's ") + (last ? "last" : "first") + " page";
     EXPECT_EQ(Shown(last ? row.last : row.first), Shown(shown)) << what;
-    ExpectWithin(cost, bound, what);
-    if (!Within(cost, bound)) return;
+    if (!ExpectWithin(cost, bound, what)) return;
   }
   ASSERT_TRUE(visit.ReadDirectory(&cost));
-  ExpectWithin(cost, bound, "the directory");
-  if (row.indexUnderLimit) {
-    EXPECT_LT(visit.DirectoryBytes(), kLargestIndexBytes)
-        << "what the visit keeps for a zip of " << zip.size() << " bytes";
-  }
+  if (!ExpectWithin(cost, bound, "the directory")) return;
+  EXPECT_LT(visit.DirectoryBytes(), kLargestIndexBytes)
+      << "what the visit keeps for a zip of " << zip.size() << " bytes";
   for (size_t i = 0; i < row.steps.size(); ++i) {
     const Step& step = row.steps[i];
     const std::string what = "step " + std::to_string(i + 1) + ", " + NameOf(step.move);
     EXPECT_EQ(Shown(step.screen), Shown(visit.Take(step.move, &cost))) << what;
-    ExpectWithin(cost, bound, what);
-    if (!Within(cost, bound)) return;
+    if (!ExpectWithin(cost, bound, what)) return;
   }
 }
 

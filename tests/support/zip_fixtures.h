@@ -369,9 +369,31 @@ inline Bytes MakeStoredScreensZip(uint32_t count) {
   return FinishZip(zip);
 }
 
-// The hostile zips as the benchmarks probe them, each under a name a user's
-// folder might give it.
+// A zip inside a zip whose first entry is misplaced, and a screen beside it.
+inline Bytes MakeNestedMisplacedZip() {
+  ZipWriter inner;
+  AddMisplacedZipEntry(inner, "b Lost.scr", PackZipBytes(NumberedScreen(7)));
+  AddNumberedScreens(inner, {{"c Moon.scr", 3}, {"a Sun.scr", 1}});
+  return MakeNestedZip("Pack [1] & more.zip", FinishZip(inner), {{"z Star.scr", 9}});
+}
+
+// A zip inside a zip, its members in the directory's order c-b-a (c a tape of
+// screens 31 and 32), and a screen beside it.
+inline Bytes MakeNestedReversedZip() {
+  ZipWriter inner;
+  AddZipMember(inner, "c Batty (1987).tap",
+               PackZipBytes(MakeTap({MakeTapeHeader(kTapeCode, "one", 6912, 16384),
+                                     MakeTapeBlock(kDataFlag, NumberedScreen(31)),
+                                     MakeTapeHeader(kTapeCode, "two", 6912, 16384),
+                                     MakeTapeBlock(kDataFlag, NumberedScreen(32))})));
+  AddNumberedScreens(inner, {{"b Moon.scr", 2}, {"a Sun.scr", 1}});
+  return MakeNestedZip("inner.zip", FinishZip(inner), {{"z Star.scr", 9}});
+}
+
+// The hostile zips, each under a name a user's folder might give it: the
+// tests' table and the benchmarks' cases.
 struct HostileZip {
+  const char* id;  // a test's name for it
   const char* label;
   const char* fileName;
   Bytes (*make)();
@@ -379,26 +401,34 @@ struct HostileZip {
 
 inline const std::vector<HostileZip>& HostileZips() {
   static const std::vector<HostileZip> zips = {
-      {"4,096 one-byte tapes", "Stubs (4096) [a].zip",
+      {"FourThousandOneByteTapes", "4,096 one-byte NNNNN.tap members, two screens",
+       "Stubs (4096) [a].zip",
        [] {
          return MakeOneByteTapesZip(4096, {{"03000 Moon.scr", 2}, {"01000 Sun.scr", 1}});
        }},
-      {"16,384 one-byte tapes", "Stubs (16384) & more.zip",
+      {"SixteenThousandOneByteTapes", "16,384 one-byte NNNNN.tap members, two screens",
+       "Stubs (16384) & more.zip",
        [] {
          return MakeOneByteTapesZip(16384, {{"12000 Moon.scr", 2}, {"04000 Sun.scr", 1}});
        }},
-      {"300 deflated 4 MiB tapes, no screen", "Tapes (300 x 4 MiB).zip",
+      {"ThreeHundredScreenlessTapes", "300 deflated 4 MiB tapes, a screen after them",
+       "Tapes (300 x 4 MiB).zip",
        [] {
          return MakeScreenlessTapesZip(300, {{"Z Moon.scr", 2}});
        }},
-      {"a zip in a zip: 300 tapes padded 4 MiB", "Nested (300 padded tapes).zip",
+      {"NestedPaddedTapes", "a zip in a zip of 300 tapes padded 4 MiB",
+       "Nested (300 padded tapes).zip",
        [] { return MakeNestedZip("inner00.zip", MakePaddedTapesZip(300), {}); }},
-      {"ZIP64: 366,143 nameless entries", "Nameless (ZIP64).zip",
+      {"NestedMisplacedEntry", "a zip in a zip, its first entry misplaced",
+       "Nested (one entry misplaced).zip", MakeNestedMisplacedZip},
+      {"NestedInDirectoryOrderCBA", "a zip in a zip in directory order c-b-a", "Nested (c-b-a).zip",
+       MakeNestedReversedZip},
+      {"Zip64NamelessEntries", "ZIP64: 366,143 entries, nameless but one", "Nameless (ZIP64).zip",
        [] {
          return MakeNamelessZip64(366143, {"Moon.scr", 5});
        }},
-      {"2,500 stored screens, over 16 MiB", "Art Pack (2500 screens).zip",
-       [] { return MakeStoredScreensZip(2500); }},
+      {"OverSixteenMiBOfScreens", "2,500 stored screens, over 16 MiB",
+       "Art Pack (2500 screens).zip", [] { return MakeStoredScreensZip(2500); }},
   };
   return zips;
 }
