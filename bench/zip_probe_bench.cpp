@@ -131,9 +131,12 @@ void MeasurePage(const Bytes& file, const char* name, bool last) {
     bytesRead = counted.bytesRead;
     if (std::chrono::duration<double>(end - began).count() > kRoundsSeconds) break;
   }
+  // The fixtures number their screens: the page read shows which it is.
+  std::string shown = "no page";
+  if (page != kNoPage) shown = "screen " + std::to_string(NumberOfScreen(body));
   std::printf("  %-5s page: %10.3f ms (median of %zu), read %10llu, inflated %10llu; %s\n",
               last ? "last" : "first", Median(times), times.size(), (unsigned long long)bytesRead,
-              (unsigned long long)bytesInflated, page == kNoPage ? "no page" : "a page");
+              (unsigned long long)bytesInflated, shown.c_str());
 }
 
 void ProbeHostileZip(const HostileZip& hostile) {
