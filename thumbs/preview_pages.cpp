@@ -2,17 +2,15 @@
 // its kept directory, every other file's by number.
 #include "thumbs/preview_pages.h"
 
-#include "core/containers/packed_member.h"
 #include "core/zip_pages.h"
 
 namespace {
 
 bool KeepDirectory(PreviewPages* pages) {
   if (pages->directoryKept) return true;
-  if (pages->file.size > kLargestArchiveFile) return false;
   pages->zip = WindowedSource(&pages->window, pages->file);
   pages->directoryKept =
-      ReadZipDirectory(pages->zip, &pages->directory, nullptr) == ContainerResult::kDone;
+      ReadZipPages(pages->zip, pages->compare, &pages->members) == ContainerResult::kDone;
   return pages->directoryKept;
 }
 
@@ -26,10 +24,12 @@ bool ReadFirstPreviewPage(const ByteSource& file, const char* name, NameCompare 
   pages->zipped = false;
   pages->directoryKept = false;
   pages->member = kNoMember;
+  pages->inner = kNoMember;
   pages->page = ReadFilePage(file, name, 0, false, nullptr, body, screen, nullptr, compare);
   if (pages->page == kNoPage) return false;
   pages->zipped = IsZipContainer(screen->container);
   pages->member = screen->member;
+  pages->inner = screen->inner;
   return true;
 }
 
@@ -37,8 +37,8 @@ bool StepPreviewPage(PreviewPages* pages, int direction, uint8_t* body, FileScre
   uint32_t found = kNoPage;
   if (pages->zipped) {
     if (!KeepDirectory(pages)) return false;
-    found = StepZipPage(pages->zip, pages->directory, pages->member, pages->page, direction,
-                        pages->compare, nullptr, body, screen);
+    found = StepZipPage(pages->zip, pages->members, pages->member, pages->inner, pages->page,
+                        direction, nullptr, body, screen);
   } else if (direction == kNext) {
     found = ReadFilePage(pages->file, pages->name, pages->page + 1, false, nullptr, body, screen);
   } else if (pages->page > 0) {
@@ -46,11 +46,14 @@ bool StepPreviewPage(PreviewPages* pages, int direction, uint8_t* body, FileScre
   }
   if (found == kNoPage) return false;
   pages->page = found;
-  if (pages->zipped) pages->member = screen->member;
+  if (pages->zipped) {
+    pages->member = screen->member;
+    pages->inner = screen->inner;
+  }
   return true;
 }
 
 void ReleasePreviewPages(PreviewPages* pages) {
-  if (pages->directoryKept) ReleaseZipDirectory(&pages->directory);
+  if (pages->directoryKept) ReleaseZipPages(&pages->members);
   pages->directoryKept = false;
 }

@@ -9,9 +9,9 @@
 
 #include "core/byte_source.h"
 #include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
 #include "core/file_pages.h"
 #include "core/neighbour.h"
+#include "core/zip_pages.h"
 
 struct PreviewPages {
   ByteSource file;
@@ -21,8 +21,9 @@ struct PreviewPages {
   bool directoryKept;
   ReadWindow window;  // behind the kept directory's source
   ByteSource zip;     // the file through window
-  ZipDirectory directory;
+  ZipPages members;
   uint32_t member;  // of the page on show, in a zip
+  uint32_t inner;   // of the page on show, in a zip inside the zip
   uint32_t page;    // of the page on show; within its member, in a zip
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
@@ -206,33 +207,54 @@ void PlaceEntry(uint64_t directoryAt, ZipEntry* entry) {
 struct Span {
   uint64_t at, end;
   uint32_t entry;
+  bool headerSeen;  // a local header's signature was found at `at`
 };
 
 bool SpanEarlier(const Span& a, const Span& b) {
   return a.at < b.at || (a.at == b.at && a.entry < b.entry);
 }
 
+bool HasLocalHeaderAt(const ByteSource& zip, uint64_t at) {
+  uint8_t signature[4];
+  return ReadBytesAt(zip, at, signature, sizeof signature) &&
+         ReadLittleEndian32(signature) == kLocalSignature;
+}
+
 // Visits the entries in the order of their local headers and marks every
 // entry whose header lies at or inside an earlier one's header or bytes, or
-// at the same place as another's.
-void FindOverlaps(Span* spans, size_t count, ZipEntryState* states) {
+// at the same place as another's. An entry's reach condemns another only once
+// its own local header is seen where it says: an entry that points at junk is
+// misplaced, and the members after it stay readable. The entries whose reach
+// still counts are kept as a stack of growing ends, so that each local header
+// is read once at most.
+void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, ZipEntryState* states) {
   // Writers put the directory in the order of the members: then there is
   // nothing to sort.
   if (!std::is_sorted(spans, spans + count, SpanEarlier))
     std::sort(spans, spans + count, SpanEarlier);
-  uint64_t reach = 0;  // the end of the furthest header or bytes seen so far
-  bool any = false;
+  std::vector<size_t> reaching;  // spans whose ends grow from the bottom up
   for (size_t i = 0; i < count; ++i) {
     const Span& span = spans[i];
     ZipEntryState& state = states[span.entry];
     const bool sameAsNext = i + 1 < count && spans[i + 1].at == span.at;
     const bool sameAsLast = i > 0 && spans[i - 1].at == span.at;
-    const bool overlaps = sameAsNext || sameAsLast || (any && span.at < reach);
-    if (state == ZipEntryState::kSound) {
-      if (!any || span.end > reach) reach = span.end;
-      any = true;
+    bool inside = false;
+    while (!reaching.empty() && span.at < spans[reaching.back()].end) {
+      Span& holder = spans[reaching.back()];
+      if (holder.headerSeen || HasLocalHeaderAt(zip, holder.at)) {
+        holder.headerSeen = true;
+        inside = true;
+        break;
+      }
+      if (states[holder.entry] != ZipEntryState::kBadZip64)
+        states[holder.entry] = ZipEntryState::kMisplaced;
+      reaching.pop_back();
     }
-    if (overlaps && state != ZipEntryState::kBadZip64) state = ZipEntryState::kOverlaps;
+    if (state == ZipEntryState::kSound &&
+        (reaching.empty() || span.end > spans[reaching.back()].end))
+      reaching.push_back(i);
+    if ((sameAsNext || sameAsLast || inside) && state != ZipEntryState::kBadZip64)
+      state = ZipEntryState::kOverlaps;
   }
 }
 
@@ -302,8 +324,8 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
     whole = TakeEntry(zip, &at, end, &entry);
     PlaceEntry(directory->directoryAt, &entry);
     directory->states[i] = entry.state;
-    spans[i] =
-        Span{entry.localAt, entry.localAt + kLocalHeaderBytes + entry.packedBytes, uint32_t(i)};
+    spans[i] = Span{entry.localAt, entry.localAt + kLocalHeaderBytes + entry.packedBytes,
+                    uint32_t(i), false};
     directory->count = i + 1;
   }
   // Entries passed over are not walked, so the directory's end is not met.
@@ -312,7 +334,7 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
     ReleaseZipDirectory(directory);
     return Lie(reason, kBadZipEntry);
   }
-  FindOverlaps(spans, count, directory->states);
+  FindOverlaps(zip, spans, count, directory->states);
   std::free(spans);
   return ContainerResult::kDone;
 }

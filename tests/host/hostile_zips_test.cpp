@@ -66,14 +66,16 @@ size_t ReadMetered(void* context, uint64_t offset, void* out, size_t count) {
   return got;
 }
 
-// Each probe or step may read the zip once and inflate one budget.
+// Each probe or step may read the zip twice (its directory once as it is read,
+// and once more as the names are put in order) and inflate one budget: a search
+// that reads every name again for each member tried costs thousands of times that.
 struct Bound {
   uint64_t read;
   uint64_t inflated;
 };
 
 Bound OneBudgetFor(const Bytes& zip) {
-  return {zip.size() + kReadSlack, kProbeInflateBytes + kInflateSlack};
+  return {2 * zip.size() + kReadSlack, kProbeInflateBytes + kInflateSlack};
 }
 
 void StartMeter(Meter* meter, const Bound& bound) {
@@ -138,7 +140,7 @@ class Visit {
     source_ = {zip_.size(), ReadMetered, &meter_};
   }
   ~Visit() {
-    if (directoryRead_) ReleaseZipDirectory(&directory_);
+    if (directoryRead_) ReleaseZipPages(&pages_);
   }
   Visit(const Visit&) = delete;
   Visit& operator=(const Visit&) = delete;
@@ -157,12 +159,12 @@ class Visit {
     StartMeter(&meter_, OneBudgetFor(zip_));
     ReadWindow window;
     const ByteSource zip = WindowedSource(&window, source_);
-    directoryRead_ = ReadZipDirectory(zip, &directory_, nullptr) == ContainerResult::kDone;
+    directoryRead_ = ReadZipPages(zip, CompareNamesAsciiNoCase, &pages_) == ContainerResult::kDone;
     *cost = StopMeter(meter_);
     return directoryRead_;
   }
 
-  size_t DirectoryBytes() const { return directoryRead_ ? ZipDirectoryBytes(directory_) : 0; }
+  size_t DirectoryBytes() const { return directoryRead_ ? ZipPagesBytes(pages_) : 0; }
 
   uint32_t Take(Move move, Cost* cost) {
     StartMeter(&meter_, OneBudgetFor(zip_));
@@ -172,9 +174,9 @@ class Visit {
     const int direction = move == Move::kFirst || move == Move::kNext ? kNext : kPrev;
     // The page on show goes in as it came out, whatever the step keeps in it.
     FileScreen screen = screen_;
-    const uint32_t page =
-        StepZipPage(zip, directory_, fromEnd ? kNoMember : screen_.member, fromEnd ? 0 : page_,
-                    direction, CompareNamesAsciiNoCase, nullptr, body_.data(), &screen);
+    const uint32_t page = StepZipPage(zip, pages_, fromEnd ? kNoMember : screen_.member,
+                                      fromEnd ? kNoMember : screen_.inner, fromEnd ? 0 : page_,
+                                      direction, nullptr, body_.data(), &screen);
     *cost = StopMeter(meter_);
     if (page == kNoPage) return kNone;
     screen_ = screen;
@@ -186,7 +188,7 @@ class Visit {
   const Bytes& zip_;
   Meter meter_;
   ByteSource source_;
-  ZipDirectory directory_ = {};
+  ZipPages pages_ = {};
   bool directoryRead_ = false;
   FileScreen screen_ = {};
   uint32_t page_ = 0;

@@ -271,6 +271,26 @@ TEST(ZipDirectory, EntriesWhoseLocalHeaderLiesInAnothersArePassedOverAndTheRestC
   }
 }
 
+// An entry whose local header would cover the next member's, but which points
+// at no local header at all, is the one that lies: the member after it is
+// still read, at a zip's top and inside another zip alike.
+TEST(ZipDirectory, AnEntryPointingAtJunkLosesNoMemberAfterIt) {
+  RawZip elsewhere, raw;
+  Entry junk = WriteMember(elsewhere, NameBytes("b Lost.scr"), MakeScreen(7), false);
+  AppendBytes(raw.bytes, Bytes(64, 0x5A));
+  junk.localAt = 0;  // its stored bytes would reach over the member below
+  raw.entries.push_back(junk);
+  AddMember(raw, "c Moon.scr", MakeScreen(3), false);
+  const Bytes file = Finish(raw);
+  const ReadZip zip{Bytes(file)};
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  EXPECT_EQ(zip.State(0), ZipEntryState::kMisplaced);
+  EXPECT_EQ(zip.State(1), ZipEntryState::kSound);
+  const ContainerListing listing = ListZip(file);
+  ASSERT_EQ(listing.screens.size(), 1u);
+  EXPECT_EQ(listing.screens[0], MakeScreen(3));
+}
+
 TEST(ZipDirectory, AHeaderInsideAnotherMembersHeaderOrBytesIsALie) {
   struct Case {
     const char* label;
