@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
@@ -227,20 +226,22 @@ bool HasLocalHeaderAt(const ByteSource& zip, uint64_t at) {
 // misplaced, and the members after it stay readable. The entries whose reach
 // still counts are kept as a stack of growing ends, so that each local header
 // is read once at most.
-void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, ZipEntryState* states) {
+// reaching holds count places.
+void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, uint32_t* reaching,
+                  ZipEntryState* states) {
   // Writers put the directory in the order of the members: then there is
   // nothing to sort.
   if (!std::is_sorted(spans, spans + count, SpanEarlier))
     std::sort(spans, spans + count, SpanEarlier);
-  std::vector<size_t> reaching;  // spans whose ends grow from the bottom up
+  size_t held = 0;  // of reaching: spans whose ends grow from the bottom up
   for (size_t i = 0; i < count; ++i) {
     const Span& span = spans[i];
     ZipEntryState& state = states[span.entry];
     const bool sameAsNext = i + 1 < count && spans[i + 1].at == span.at;
     const bool sameAsLast = i > 0 && spans[i - 1].at == span.at;
     bool inside = false;
-    while (!reaching.empty() && span.at < spans[reaching.back()].end) {
-      Span& holder = spans[reaching.back()];
+    while (held > 0 && span.at < spans[reaching[held - 1]].end) {
+      Span& holder = spans[reaching[held - 1]];
       if (holder.headerSeen || HasLocalHeaderAt(zip, holder.at)) {
         holder.headerSeen = true;
         inside = true;
@@ -248,11 +249,10 @@ void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, ZipEntryStat
       }
       if (states[holder.entry] != ZipEntryState::kBadZip64)
         states[holder.entry] = ZipEntryState::kMisplaced;
-      reaching.pop_back();
+      --held;
     }
-    if (state == ZipEntryState::kSound &&
-        (reaching.empty() || span.end > spans[reaching.back()].end))
-      reaching.push_back(i);
+    if (state == ZipEntryState::kSound && (held == 0 || span.end > spans[reaching[held - 1]].end))
+      reaching[held++] = uint32_t(i);
     if ((sameAsNext || sameAsLast || inside) && state != ZipEntryState::kBadZip64)
       state = ZipEntryState::kOverlaps;
   }
@@ -310,8 +310,10 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
   directory->states = static_cast<ZipEntryState*>(std::malloc(count * sizeof(ZipEntryState)));
   // Held only while the directory is read.
   auto* spans = static_cast<Span*>(std::malloc(count * sizeof(Span)));
-  if (!directory->entryAt || !directory->states || !spans) {
+  auto* reaching = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+  if (!directory->entryAt || !directory->states || !spans || !reaching) {
     std::free(spans);
+    std::free(reaching);
     ReleaseZipDirectory(directory);
     return Lie(reason, "directory too large to hold");
   }
@@ -331,11 +333,13 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
   // Entries passed over are not walked, so the directory's end is not met.
   if (!whole || (directory->passedOver == 0 && at != end)) {
     std::free(spans);
+    std::free(reaching);
     ReleaseZipDirectory(directory);
     return Lie(reason, kBadZipEntry);
   }
-  FindOverlaps(zip, spans, count, directory->states);
+  FindOverlaps(zip, spans, count, reaching, directory->states);
   std::free(spans);
+  std::free(reaching);
   return ContainerResult::kDone;
 }
 
