@@ -18,6 +18,7 @@
 
 #include "convert/options.h"
 #include "convert/screen_conversion.h"
+#include "convert/temp_names.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_forms.h"
 #include "tests/support/zip_fixtures.h"
@@ -130,11 +131,20 @@ struct RunResult {
   bool unsent = false;     // the system could not send that event
 };
 
-// A stop sent to the program once the folder it writes to holds a file.
+// A stop sent to the program once the folder it writes to holds a whole output.
 struct StopPlan {
   DWORD event;               // CTRL_C_EVENT or CTRL_BREAK_EVENT
-  std::wstring watchFolder;  // sent once anything appears here
+  std::wstring watchFolder;  // sent once an output appears here
 };
+
+// Whether the folder holds a file under a name of its own: an output is
+// written under a temporary name and renamed only when whole.
+bool HoldsWholeOutput(const std::wstring& folder) {
+  const std::wstring temp = Wide(kTempPrefix);
+  for (const std::wstring& name : Listing(folder))
+    if (name.compare(0, temp.size(), temp) != 0) return true;
+  return false;
+}
 
 std::wstring Quoted(const std::wstring& argument) {
   std::wstring quoted = L"\"";
@@ -184,7 +194,7 @@ RunResult RunConvert(const std::vector<std::wstring>& arguments, const StopPlan*
   });
   if (stop) {
     const auto begun = std::chrono::steady_clock::now();
-    while (Listing(stop->watchFolder).empty() &&
+    while (!HoldsWholeOutput(stop->watchFolder) &&
            WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT &&
            std::chrono::steady_clock::now() - begun < std::chrono::seconds(60)) {
     }
@@ -530,9 +540,9 @@ TEST(ConvertWin, ArchivesNamedOnTheCommandLine) {
   }
 }
 
-// Ctrl+C and Ctrl+Break sent to the program's own process group: it stops
-// within a second, leaves only whole outputs and no temporary file, and ends
-// as a console program that Ctrl+C killed.
+// Ctrl+C and Ctrl+Break sent to the program's own process group once its
+// first output is whole: it stops within a second, leaves only whole outputs
+// and no temporary file, and ends as a console program that Ctrl+C killed.
 TEST(ConvertWin, ConsoleStopLeavesOnlyWholeOutputs) {
   const std::wstring input = FreshFolder("many");
   std::vector<Bytes> screens;
