@@ -72,10 +72,7 @@ TEST(FileNames, AWildcardMatchesTheWholeNameWithoutCase) {
 // On Linux only letters A to Z are one name in either case.
 TEST(FileNames, LinuxComparesLettersAToZWithoutCase) {
   EXPECT_EQ(0, CompareOutputNames("out/Exolon.PNG", "out/exolon.png"));
-  EXPECT_NE(0, CompareOutputNames("out/\xc3\x89"
-                                  "clair.png",
-                                  "out/\xc3\xa9"
-                                  "clair.png"));
+  EXPECT_NE(0, CompareOutputNames("out/\303\211clair.png", "out/\303\251clair.png"));
   EXPECT_LT(CompareOutputNames("a.png", "B.png"), 0);
   EXPECT_GT(CompareOutputNames("b.png", "A.png"), 0);
   EXPECT_LT(CompareOutputNames("a.png", "a.png-1"), 0);
