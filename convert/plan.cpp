@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -452,6 +453,33 @@ std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& fi
   return kept;
 }
 
+// Files are planned side by side, by as many threads as the run has workers:
+// each file the plan reads (its form under -f scr, a container's count with
+// --all) or whose output it looks up waits on the system, and under Wine on
+// its server. Archives are planned one at a time, in input order, since each
+// holds a member's bytes in memory while it is read.
+void PlanJobs(Run* run) {
+  std::vector<size_t> files, archives;
+  for (size_t i = 0; i < run->jobs.size(); ++i)
+    if (run->jobs[i].plan.action != Action::kDecided)
+      (IsArchiveName(run->jobs[i].input->path) ? archives : files).push_back(i);
+  std::atomic<size_t> next{0};
+  const auto planFiles = [&] {
+    for (size_t n; !StopRequested() && (n = next.fetch_add(1)) < files.size();)
+      PlanFile(&run->jobs[files[n]], *run->options, &run->stop);
+  };
+  const size_t threads =
+      std::min(files.size(), size_t(std::clamp(run->options->jobs, 1, kMaxJobs)));
+  std::vector<std::thread> planners;
+  for (size_t t = 1; t < threads; ++t) planners.emplace_back(planFiles);
+  planFiles();
+  for (std::thread& planner : planners) planner.join();
+  for (size_t index : archives) {
+    if (StopRequested()) return;
+    PlanFile(&run->jobs[index], *run->options, &run->stop);
+  }
+}
+
 }  // namespace
 
 void PlanRun(const std::vector<InputFile>& files, Run* run) {
@@ -459,9 +487,7 @@ void PlanRun(const std::vector<InputFile>& files, Run* run) {
   run->jobs.resize(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) run->jobs[i].input = inputs[i];
   PlanRepeatedFiles(run);
-  for (Job& job : run->jobs) {
-    if (StopRequested()) return;
-    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop);
-  }
+  PlanJobs(run);
+  if (StopRequested()) return;
   SettleClaims(run);
 }

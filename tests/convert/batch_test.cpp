@@ -95,10 +95,12 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   }
 }
 
-// Messages come in input order, so a run's stderr does not depend on -j.
+// Messages come in input order, so a run's stderr does not depend on -j; nor
+// do the names the plan gives, reading files side by side (-f scr reads each
+// screen's form).
 TEST(ConvertBatch, OutputsAndMessagesAreTheSameForEveryNumberOfWorkers) {
   const Collection c = MakeCollection("mirn_jobs_in");
-  for (const char* format : {"png", "bmp", "gif"}) {
+  for (const char* format : {"png", "bmp", "gif", "scr"}) {
     std::vector<std::string> firstTree, firstLines;
     std::vector<std::vector<uint8_t>> firstBytes;
     for (const char* jobs : {"1", "2", "16"}) {
@@ -138,9 +140,10 @@ TEST(ConvertBatch, BesideTheInputsAndThenNothingIsOverwrittenWithoutForce) {
   // A run over converted files: one summary line, nothing replaced.
   run = RunConvert({dir});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("mirn-convert: 0 converted, 0 skipped, 0 failed, 2 outputs exist already (--force "
-            "replaces them), 2 other files passed over",
-            Summary(run));
+  EXPECT_EQ(
+      "mirn-convert: 0 converted, 0 skipped, 0 failed, 2 outputs exist already (--force "
+      "replaces them), 2 other files passed over",
+      Summary(run));
   EXPECT_EQ(1u, run.lines.size()) << Lines(run);
   EXPECT_EQ(first, ref::ReadWholeFile(png));
   run = RunConvert({"-q", "--force", dir + "/R-Type (1988)(Activision)[t +2].scr"});
@@ -170,9 +173,10 @@ TEST(ConvertBatch, UpdateConvertsOnlyInputsNewerThanTheirOutputs) {
   fs::last_write_time(manic, later + std::chrono::seconds(5));
   const RunResult run = RunConvert({"--update", dir});
   EXPECT_EQ(0, run.status) << Lines(run);
-  EXPECT_EQ("mirn-convert: 2 converted, 0 skipped, 0 failed, 1 up to date, 2 other files passed "
-            "over",
-            Summary(run));
+  EXPECT_EQ(
+      "mirn-convert: 2 converted, 0 skipped, 0 failed, 1 up to date, 2 other files passed "
+      "over",
+      Summary(run));
   EXPECT_NE(old, ref::ReadWholeFile(rtype));
   EXPECT_TRUE(fs::exists(dir + "/Head & Heels.final.png"));
   // Newer than its input: left as it is, whatever it holds.

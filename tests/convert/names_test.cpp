@@ -92,16 +92,20 @@ TEST(ConvertNames, AllNumbersContainersButNotTheFileOfAGzipFile) {
   Put(in + "/Ultimate.zip", MakeZip({{"Sabre Wulf v1.1.scr.gz", MakeGzip("", sabre)},
                                      {"Two.tap", twoScreens},
                                      {"Plain.scr", first}}));
-  const std::string out = Fresh("mirn_names_all_out");
-  const RunResult run = RunConvert({"--all", "-f", "bmp", "-o", out, in});
-  EXPECT_EQ(0, run.status) << Lines(run);
-  ExpectOutputs(out, {{"Atic Atac.bmp", ConvertedBmp(atic)},
-                      {"Lunar Jetman-1.bmp", ConvertedBmp(lunar)},
-                      {"Plain.bmp", ConvertedBmp(first)},
-                      {"Sabre Wulf v1.1.bmp", ConvertedBmp(sabre)},
-                      {"Snapshot (48K)-1.bmp", ConvertedBmp(MakeScreen(21))},
-                      {"Two-1.bmp", ConvertedBmp(first)},
-                      {"Two-2.bmp", ConvertedBmp(second)}});
+  // The plan counts screens on as many threads as there are workers.
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const std::string out = Fresh("mirn_names_all_out");
+    const RunResult run = RunConvert({"--all", "-j", jobs, "-f", "bmp", "-o", out, in});
+    EXPECT_EQ(0, run.status) << Lines(run);
+    ExpectOutputs(out, {{"Atic Atac.bmp", ConvertedBmp(atic)},
+                        {"Lunar Jetman-1.bmp", ConvertedBmp(lunar)},
+                        {"Plain.bmp", ConvertedBmp(first)},
+                        {"Sabre Wulf v1.1.bmp", ConvertedBmp(sabre)},
+                        {"Snapshot (48K)-1.bmp", ConvertedBmp(MakeScreen(21))},
+                        {"Two-1.bmp", ConvertedBmp(first)},
+                        {"Two-2.bmp", ConvertedBmp(second)}});
+  }
   // Without --all, the same names but for the numbers.
   const std::string one = Fresh("mirn_names_all_one");
   EXPECT_EQ(0, RunConvert({"-f", "bmp", "-o", one, in}).status);
