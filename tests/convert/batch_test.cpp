@@ -140,10 +140,9 @@ TEST(ConvertBatch, BesideTheInputsAndThenNothingIsOverwrittenWithoutForce) {
   // A run over converted files: one summary line, nothing replaced.
   run = RunConvert({dir});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(
-      "mirn-convert: 0 converted, 0 skipped, 0 failed, 2 outputs exist already (--force "
-      "replaces them), 2 other files passed over",
-      Summary(run));
+  EXPECT_EQ("mirn-convert: 0 converted, 0 skipped, 0 failed, 2 outputs exist already (--force "
+            "replaces them), 2 other files passed over",
+            Summary(run));
   EXPECT_EQ(1u, run.lines.size()) << Lines(run);
   EXPECT_EQ(first, ref::ReadWholeFile(png));
   run = RunConvert({"-q", "--force", dir + "/R-Type (1988)(Activision)[t +2].scr"});
@@ -173,10 +172,9 @@ TEST(ConvertBatch, UpdateConvertsOnlyInputsNewerThanTheirOutputs) {
   fs::last_write_time(manic, later + std::chrono::seconds(5));
   const RunResult run = RunConvert({"--update", dir});
   EXPECT_EQ(0, run.status) << Lines(run);
-  EXPECT_EQ(
-      "mirn-convert: 2 converted, 0 skipped, 0 failed, 1 up to date, 2 other files passed "
-      "over",
-      Summary(run));
+  EXPECT_EQ("mirn-convert: 2 converted, 0 skipped, 0 failed, 1 up to date, 2 other files passed "
+            "over",
+            Summary(run));
   EXPECT_NE(old, ref::ReadWholeFile(rtype));
   EXPECT_TRUE(fs::exists(dir + "/Head & Heels.final.png"));
   // Newer than its input: left as it is, whatever it holds.
