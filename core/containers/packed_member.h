@@ -15,9 +15,6 @@
 // room for its headers and deflate's stored blocks.
 constexpr uint64_t kLargestArchiveFile = (uint64_t(16) << 20) + (uint64_t(64) << 10);
 
-// The part of a long member name that is kept: its base name's tail.
-constexpr size_t kMemberNameTailBytes = 256;
-
 enum class MemberStep {
   kGoOn,  // no screen here, or the callback wants more
   kStop,  // the callback asked to stop
