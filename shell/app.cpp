@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "core/containers/zip_names.h"
 #include "core/neighbour.h"
 #include "core/palettes.h"
 #include "shell/app.h"
@@ -126,6 +127,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
+  SetZipOemDecoder(DecodeSystemOemName);
   gShell = ShellState{};
   DropWaitingSteps();
   gShell.instance = instance;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/containers/zip_names.h"
 #include "core/file_pages.h"
 #include "core/win32_io.h"
 #include "core/zip_pages.h"
@@ -93,6 +95,87 @@ TEST(MemberNames, AZipsDirectoryIsReadOnceAVisitAndAgainWhenTheZipChanges) {
   EXPECT_STREQ("c/3.scr", LastZipMemberName());
   ForgetKeptZip();
   EXPECT_EQ(0u, KeptZipDirectoryBytes());
+}
+
+// The OEM step through the system: a name in the code page given, and in the
+// system's own (GetOEMCP), which the viewer and the thumbnails install.
+TEST(MemberNames, NamesInACodePageAreReadByTheSystem) {
+  struct Case {
+    UINT codePage;
+    Bytes name;
+    std::wstring expected;  // empty: not read
+  };
+  const Case cases[] = {
+      {866, {0x8F, 0xAB, 0xA0, 0xAD, 0xA5, 0xE2, 0xA0, '.', 's', 'c', 'r'}, L"Планета.scr"},
+      {437, {'K', 0x8E, 'S', '.', 's', 'c', 'r'}, L"KÄS.scr"},
+      {850, {0x8E, 0xD4}, L"ÄÈ"},
+      // Shift JIS, the OEM code page of a Japanese system: two bytes a letter.
+      {932, {0x98, 0x66, 0x90, 0xAF, '.', 's', 'c', 'r'}, L"惑星.scr"},
+      {932, {'a', 0x98}, L""},  // its last letter cut short
+  };
+  for (const Case& c : cases) {
+    std::vector<wchar_t> characters(c.name.size());
+    const size_t count =
+        DecodeCodePageName(c.codePage, c.name.data(), c.name.size(), characters.data());
+    EXPECT_EQ(c.expected, std::wstring(characters.data(), count)) << c.codePage;
+  }
+  const Bytes oem = {'x', 0x80, 0x8E, 0x99, 0xE0};
+  std::vector<wchar_t> system(oem.size()), given(oem.size());
+  const size_t count = DecodeSystemOemName(oem.data(), oem.size(), system.data());
+  ASSERT_EQ(DecodeCodePageName(GetOEMCP(), oem.data(), oem.size(), given.data()), count);
+  EXPECT_EQ(std::wstring(given.data(), count), std::wstring(system.data(), count));
+}
+
+// A zip on disk of names from three archive makers, none flagged UTF-8, paged
+// by their letters: Debian's zip (UTF-8), Info-ZIP's Unicode Path and the
+// system's OEM code page (its bytes for 0x80 to 0x82, whatever it is).
+TEST(MemberNames, AZipsPagesAreNamedAndOrderedByTheirDecodedNames) {
+  SetZipOemDecoder(DecodeSystemOemName);
+  const Bytes oemBytes = {0x80, 0x81, 0x82, '.', 's', 'c', 'r'};
+  std::vector<wchar_t> oemCharacters(oemBytes.size());
+  const size_t oemCount =
+      DecodeCodePageName(GetOEMCP(), oemBytes.data(), oemBytes.size(), oemCharacters.data());
+  ASSERT_GT(oemCount, 0u);
+  const int oemBytesOfUtf8 = WideCharToMultiByte(CP_UTF8, 0, oemCharacters.data(), int(oemCount),
+                                                 nullptr, 0, nullptr, nullptr);
+  std::string oemName(size_t(oemBytesOfUtf8), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, oemCharacters.data(), int(oemCount), &oemName[0], oemBytesOfUtf8,
+                      nullptr, nullptr);
+  const std::string marks = "???.scr";
+  struct Member {
+    std::string name;
+    uint8_t seed;
+  };
+  std::vector<Member> members = {
+      {"Ελλάδα/Ήλιος.scr", 1}, {"惑星 [a].scr", 2}, {oemName, 3}, {"Zebra (1984).scr", 4}};
+  wintest::TempFolder folder;
+  const std::string path = folder / "Сборник & Co.zip";
+  ASSERT_TRUE(wintest::WriteBytes(
+      path, MakeZip({{members[0].name, MakeScreen(1)},
+                     {marks, MakeScreen(2), true, 0, UnicodePathField(members[1].name, marks)},
+                     {std::string(oemBytes.begin(), oemBytes.end()), MakeScreen(3)},
+                     {members[3].name, MakeScreen(4)}})));
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    return CompareMemberNames(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  std::vector<uint8_t> body(kLargestScreenBody);
+  FileScreen screen = {};
+  uint32_t member = kNoMember, page = 0;
+  ForgetKeptZip();
+  for (const Member& m : members) {
+    uint32_t count = 0;
+    page = StepScreenFileZipPage(path.c_str(), member, page, kNext, nullptr, body.data(), &screen,
+                                 &count);
+    ASSERT_EQ(0u, page) << m.name;
+    member = screen.member;
+    EXPECT_EQ(m.name, LastZipMemberName());
+    EXPECT_EQ(m.seed, body[0]) << m.name;
+  }
+  uint32_t count = 0;
+  EXPECT_EQ(kNoPage, StepScreenFileZipPage(path.c_str(), member, page, kNext, nullptr, body.data(),
+                                           &screen, &count));
+  ForgetKeptZip();
+  SetZipOemDecoder(nullptr);
 }
 
 }  // namespace
