@@ -1,6 +1,7 @@
 // Member names as each archive maker leaves them, out as the outputs' names:
 // Debian's zip (UTF-8 without the flag), Info-ZIP's Unicode Path field, a
-// Russian archiver's code page 866 with and without --names-charset.
+// Russian archiver's code page 866 with and without --names-charset, and 7z
+// and tar names under the "C" locale.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -177,6 +178,34 @@ TEST(ConvertNames, ACodePage866ZipIsReadInItsOwnLettersWithNamesCharsetCp866) {
               Summary(run))
         << what;
     ExpectOutputsNamedAfter({{c.titleName, title}, {"Планета [a].scr", planeta}}, out, what);
+  }
+}
+
+TEST(ConvertNames, SevenZipAndTarNamesKeepTheirLettersInTheCLocale) {
+  struct Packer {
+    const char* archive;
+    std::vector<std::string> argv;  // the members' names follow
+  };
+  const Packer packers[] = {
+      {"Коллекция (1990).7z", {"7z", "a", "-bso0", "-bsp0", "../Коллекция (1990).7z"}},
+      {"Коллекция (1990).tar", {"tar", "-cf", "../Коллекция (1990).tar"}},
+      {"Коллекция (1990).pax.tar", {"tar", "--format=pax", "-cf", "../Коллекция (1990).pax.tar"}},
+      {"Коллекция (1990).tar.gz", {"tar", "-czf", "../Коллекция (1990).tar.gz"}},
+  };
+  for (const Packer& packer : packers) {
+    const std::string root = Fresh("mirn_names_libarchive");
+    fs::create_directories(root + "/src");
+    std::vector<std::string> argv = packer.argv;
+    for (const NamedScreen& s : ScreensOfThreeAlphabets()) {
+      Put(root + "/src/" + s.name, s.screen);
+      argv.push_back(s.name);
+    }
+    Pack(root + "/src", argv);
+    fs::remove_all(root + "/src");
+    const RunResult run = ConvertInCLocale({"-o", root + "/out", root + "/" + packer.archive});
+    EXPECT_EQ(0, run.status) << packer.archive << "\n" << Lines(run);
+    EXPECT_EQ("mirn-convert: 3 converted, 0 skipped, 0 failed", Summary(run)) << packer.archive;
+    ExpectOutputsNamedAfter(ScreensOfThreeAlphabets(), root + "/out", packer.archive);
   }
 }
 
