@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "convert/names_charset.h"
-#include "core/containers/zip_names.h"
 #include "core/win32_io.h"
 
 namespace {
 
 constexpr char kCodePagePrefix[] = "cp";
 constexpr unsigned long kLastCodePage = 65535;
-
-UINT gCodePage = CP_OEMCP;  // set before any worker starts, then only read
-
-size_t DecodeInCodePage(const uint8_t* bytes, size_t count, wchar_t* characters) {
-  return DecodeCodePageName(gCodePage, bytes, count, characters);
-}
 
 // "cp866" or "866", "CP866" too; 0 for anything else.
 UINT ParseCodePage(const std::string& charset) {
@@ -47,6 +40,5 @@ bool KnowsNamesCharset(const std::string& charset) {
 }
 
 void UseNamesCharset(const std::string& charset) {
-  gCodePage = charset.empty() ? CP_OEMCP : ParseCodePage(charset);
-  SetZipOemDecoder(DecodeInCodePage);
+  UseCodePageForZipNames(charset.empty() ? CP_OEMCP : ParseCodePage(charset));
 }

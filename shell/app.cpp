@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "core/containers/zip_names.h"
 #include "core/neighbour.h"
 #include "core/palettes.h"
 #include "shell/app.h"
@@ -127,7 +126,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
-  SetZipOemDecoder(DecodeSystemOemName);
+  UseCodePageForZipNames(CP_OEMCP);
   gShell = ShellState{};
   DropWaitingSteps();
   gShell.instance = instance;

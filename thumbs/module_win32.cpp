@@ -1,6 +1,5 @@
 // The DLL's entry points: the class factory Explorer asks for, the answer to
 // whether the DLL may be unloaded, and registration for regsvr32.
-#include "core/containers/zip_names.h"
 #include "core/win32_io.h"
 #include "thumbs/handler_win32.h"
 
@@ -67,7 +66,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     gModule = instance;
     DisableThreadLibraryCalls(instance);
-    SetZipOemDecoder(DecodeSystemOemName);
+    UseCodePageForZipNames(CP_OEMCP);
   }
   return TRUE;
 }

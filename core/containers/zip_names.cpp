@@ -106,12 +106,14 @@ size_t WriteUtf8(const wchar_t* characters, size_t count, char* out, size_t capa
     } else if (code - kHighSurrogates < 2 * kSurrogatesOfAHalf || code > kLastCharacter) {
       code = kReplacementCharacter;
     }
+    // Straight into out while any character fits, then by way of a piece.
     char piece[kLongestUtf8Sequence];
-    const size_t length = EncodeUtf8(code, piece);
+    char* const to = kept + kLongestUtf8Sequence < capacity ? out + kept : piece;
+    const size_t length = EncodeUtf8(code, to);
     whole += length;
     full = full || kept + length >= capacity;
     if (full) continue;
-    std::memcpy(out + kept, piece, length);
+    if (to == piece) std::memcpy(out + kept, piece, length);
     kept += length;
   }
   out[kept] = '\0';

@@ -10,7 +10,7 @@
 //     end installs at start: code page 437 until one is installed.
 //
 // Use:
-//   SetZipOemDecoder(DecodeSystemOemName);   // once, before any zip is read
+//   SetZipOemDecoder(DecodeInCharset);   // the front end's own, once at start
 //   char name[kPathBytes];
 //   ZipEntryName(zip, entry, name, sizeof name);
 #ifndef MIRN_CORE_CONTAINERS_ZIP_NAMES_H

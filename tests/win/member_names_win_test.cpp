@@ -1,6 +1,8 @@
 // Zip member names compared as the viewer compares file names: the same sign as
 // the system's comparison of the whole names, however long the start they
-// share; and a zip's pages on disk, its directory kept while the file stays.
+// share; names in a code page read by the system; and a zip's pages on disk,
+// named and ordered by their decoded names, its directory kept while the file
+// stays.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -97,8 +99,7 @@ TEST(MemberNames, AZipsDirectoryIsReadOnceAVisitAndAgainWhenTheZipChanges) {
   EXPECT_EQ(0u, KeptZipDirectoryBytes());
 }
 
-// The OEM step through the system: a name in the code page given, and in the
-// system's own (GetOEMCP), which the viewer and the thumbnails install.
+// A name in a code page, read by the system.
 TEST(MemberNames, NamesInACodePageAreReadByTheSystem) {
   struct Case {
     UINT codePage;
@@ -119,18 +120,49 @@ TEST(MemberNames, NamesInACodePageAreReadByTheSystem) {
         DecodeCodePageName(c.codePage, c.name.data(), c.name.size(), characters.data());
     EXPECT_EQ(c.expected, std::wstring(characters.data(), count)) << c.codePage;
   }
-  const Bytes oem = {'x', 0x80, 0x8E, 0x99, 0xE0};
-  std::vector<wchar_t> system(oem.size()), given(oem.size());
-  const size_t count = DecodeSystemOemName(oem.data(), oem.size(), system.data());
-  ASSERT_EQ(DecodeCodePageName(GetOEMCP(), oem.data(), oem.size(), given.data()), count);
-  EXPECT_EQ(std::wstring(given.data(), count), std::wstring(system.data(), count));
+}
+
+// The step installed for a code page reads names as the system does, through
+// its table of characters where each byte is one, else name by name.
+TEST(MemberNames, TheCodePageInstalledReadsTheOemNames) {
+  struct Case {
+    UINT codePage;
+    Bytes name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {866, {0x8F, 0xAB, 0xA0, 0xAD, 0xA5, 0xE2, 0xA0, '.', 's', 'c', 'r'}, "Планета.scr"},
+      {437, {'K', 0x8E, 'S', '.', 's', 'c', 'r'}, "KÄS.scr"},
+      {932, {0x98, 0x66, 0x90, 0xAF, '.', 's', 'c', 'r'}, "惑星.scr"},
+      // Cut short: no text of code page 932, so code page 437's.
+      {932, {'a', 0x98}, "aÿ"},
+      {1253, {0xC5, 0xEB, 0xEB, 0xDC, 0xE4, 0xE1}, "Ελλάδα"},
+  };
+  for (const Case& c : cases) {
+    UseCodePageForZipNames(c.codePage);
+    char out[64];
+    DecodeZipName(0, c.name.data(), c.name.size(), nullptr, 0, out, sizeof out);
+    EXPECT_STREQ(c.expected, out) << c.codePage;
+  }
+  // The system's own: what it gives for each byte.
+  UseCodePageForZipNames(CP_OEMCP);
+  for (int b = 0x80; b < 0x100; ++b) {
+    const Bytes name = {uint8_t(b)};
+    wchar_t wide[2] = {};
+    char expected[8] = {}, out[8];
+    if (DecodeCodePageName(GetOEMCP(), name.data(), 1, wide) != 1) continue;
+    WideCharToMultiByte(CP_UTF8, 0, wide, 1, expected, sizeof expected - 1, nullptr, nullptr);
+    DecodeZipName(0, name.data(), 1, nullptr, 0, out, sizeof out);
+    EXPECT_STREQ(expected, out) << b;
+  }
+  SetZipOemDecoder(nullptr);
 }
 
 // A zip on disk of names from three archive makers, none flagged UTF-8, paged
 // by their letters: Debian's zip (UTF-8), Info-ZIP's Unicode Path and the
 // system's OEM code page (its bytes for 0x80 to 0x82, whatever it is).
 TEST(MemberNames, AZipsPagesAreNamedAndOrderedByTheirDecodedNames) {
-  SetZipOemDecoder(DecodeSystemOemName);
+  UseCodePageForZipNames(CP_OEMCP);
   const Bytes oemBytes = {0x80, 0x81, 0x82, '.', 's', 'c', 'r'};
   std::vector<wchar_t> oemCharacters(oemBytes.size());
   const size_t oemCount =
