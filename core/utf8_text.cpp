@@ -2,12 +2,37 @@
 // none of the values UTF-16 keeps for surrogates.
 #include "core/utf8_text.h"
 
+#include <cstring>
+
 namespace {
 
-constexpr uint32_t kLeastOfLength[kLongestUtf8Sequence + 1] = {0, 0, 0x80, 0x800, 0x10000};
-constexpr uint32_t kLastCode = 0x10FFFF;
-constexpr uint32_t kFirstSurrogate = 0xD800;
-constexpr uint32_t kLastSurrogate = 0xDFFF;
+constexpr size_t kLongestSequence = 4;  // of a character past U+FFFF
+constexpr uint32_t kLeastOfLength[kLongestSequence + 1] = {0, 0, 0x80, 0x800, 0x10000};
+// The lead byte's marks for each length of sequence.
+constexpr uint8_t kLeadMarks[kLongestSequence + 1] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+constexpr uint32_t kLastCharacter = 0x10FFFF;
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+// UTF-16's surrogates: a high one and then a low one are one character.
+constexpr uint32_t kHighSurrogates = 0xD800;
+constexpr uint32_t kLowSurrogates = 0xDC00;
+constexpr uint32_t kSurrogatesOfAHalf = 0x400;
+constexpr uint32_t kPairedPlanes = 0x10000;
+
+bool IsContinuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+bool IsSurrogate(uint32_t code) {
+  return code - kHighSurrogates < 2 * kSurrogatesOfAHalf;
+}
+
+// Writes code as UTF-8, at most kLongestSequence bytes; returns its length.
+size_t EncodeUtf8(uint32_t code, char* out) {
+  const size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  for (size_t i = length; --i > 0; code >>= 6) out[i] = char(0x80 | (code & 0x3F));
+  out[0] = char(kLeadMarks[length] | code);
+  return length;
+}
 
 }  // namespace
 
@@ -28,12 +53,10 @@ size_t Utf8SequenceLength(const uint8_t* bytes, size_t count) {
   }
   if (length > count) return 0;
   for (size_t i = 1; i < length; ++i) {
-    if (!IsUtf8Continuation(char(bytes[i]))) return 0;
+    if (!IsContinuation(bytes[i])) return 0;
     code = code << 6 | (bytes[i] & 0x3F);
   }
-  if (code < kLeastOfLength[length] || code > kLastCode ||
-      (code >= kFirstSurrogate && code <= kLastSurrogate))
-    return 0;
+  if (code < kLeastOfLength[length] || code > kLastCharacter || IsSurrogate(code)) return 0;
   return length;
 }
 
@@ -43,17 +66,34 @@ bool IsUtf8Text(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-size_t EncodeUtf8(uint32_t code, char* out) {
-  // The lead byte's marks for each length of sequence.
-  constexpr uint8_t kLeadMarks[kLongestUtf8Sequence + 1] = {0, 0x00, 0xC0, 0xE0, 0xF0};
-  const size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-  for (size_t i = length; --i > 0; code >>= 6) out[i] = char(0x80 | (code & 0x3F));
-  out[0] = char(kLeadMarks[length] | code);
-  return length;
+size_t WriteWideAsUtf8(const wchar_t* characters, size_t count, char* out, size_t capacity) {
+  size_t whole = 0, kept = 0;
+  bool full = false;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t code = uint32_t(characters[i]);
+    const uint32_t next = i + 1 < count ? uint32_t(characters[i + 1]) : 0;
+    if (code - kHighSurrogates < kSurrogatesOfAHalf && next - kLowSurrogates < kSurrogatesOfAHalf) {
+      code = kPairedPlanes + ((code - kHighSurrogates) << 10) + (next - kLowSurrogates);
+      ++i;
+    } else if (IsSurrogate(code) || code > kLastCharacter) {
+      code = kReplacementCharacter;
+    }
+    // Straight into out while any character fits, then by way of a piece.
+    char piece[kLongestSequence];
+    char* const to = kept + kLongestSequence < capacity ? out + kept : piece;
+    const size_t length = EncodeUtf8(code, to);
+    whole += length;
+    full = full || kept + length >= capacity;
+    if (full) continue;
+    if (to == piece) std::memcpy(out + kept, piece, length);
+    kept += length;
+  }
+  out[kept] = '\0';
+  return whole;
 }
 
 size_t Utf8CutLength(const char* text, size_t length, size_t room) {
   if (length <= room) return length;
-  while (room > 0 && IsUtf8Continuation(text[room])) --room;
+  while (room > 0 && IsContinuation(uint8_t(text[room]))) --room;
   return room;
 }

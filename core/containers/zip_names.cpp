@@ -42,14 +42,6 @@ constexpr uint16_t kCp437Upper[128] = {
 
 ZipOemDecoder gOemDecoder = nullptr;
 
-// UTF-16's surrogates: a high one and a low one make one character past U+FFFF.
-constexpr uint32_t kHighSurrogates = 0xD800;
-constexpr uint32_t kLowSurrogates = 0xDC00;
-constexpr uint32_t kSurrogatesOfAHalf = 0x400;
-constexpr uint32_t kPairedPlanes = 0x10000;
-constexpr uint32_t kLastCharacter = 0x10FFFF;
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
 // The first Unicode Path field whose CRC is the raw name's, holding UTF-8.
 bool FindUnicodePath(const uint8_t* name, size_t nameBytes, const uint8_t* extra, size_t extraBytes,
                      ZipNameText* text) {
@@ -90,35 +82,6 @@ class NameBlock {
  private:
   alignas(wchar_t) uint8_t shortBytes_[kShortNameBytes];
 };
-
-// The characters as UTF-8 into out, as whole characters while they fit;
-// returns the length of them all. A surrogate pair of UTF-16 is one character;
-// a lone surrogate, or a value past Unicode's, is U+FFFD.
-size_t WriteUtf8(const wchar_t* characters, size_t count, char* out, size_t capacity) {
-  size_t whole = 0, kept = 0;
-  bool full = false;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t code = uint32_t(characters[i]);
-    const uint32_t next = i + 1 < count ? uint32_t(characters[i + 1]) : 0;
-    if (code - kHighSurrogates < kSurrogatesOfAHalf && next - kLowSurrogates < kSurrogatesOfAHalf) {
-      code = kPairedPlanes + ((code - kHighSurrogates) << 10) + (next - kLowSurrogates);
-      ++i;
-    } else if (code - kHighSurrogates < 2 * kSurrogatesOfAHalf || code > kLastCharacter) {
-      code = kReplacementCharacter;
-    }
-    // Straight into out while any character fits, then by way of a piece.
-    char piece[kLongestUtf8Sequence];
-    char* const to = kept + kLongestUtf8Sequence < capacity ? out + kept : piece;
-    const size_t length = EncodeUtf8(code, to);
-    whole += length;
-    full = full || kept + length >= capacity;
-    if (full) continue;
-    if (to == piece) std::memcpy(out + kept, piece, length);
-    kept += length;
-  }
-  out[kept] = '\0';
-  return whole;
-}
 
 size_t CopyCut(const char* text, size_t length, char* out, size_t capacity) {
   const size_t kept = Utf8CutLength(text, length, capacity - 1);
@@ -162,7 +125,7 @@ size_t DecodeZipName(uint16_t flags, const uint8_t* name, size_t nameBytes, cons
     ReadCp437Characters(text.bytes, text.count, characters);
     count = text.count;
   }
-  return WriteUtf8(characters, count, out, capacity);
+  return WriteWideAsUtf8(characters, count, out, capacity);
 }
 
 size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity) {
