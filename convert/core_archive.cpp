@@ -12,6 +12,7 @@
 #include "core/containers/packed_source.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 #include "core/extension.h"
 
 namespace {

@@ -95,6 +95,15 @@ void ForgetKeptZip();
 // then the system's case-insensitive comparison in the user's locale.
 int CompareMemberNames(const char* a, const char* b);
 
+// The OEM step of a zip's names (zip_names.h) through the system: a name's
+// characters in the code page given; 0 where its bytes are no text of it.
+size_t DecodeCodePageName(UINT codePage, const uint8_t* bytes, size_t count, wchar_t* characters);
+
+// Installs that step for the code page, once at start: CP_OEMCP, the system's
+// OEM code page (GetOEMCP: 437 on a Western system, 866 on a Russian one), for
+// the viewer and the thumbnails; the one --names-charset gives for mirn-convert.
+void UseCodePageForZipNames(UINT codePage);
+
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);
 

@@ -10,6 +10,7 @@
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
 #include "core/containers/read_window.h"
+#include "core/containers/zip_names.h"
 
 extern const ContainerFormat kZipContainer;
 

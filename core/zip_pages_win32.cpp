@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/containers/read_window.h"
+#include "core/containers/zip_names.h"
 #include "core/win32_io.h"
 #include "core/zip_pages.h"
 

@@ -126,6 +126,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
+  UseCodePageForZipNames(CP_OEMCP);
   gShell = ShellState{};
   DropWaitingSteps();
   gShell.instance = instance;

@@ -1,5 +1,6 @@
 // The DLL's entry points: the class factories Explorer asks for, the answer to
 // whether the DLL may be unloaded, and registration for regsvr32.
+#include "core/win32_io.h"
 #include "thumbs/handler_win32.h"
 
 namespace {
@@ -76,6 +77,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     gModule = instance;
     DisableThreadLibraryCalls(instance);
+    UseCodePageForZipNames(CP_OEMCP);
   }
   return TRUE;
 }

@@ -10,8 +10,6 @@
 #include "core/containers/container.h"
 #include "core/containers/packed_source.h"
 
-// The part of a long member name that is kept: its base name's tail.
-constexpr size_t kMemberNameTailBytes = 256;
 
 enum class MemberStep {
   kGoOn,  // no screen here, or the callback wants more

@@ -9,6 +9,7 @@
 #include "core/containers/packed_member.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
@@ -57,26 +56,7 @@ constexpr size_t kLocalExtraLengthAt = 28;
 // A 32-bit field of all ones says the value is in the ZIP64 extra field.
 constexpr uint32_t kInZip64 = 0xFFFFFFFF;
 constexpr uint32_t kZip64ExtraId = 0x0001;
-constexpr size_t kExtraHeaderBytes = 4;  // its id, then its length
-constexpr size_t kExtraLengthAt = 2;
 constexpr size_t kZip64FieldBytes = 8;
-
-// Code page 437's upper half; its lower half is ASCII where names are concerned.
-constexpr uint16_t kCp437Upper[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-constexpr size_t kLongestUtf8Character = 3;  // of code page 437's, all in the BMP
 
 // The end record is the last signature whose comment length reaches exactly to
 // the end of the file; a comment may itself hold the signature's bytes.
@@ -141,9 +121,9 @@ ContainerResult ReadExtent(const ByteSource& file, Extent* d, const char** reaso
 // each counted against the field's own length.
 bool ReadZip64Values(const ByteSource& file, uint64_t at, uint64_t end, ZipEntry* entry) {
   uint8_t field[kZip64FieldBytes];
-  while (end - at >= kExtraHeaderBytes && ReadBytesAt(file, at, field, kExtraHeaderBytes)) {
-    const uint64_t length = ReadLittleEndian16(field + kExtraLengthAt);
-    at += kExtraHeaderBytes;
+  while (end - at >= kZipExtraHeaderBytes && ReadBytesAt(file, at, field, kZipExtraHeaderBytes)) {
+    const uint64_t length = ReadLittleEndian16(field + kZipExtraLengthAt);
+    at += kZipExtraHeaderBytes;
     if (length > end - at) return false;
     if (ReadLittleEndian16(field) == kZip64ExtraId) {
       uint64_t taken = 0;
@@ -258,43 +238,7 @@ void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, uint32_t* re
   }
 }
 
-size_t EncodeUtf8(uint32_t code, char* out) {
-  if (code < 0x80) {
-    out[0] = char(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    out[0] = char(0xC0 | code >> 6);
-    out[1] = char(0x80 | (code & 0x3F));
-    return 2;
-  }
-  out[0] = char(0xE0 | code >> 12);
-  out[1] = char(0x80 | ((code >> 6) & 0x3F));
-  out[2] = char(0x80 | (code & 0x3F));
-  return 3;
-}
-
-bool IsUtf8Continuation(char c) {
-  return (uint8_t(c) & 0xC0) == 0x80;
-}
-
-// The name's raw bytes from skip on, in UTF-8, into out (of 3 * count bytes).
-size_t NameInUtf8(const ZipEntry& entry, const uint8_t* raw, size_t count, char* out) {
-  if (entry.flags & kZipUtf8Flag) {
-    std::memcpy(out, raw, count);
-    return count;
-  }
-  return Cp437ToUtf8(raw, count, out);
-}
-
 }  // namespace
-
-size_t Cp437ToUtf8(const uint8_t* bytes, size_t count, char* out) {
-  size_t written = 0;
-  for (size_t i = 0; i < count; ++i)
-    written += EncodeUtf8(bytes[i] < 0x80 ? bytes[i] : kCp437Upper[bytes[i] - 0x80], out + written);
-  return written;
-}
 
 ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
                                  const char** reason) {
@@ -399,49 +343,6 @@ ZipEntryUse LocateZipEntry(const ByteSource& zip, const ZipDirectory& directory,
   }
   entry->dataSkip = skip;
   return ZipEntryUse::kReadable;
-}
-
-size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity) {
-  if (capacity == 0) return 0;
-  out[0] = '\0';
-  uint8_t raw[512];
-  char piece[sizeof raw * kLongestUtf8Character];
-  size_t whole = 0, kept = 0;
-  bool full = false;
-  for (size_t done = 0; done < entry.nameBytes;) {
-    size_t n = entry.nameBytes - done < sizeof raw ? entry.nameBytes - done : sizeof raw;
-    if (!ReadBytesAt(zip, entry.nameAt + done, raw, n)) {
-      out[0] = '\0';
-      return 0;
-    }
-    done += n;
-    const size_t made = NameInUtf8(entry, raw, n, piece);
-    whole += made;
-    if (full) continue;
-    size_t take = made < capacity - 1 - kept ? made : capacity - 1 - kept;
-    if (take < made) {
-      full = true;
-      while (take > 0 && IsUtf8Continuation(piece[take])) --take;
-    }
-    std::memcpy(out + kept, piece, take);
-    kept += take;
-  }
-  out[kept] = '\0';
-  return whole;
-}
-
-void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* out,
-                          size_t capacity) {
-  uint8_t raw[kMemberNameTailBytes];
-  const size_t tail = entry.nameBytes < sizeof raw ? entry.nameBytes : sizeof raw;
-  char name[sizeof raw * kLongestUtf8Character];
-  size_t length = 0;
-  if (ReadBytesAt(zip, entry.nameAt + entry.nameBytes - tail, raw, tail))
-    length = NameInUtf8(entry, raw, tail, name);
-  size_t start = 0;
-  if (tail < entry.nameBytes)
-    while (start < length && IsUtf8Continuation(name[start])) ++start;
-  CopyMemberBaseName(name + start, length - start, out, capacity);
 }
 
 bool OpenZipMember(const ByteSource& zip, const ZipEntry& entry, InflateBudget* budget,

@@ -23,8 +23,9 @@
 //   }
 //   ReleaseZipDirectory(&directory);
 // The source (and the window behind it) must outlive the directory and every
-// member opened from it. ZipEntryName gives a member's whole name, folders and
-// all, as UTF-8.
+// member opened from it. The names come from zip_names.h: ZipEntryName gives a
+// member's whole name, folders and all, as UTF-8, CopyZipEntryBaseName its
+// base name.
 #ifndef MIRN_CORE_CONTAINERS_ZIP_DIRECTORY_H
 #define MIRN_CORE_CONTAINERS_ZIP_DIRECTORY_H
 
@@ -48,9 +49,12 @@ enum class ZipEntryState : uint8_t {
 };
 
 constexpr uint16_t kZipEncryptedFlag = 0x0001;
-constexpr uint16_t kZipUtf8Flag = 0x0800;  // the name is UTF-8, not code page 437
+constexpr uint16_t kZipUtf8Flag = 0x0800;  // the name is UTF-8, not the OEM code page
 constexpr uint16_t kZipMethodStored = 0;
 constexpr uint16_t kZipMethodDeflated = 8;
+// Every extra field of an entry starts with its id and its length, two bytes each.
+constexpr size_t kZipExtraHeaderBytes = 4;
+constexpr size_t kZipExtraLengthAt = 2;
 
 // The fixed parts of a member's local header, of its central entry and of the
 // end record; a zip that holds a screen has at least one of each.
@@ -75,8 +79,8 @@ struct ZipEntry {
   uint32_t dataSkip;  // from its local header to its bytes; 0 until that header is read
   uint16_t flags;
   uint16_t method;
-  uint16_t nameBytes;  // as stored, before any conversion to UTF-8
-  uint16_t extraBytes;
+  uint16_t nameBytes;   // as stored, before any conversion to UTF-8
+  uint16_t extraBytes;  // of its extra field, which follows the name
   ZipEntryState state;
 };
 
@@ -126,22 +130,9 @@ ZipEntryUse CheckZipEntry(const ZipEntry& entry);
 // the directory. On kReadable, entry->dataSkip is set; on kMisplaced, state.
 ZipEntryUse LocateZipEntry(const ByteSource& zip, const ZipDirectory& directory, ZipEntry* entry);
 
-// The entry's whole name as UTF-8, NUL-terminated, cut at a character's start
-// when capacity is short. Returns the length of the whole name in UTF-8 (which
-// may exceed capacity - 1); 0 when it cannot be read.
-size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity);
-
-// The entry's base name in UTF-8, from its last '/' or '\\' on, as
-// CopyMemberBaseName keeps it for a ContainerScreen.
-void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity);
-
 // The member as a packed file of zip, its inflating drawn from budget (which
 // may be null for none). False unless LocateZipEntry found it readable.
 bool OpenZipMember(const ByteSource& zip, const ZipEntry& entry, InflateBudget* budget,
                    PackedFile* member);
-
-// Appends the UTF-8 form of count code page 437 bytes to out; returns the
-// bytes written. out must hold 3 * count.
-size_t Cp437ToUtf8(const uint8_t* bytes, size_t count, char* out);
 
 #endif

@@ -687,6 +687,65 @@ TEST(ConvertWin, ScrAndAllNameEachScreenByWhatHoldsIt) {
             ReadFileBytes(all + L"\\Snapshot (48K)-1.bmp"));
 }
 
+// A zip's member names from three archive makers, none flagged UTF-8: a
+// Russian archiver's code page 866, read in the system's OEM code page unless
+// --names-charset names another; Debian's zip (UTF-8) and Info-ZIP's Unicode
+// Path, which no --names-charset changes.
+TEST(ConvertWin, ZipNamesInACodePageAreReadInTheOneNamesCharsetGives) {
+  const std::wstring input = FreshFolder("names");
+  const Bytes title = ref::RandomBody(ref::Kind::kStandard, 21);
+  const Bytes planeta = ref::RandomBody(ref::Kind::kStandard, 22);
+  const Bytes planet = ref::RandomBody(ref::Kind::kStandard, 23);
+  const std::string cp866 = "\x87\xA0\xE1\xE2\xA0\xA2\xAA\xA0 (1989).scr";  // Заставка
+  const std::string marks = "?? [a].scr";
+  const std::wstring zip = input + L"\\Сборник & Co.zip";
+  ASSERT_TRUE(WriteFileBytes(
+      zip, MakeZip({{cp866, title},
+                    {"Планета (1987).scr", planeta},
+                    {marks, planet, true, 0, UnicodePathField("惑星 [a].scr", marks)}})));
+  // The bytes as the system's OEM code page reads them.
+  wchar_t oem[64] = {};
+  ASSERT_GT(MultiByteToWideChar(CP_OEMCP, 0, cp866.data(), int(cp866.size()), oem, 63), 0);
+  const std::wstring oemName = std::wstring(oem).substr(0, std::wstring(oem).rfind(L'.'));
+  struct Case {
+    std::vector<std::wstring> charset;
+    std::wstring titleName;
+  };
+  const Case cases[] = {
+      {{}, oemName},
+      {{L"--names-charset", L"866"}, L"Заставка (1989)"},
+      {{L"--names-charset", L"cp866"}, L"Заставка (1989)"},
+      {{L"--names-charset", L"CP866"}, L"Заставка (1989)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset.empty() ? std::string("by default") : Utf8(c.charset[1]));
+    const std::wstring out = FreshFolder("names-out");
+    std::vector<std::wstring> arguments = c.charset;
+    arguments.insert(arguments.end(), {zip, L"-o", out, L"-f", L"bmp"});
+    const RunResult run = RunConvert(arguments);
+    EXPECT_EQ(0u, run.status) << run.err;
+    std::vector<std::pair<std::wstring, const Bytes*>> outputs = {{c.titleName + L".bmp", &title},
+                                                                  {L"Планета (1987).bmp", &planeta},
+                                                                  {L"惑星 [a].bmp", &planet}};
+    std::sort(outputs.begin(), outputs.end());
+    std::vector<std::wstring> names;
+    for (const auto& output : outputs) {
+      names.push_back(output.first);
+      EXPECT_EQ(Expected(*output.second, OutputFormat::kBmp),
+                ReadFileBytes(out + L"\\" + output.first))
+          << Utf8(output.first);
+    }
+    EXPECT_EQ(names, Listing(out));
+  }
+  for (const wchar_t* unknown : {L"cp99999", L"koi8-r", L"cp"}) {
+    const RunResult run = RunConvert({L"--names-charset", unknown, zip});
+    EXPECT_EQ(2u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("--names-charset: " + Utf8(unknown) +
+                                              " is no charset this system converts"))
+        << run.err;
+  }
+}
+
 // Ctrl+C and Ctrl+Break sent to the program's own process group once its
 // first output is whole: it stops before the run is done (how soon is a figure,
 // which a loaded machine may stretch), leaves only whole outputs and no

@@ -1,7 +1,7 @@
 // The zip directory as a list of members, against zips laid out byte by byte:
-// names in code page 437 and UTF-8, entries that lie about where their bytes
-// are, ZIP64 extra fields too short for what they must hold, the inflate budget
-// of a probe, and members named as containers that are read as such first.
+// names in code page 437, UTF-8 and Info-ZIP's Unicode Path, entries that lie about where their
+// bytes are, ZIP64 extra fields too short for what they must hold, the inflate budget of a probe,
+// and members named as containers that are read as such first.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "core/containers/packed_source.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"
@@ -155,7 +156,7 @@ ContainerListing ListZip(const Bytes& zip, size_t stopAfter = size_t(-1)) {
 
 // ---- Names ------------------------------------------------------------------
 
-TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
+TEST(ZipDirectory, NamesAreReadFromTheFormTheirArchiveMakerLeft) {
   struct Case {
     const char* label;
     Bytes raw;
@@ -173,12 +174,20 @@ TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
       {"code page 437 top byte", {0xFF, 'x'}, 0, "\xC2\xA0x"},
       {"UTF-8 Cyrillic", NameBytes("\xD0\x9C\xD0\xB8\xD1\x80/\xD0\x9B\xD1\x83\xD0\xBD\xD0\xB0.scr"),
        kUtf8, "\xD0\x9C\xD0\xB8\xD1\x80/\xD0\x9B\xD1\x83\xD0\xBD\xD0\xB0.scr"},
-      {"UTF-8 bytes without the flag are code page 437", NameBytes("\xD0\x9C.scr"), 0,
-       "\xE2\x95\xA8\xC2\xA3.scr"},
+      {"UTF-8 bytes without the flag, as Debian's zip writes them", NameBytes("\xD0\x9C.scr"), 0,
+       "\xD0\x9C.scr"},
+      {"no UTF-8 without the flag: code page 437",
+       {0xD0, 0x9C, 0xD0, '.', 's', 'c', 'r'},
+       0,
+       "\xE2\x95\xA8\xC2\xA3\xE2\x95\xA8.scr"},
+      {"Info-ZIP's Unicode Path in the directory's extra field", NameBytes("pics/M.scr"), 0,
+       "pics/\xD0\x9C.scr"},
   };
   RawZip raw;
   for (const Case& c : cases)
     raw.entries.push_back(WriteMember(raw, c.raw, MakeScreen(1), true, c.flags));
+  // Beside the name it was written with, in the central directory only.
+  raw.entries.back().extra = UnicodePathField("pics/\xD0\x9C.scr", "pics/M.scr");
   const ReadZip zip(Finish(raw));
   ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
   ASSERT_EQ(zip.directory.count, std::size(cases));
@@ -209,6 +218,41 @@ TEST(ZipDirectory, ANameCutShortEndsAtTheStartOfACharacter) {
     std::memset(out, 'z', sizeof out);
     EXPECT_EQ(ZipEntryName(zip.source, zip.Entry(0), out, c.capacity), 5u);
     EXPECT_STREQ(out, c.expected) << c.capacity;
+  }
+}
+
+TEST(ZipDirectory, ALongNameIsDecodedWholeAndItsBaseNameTakenFromItsEnd) {
+  // Folders of code page 437 letters, 3,000 bytes of them, then a base name.
+  Bytes folders;
+  for (int i = 0; i < 600; ++i) AppendBytes(folders, {0x8E, 0x99, 0x9A, 'x', '/'});
+  Bytes cp437Name = folders;
+  AppendBytes(cp437Name, {0x8E, '.', 's', 'c', 'r'});
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += "ÄÖÜx/";
+  struct Case {
+    const char* label;
+    Bytes name;
+    uint16_t flags;
+    std::string whole, base;
+  };
+  const Case cases[] = {
+      {"in code page 437", cp437Name, 0, expected + "Ä.scr", "Ä.scr"},
+      {"in UTF-8", NameBytes(expected + "Ä.scr"), 0, expected + "Ä.scr", "Ä.scr"},
+  };
+  RawZip raw;
+  for (const Case& c : cases)
+    raw.entries.push_back(WriteMember(raw, c.name, MakeScreen(3), true, c.flags));
+  const ReadZip zip(Finish(raw));
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const ZipEntry entry = zip.Entry(i);
+    std::vector<char> whole(cases[i].whole.size() + 1);
+    EXPECT_EQ(cases[i].whole.size(), ZipEntryName(zip.source, entry, whole.data(), whole.size()));
+    EXPECT_EQ(cases[i].whole, whole.data());
+    char base[kContainerScreenNameBytes];
+    CopyZipEntryBaseName(zip.source, entry, base, sizeof base);
+    EXPECT_STREQ(cases[i].base.c_str(), base);
   }
 }
 

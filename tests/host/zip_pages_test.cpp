@@ -541,4 +541,36 @@ TEST(ZipPages, AVisitKeepsAFewBytesAMember) {
   ReleaseZipPages(&pages);
 }
 
+// Debian's zip names members in UTF-8 without the flag: they page by their
+// letters (byte order here, where no system comparison is given), not by what
+// code page 437 would make of their bytes (惑星, Планета, Ελλάδα).
+TEST(ZipPages, ADebiansZipOfThreeAlphabetsPagesByTheirLetters) {
+  const std::string folder = ref::ScratchFolder() + "three alphabets/";
+  namespace fs = std::filesystem;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const struct {
+    std::string name;
+    uint8_t seed;
+  } files[] = {
+      {"Планета (1987).scr", 1}, {"Ελλάδα & Co.scr", 2}, {"惑星 [a].scr", 3}, {"Zebra.v2.scr", 4}};
+  std::string names;
+  for (const auto& f : files) {
+    const Bytes screen = MakeScreen(f.seed);
+    std::ofstream out(folder + f.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(screen.data()), std::streamsize(screen.size()));
+    names += " " + Quoted(f.name);
+  }
+  ref::RunCommand("cd " + Quoted(folder) + " && LC_ALL=C.UTF-8 zip -q -X out.zip" + names +
+                  " 2>&1");
+  std::ifstream in(folder + "out.zip", std::ios::binary);
+  const Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(zip.size(), 100u) << "Debian's zip made no archive";
+  MemoryBytes memory = {zip.data(), zip.size()};
+  std::vector<uint8_t> scratch(kLargestScreenBody);
+  Collected all;
+  WalkFilePages(MemorySource(&memory), "Three Alphabets.zip", scratch.data(), Collect, &all);
+  EXPECT_EQ((std::vector<uint8_t>{4, 2, 1, 3}), all.seeds);
+}
+
 }  // namespace

@@ -16,7 +16,8 @@ struct ZipMember {
   std::string name;
   Bytes bytes;
   bool deflated = true;
-  uint16_t flags = 0;  // bit 11: the name is UTF-8, else code page 437
+  uint16_t flags = 0;  // bit 11: the name is UTF-8, else the OEM code page
+  Bytes extra = {};    // the extra field, in the local header and the directory alike
 };
 
 inline Bytes DeflateRaw(const Bytes& in) {
@@ -37,6 +38,20 @@ inline uint32_t Crc32Of(const Bytes& bytes) {
   return uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
 }
 
+// Info-ZIP's Unicode Path extra field (0x7075), as its zip writes it beside a
+// name in the OEM code page: version 1, the CRC-32 of the name as stored (crcOf,
+// where that differs from name), the name in UTF-8.
+inline Bytes UnicodePathField(const std::string& utf8, const std::string& crcOf,
+                              uint8_t version = 1) {
+  Bytes field;
+  AppendLittleEndian(field, 0x7075, 2);
+  AppendLittleEndian(field, uint32_t(5 + utf8.size()), 2);
+  field.push_back(version);
+  AppendLittleEndian(field, Crc32Of(Bytes(crcOf.begin(), crcOf.end())), 4);
+  AppendBytes(field, Bytes(utf8.begin(), utf8.end()));
+  return field;
+}
+
 // A zip of the members in order, with an optional archive comment.
 inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& comment = "") {
   Bytes zip, directory;
@@ -54,11 +69,12 @@ inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& c
       AppendLittleEndian(out, uint32_t(packed.size()), 4);
       AppendLittleEndian(out, uint32_t(m.bytes.size()), 4);
       AppendLittleEndian(out, uint32_t(m.name.size()), 2);
-      AppendLittleEndian(out, 0, 2);  // extra field
+      AppendLittleEndian(out, uint32_t(m.extra.size()), 2);
     };
     AppendLittleEndian(zip, 0x04034B50, 4);
     common(zip);
     zip.insert(zip.end(), m.name.begin(), m.name.end());
+    AppendBytes(zip, m.extra);
     AppendBytes(zip, packed);
     AppendLittleEndian(directory, 0x02014B50, 4);
     AppendLittleEndian(directory, 0x031E, 2);  // made by: Unix, 3.0
@@ -69,6 +85,7 @@ inline Bytes MakeZip(const std::vector<ZipMember>& members, const std::string& c
     AppendLittleEndian(directory, 0x81A40000, 4);
     AppendLittleEndian(directory, localAt, 4);
     directory.insert(directory.end(), m.name.begin(), m.name.end());
+    AppendBytes(directory, m.extra);
   }
   const uint32_t directoryAt = uint32_t(zip.size());
   AppendBytes(zip, directory);
