@@ -63,8 +63,10 @@ const ContainerFormat* const* ContainerFormats(size_t* count) {
 
 const ContainerFormat* ContainerForName(const char* name) {
   if (!name) return nullptr;
+  const char* extension = ExtensionOf(name);
+  const size_t length = std::strlen(extension);
   for (const ContainerFormat* format : kContainers)
-    if (HasExtensionIn(name, format->extensions)) return format;
+    if (ExtensionIsIn(extension, length, format->extensions)) return format;
   return nullptr;
 }
 
@@ -91,8 +93,7 @@ ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const By
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
 }
 
-bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file,
-                          const char* name) {
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file, const char* name) {
   bool found = false;
   ListContainer(format, file, name, StopAtScreen, &found, nullptr);
   return found;
