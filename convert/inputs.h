@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // kScr: the screen's own bytes, its form's body as found.
@@ -24,6 +25,9 @@ struct InputFile {
   std::string subfolder;
   uint64_t device = 0;  // with inode, the file itself, whichever name it was found under
   uint64_t inode = 0;
+  // Found in a folder with no link there: its facts are the name's own, as a
+  // look-up that follows no link tells them.
+  bool ownFacts = false;
 };
 
 // Expands the command line's inputs to files in a fixed order: each folder's
@@ -38,6 +42,17 @@ std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs,
 
 // The characters that end a folder's name in a path on this system.
 extern const char kPathSeparators[];
+
+// Where the last component of path begins: one search from the end for each
+// separator, where find_last_of would search the separators at each character.
+inline size_t NameStartOf(std::string_view path) {
+  size_t start = 0;
+  for (const char* separator = kPathSeparators; *separator; ++separator) {
+    const size_t at = path.rfind(*separator);
+    if (at != std::string_view::npos && at + 1 > start) start = at + 1;
+  }
+  return start;
+}
 
 const char* OutputExtension(OutputFormat format);
 

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "convert/archive.h"
+#include "convert/existing_outputs.h"
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
@@ -189,11 +192,12 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 // A screen named like its own output (shot.png in, shot.png out) is never its
 // own output's victim; and without --force an output that exists is left, and
 // with --update one newer than its input.
-void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
+void PlanExisting(const Job& job, const ConvertOptions& options, ExistingOutputs* outputs,
+                  Plan* plan) {
   const InputFile& input = *job.input;
   if (plan->targets.size() != 1) return;
   FileFacts existing;
-  if (!LookUpName(plan->targets[0], &existing)) return;
+  if (!LookUpOutput(input, plan->targets[0], options.outputDir.empty(), outputs, &existing)) return;
   if (existing.device == input.device && existing.inode == input.inode) {
     Decide(plan, Outcome::kSkipped,
            Display(job) + ": is its own output " + EscapeName(plan->targets[0]));
@@ -207,11 +211,13 @@ void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
     Decide(plan, Outcome::kUpToDate, std::string());
 }
 
-void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
+void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop,
+              ExistingOutputs* outputs) {
   const InputFile& input = *job->input;
   // The name alone says what a file may be: its folders need not be read
   // again at each question, for each of thousands of files.
-  const char* name = input.path.c_str() + input.path.find_last_of(kPathSeparators) + 1;
+  const char* name = input.path.c_str() + NameStartOf(input.path);
+  const ContainerFormat* container = ContainerForName(name);
   const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
   if (input.listing) {
@@ -227,7 +233,7 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else if (IsArchiveName(name)) {
     PlanArchive(job, options, stop);
-  } else if (input.size > FileLimit(name) && IsNamedAsScreenOrContainer(name)) {
+  } else if (input.size > KindLimit(container) && IsNamedAsScreenOrContainer(name)) {
     Decide(&plan, Outcome::kFailed, who() + ": " + TooLargeText(name, input.size));
   } else if (!MayHoldScreen(name, input.size)) {
     if (input.named)
@@ -236,10 +242,9 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else {
-    const ContainerFormat* container = ContainerForName(name);
     const int numbered = options.allScreens && container ? CountFileScreens(*container, input) : -1;
     plan.targets = TargetsFor(input.path, options, input.subfolder, numbered);
-    PlanExisting(*job, options, &plan);
+    PlanExisting(*job, options, outputs, &plan);
   }
 }
 
@@ -366,8 +371,10 @@ void PlanRepeatedFiles(Run* run) {
 }
 
 // The path from the root, without "." and ".." parts or doubled slashes; the
-// paths a listing makes have none, and are only joined to here.
-std::string AbsoluteName(const fs::path& here, const std::string& path) {
+// paths a listing makes have none, and are only joined to here (hereText is
+// here and a slash, made once for all of them).
+std::string AbsoluteName(const fs::path& here, const std::string& hereText,
+                         const std::string& path) {
   const bool plain = path.find("//") == std::string::npos &&
                      path.find("/./") == std::string::npos &&
                      path.find("/../") == std::string::npos && path.compare(0, 2, "./") != 0 &&
@@ -376,20 +383,48 @@ std::string AbsoluteName(const fs::path& here, const std::string& path) {
                      (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0) &&
                      path.find_first_of("\\:") == std::string::npos;  // no drive, no backslash
   if (plain && !path.empty() && path[0] == '/') return path;
-  if (plain) return here.u8string() + "/" + path;
+  if (plain) return hereText + path;
   const fs::path p = fs::u8path(path);
   return (p.is_absolute() ? p : here / p).lexically_normal().u8string();
 }
 
+// Whether every file was found in one folder named on the command line, each
+// in its own subfolder by its own name: then no two name one file, and none
+// need be compared with the others.
+bool FoundUnderOneName(const std::vector<InputFile>& files) {
+  std::string_view root;  // the named folder's part of every path, its separator too
+  for (const InputFile& file : files) {
+    if (!file.regular || file.listing) continue;
+    if (file.named) return false;
+    const size_t inside = file.subfolder.empty() ? 0 : file.subfolder.size() + 1;
+    if (root.empty()) {
+      const size_t name = NameStartOf(file.path);
+      if (name <= inside) return false;
+      root = std::string_view(file.path).substr(0, name - inside);
+    }
+    if (file.path.size() <= root.size() + inside || file.path.compare(0, root.size(), root) != 0 ||
+        std::strpbrk(file.path.c_str() + root.size() + inside, kPathSeparators))
+      return false;
+  }
+  return true;
+}
+
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
-  std::unordered_set<std::string> seen;
   std::vector<const InputFile*> kept;
   kept.reserve(files.size());
+  if (FoundUnderOneName(files)) {
+    for (const InputFile& file : files) kept.push_back(&file);
+    return kept;
+  }
+  std::unordered_set<std::string> seen;
+  seen.reserve(files.size());
   // Asked once: fs::absolute would ask the system for it at every file.
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
+  const std::string hereText = here.u8string() + "/";
   for (const InputFile& file : files) {
-    if (file.regular && !file.listing && !seen.insert(AbsoluteName(here, file.path)).second)
+    if (file.regular && !file.listing &&
+        !seen.insert(AbsoluteName(here, hereText, file.path)).second)
       continue;
     kept.push_back(&file);
   }
@@ -403,9 +438,13 @@ void PlanRun(const std::vector<InputFile>& files, Run* run) {
   run->jobs.resize(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) run->jobs[i].input = inputs[i];
   PlanRepeatedFiles(run);
+  ExistingOutputs outputs;
+  BeginExistingOutputs(files, run->options->format, &outputs);
   for (Job& job : run->jobs) {
-    if (StopRequested()) return;
-    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop);
+    if (StopRequested()) break;
+    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop, &outputs);
   }
+  EndExistingOutputs(&outputs);
+  if (StopRequested()) return;
   SettleClaims(run);
 }
