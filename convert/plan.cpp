@@ -389,22 +389,28 @@ std::string AbsoluteName(const fs::path& here, const std::string& hereText,
 }
 
 // Whether every file was found in one folder named on the command line, each
-// in its own subfolder by its own name: then no two name one file, and none
-// need be compared with the others.
-bool FoundUnderOneName(const std::vector<InputFile>& files) {
+// in its own subfolder by its own name, their paths in ascending order (as a
+// listing gives them, but where a folder's name is the start of a file's
+// beside it): then no two name one file, and none need be compared with the
+// others.
+bool FoundOnceUnderOneName(const std::vector<InputFile>& files) {
   std::string_view root;  // the named folder's part of every path, its separator too
+  std::string_view previous;
   for (const InputFile& file : files) {
     if (!file.regular || file.listing) continue;
     if (file.named) return false;
+    const std::string_view path = file.path;
     const size_t inside = file.subfolder.empty() ? 0 : file.subfolder.size() + 1;
     if (root.empty()) {
-      const size_t name = NameStartOf(file.path);
+      const size_t name = NameStartOf(path);
       if (name <= inside) return false;
-      root = std::string_view(file.path).substr(0, name - inside);
+      root = path.substr(0, name - inside);
     }
-    if (file.path.size() <= root.size() + inside || file.path.compare(0, root.size(), root) != 0 ||
-        std::strpbrk(file.path.c_str() + root.size() + inside, kPathSeparators))
+    if (path.size() <= root.size() + inside || path.compare(0, root.size(), root) != 0 ||
+        std::strpbrk(file.path.c_str() + root.size() + inside, kPathSeparators) ||
+        !(previous < path))
       return false;
+    previous = path;
   }
   return true;
 }
@@ -412,7 +418,7 @@ bool FoundUnderOneName(const std::vector<InputFile>& files) {
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
   std::vector<const InputFile*> kept;
   kept.reserve(files.size());
-  if (FoundUnderOneName(files)) {
+  if (FoundOnceUnderOneName(files)) {
     for (const InputFile& file : files) kept.push_back(&file);
     return kept;
   }
