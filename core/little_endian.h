@@ -31,17 +31,18 @@ inline uint64_t ReadLittleEndian64(const uint8_t* bytes) {
   return ReadLittleEndian32(bytes) | uint64_t(ReadLittleEndian32(bytes + 4)) << 32;
 }
 
-// The low width bytes (1 to 4) of value, the lowest first.
-inline void WriteLittleEndian(uint8_t* bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i, value >>= 8) bytes[i] = uint8_t(value);
-}
-
+// The value's bytes, the lowest first, each stored by itself: the compiler
+// joins them into one store, which the forms' pixel loops need.
 inline void WriteLittleEndian16(uint8_t* bytes, uint32_t value) {
-  WriteLittleEndian(bytes, value, 2);
+  bytes[0] = uint8_t(value);
+  bytes[1] = uint8_t(value >> 8);
 }
 
 inline void WriteLittleEndian32(uint8_t* bytes, uint32_t value) {
-  WriteLittleEndian(bytes, value, 4);
+  bytes[0] = uint8_t(value);
+  bytes[1] = uint8_t(value >> 8);
+  bytes[2] = uint8_t(value >> 16);
+  bytes[3] = uint8_t(value >> 24);
 }
 
 #endif
