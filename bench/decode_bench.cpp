@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/forms/screen_format.h"
+#include "core/little_endian.h"
 #include "core/palettes.h"
 #include "core/screen_image.h"
 #include "tests/support/reference_gallery_forms_b.h"
@@ -88,7 +89,7 @@ std::vector<uint8_t> MakeFormFile(const FormFile& f) {
     const size_t streams = f.bspFlags & 0x80 ? 13896 : 6982;
     for (size_t i = streams; i < file.size(); ++i) file[i] = uint8_t(16 + file[i] % 240);
     const uint32_t second = 13896 + 1500;
-    file[70] = uint8_t(second), file[71] = uint8_t(second >> 8);
+    WriteLittleEndian16(&file[70], second);
   }
   return file;
 }
@@ -151,12 +152,14 @@ BENCHMARK_CAPTURE(BM_RenderNamedForm, mg8, "MultiArtist 8x8", galleryb::MakeMg(8
 BENCHMARK_CAPTURE(BM_RenderNamedForm, stl, "Stellar", galleryb::RandomBytes(galleryb::kStl, 42));
 BENCHMARK_CAPTURE(BM_RenderNamedForm, chr9, "chr$ cells", galleryb::MakeChr(32, 45, 9, 42));
 BENCHMARK_CAPTURE(BM_RenderNamedForm, chr18, "chr$ gigascreen", galleryb::MakeChr(32, 45, 18, 42));
-BENCHMARK_CAPTURE(BM_RenderNamedForm, sxg16, "ZX Evolution 16", galleryb::MakeSxg(1, 320, 200, 16, 42));
+BENCHMARK_CAPTURE(BM_RenderNamedForm, sxg16, "ZX Evolution 16",
+                  galleryb::MakeSxg(1, 320, 200, 16, 42));
 BENCHMARK_CAPTURE(BM_RenderNamedForm, sxg256, "ZX Evolution 256",
                   galleryb::MakeSxg(2, 320, 200, 256, 42));
 BENCHMARK_CAPTURE(BM_RenderNamedForm, nxi, "Next image", galleryb::RandomBytes(49152, 42));
 BENCHMARK_CAPTURE(BM_RenderNamedForm, sl2_320, "Layer 2 320x256", galleryb::RandomBytes(81920, 42));
-BENCHMARK_CAPTURE(BM_RenderNamedForm, sl2_640, "Layer 2 640+9-bit", galleryb::RandomBytes(81952, 42));
+BENCHMARK_CAPTURE(BM_RenderNamedForm, sl2_640, "Layer 2 640+9-bit",
+                  galleryb::RandomBytes(81952, 42));
 
 }  // namespace
 

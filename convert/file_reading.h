@@ -44,6 +44,18 @@ int ReadWholeInput(const OpenedInput& input, size_t size, std::vector<uint8_t>* 
 // What is at path, without following a link there. False when nothing is.
 bool LookUpName(const std::string& path, FileFacts* facts);
 
+// Names looked up one after another in the folders that hold them: the folder
+// of the last name is kept open, so that the next name in it is looked up
+// there and not walked to from the start of its path.
+struct FolderLookUp {
+  std::string folder;
+  intptr_t handle = -1;
+};
+
+// LookUpName of path, through lookUp's folder when path lies in it.
+bool LookUpNameInFolder(FolderLookUp* lookUp, const std::string& path, FileFacts* facts);
+void EndFolderLookUp(FolderLookUp* lookUp);
+
 // What path leads to, following links; the file is not opened for reading, so
 // that one another program holds unshared is looked up too. 0, or the errno
 // that says why not.

@@ -90,3 +90,26 @@ bool LookUpName(const std::string& path, FileFacts* facts) {
   TakeStat(st, facts);
   return true;
 }
+
+bool LookUpNameInFolder(FolderLookUp* lookUp, const std::string& path, FileFacts* facts) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return LookUpName(path, facts);
+  const std::string folder = path.substr(0, slash + 1);
+  if (folder != lookUp->folder) {
+    EndFolderLookUp(lookUp);
+    lookUp->handle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (lookUp->handle < 0) return LookUpName(path, facts);
+    lookUp->folder = folder;
+  }
+  struct stat st;
+  if (fstatat(int(lookUp->handle), path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  TakeStat(st, facts);
+  return true;
+}
+
+void EndFolderLookUp(FolderLookUp* lookUp) {
+  if (lookUp->handle >= 0) close(int(lookUp->handle));
+  lookUp->handle = -1;
+  lookUp->folder.clear();
+}

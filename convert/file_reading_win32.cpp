@@ -120,3 +120,11 @@ bool LookUpName(const std::string& path, FileFacts* facts) {
   return LookUpThroughHandle(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT, nullptr,
                              facts) == 0;
 }
+
+// Windows has no look-up relative to an open folder in its wide API: each
+// name is looked up whole.
+bool LookUpNameInFolder(FolderLookUp*, const std::string& path, FileFacts* facts) {
+  return LookUpName(path, facts);
+}
+
+void EndFolderLookUp(FolderLookUp*) {}

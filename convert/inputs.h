@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/forms/screen_format.h"
@@ -29,6 +30,9 @@ struct InputFile {
   // A wildcard of the command line that matched no file (on Windows, where
   // the program expands them itself): path is the pattern.
   bool unmatched = false;
+  // Found in a folder with no link there: its facts are the name's own, as a
+  // look-up that follows no link tells them.
+  bool ownFacts = false;
 };
 
 // Expands the command line's inputs to files in a fixed order: each folder's
@@ -44,6 +48,17 @@ std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs,
 
 // The characters that end a folder's name in a path on this system.
 extern const char kPathSeparators[];
+
+// Where the last component of path begins: one search from the end for each
+// separator, where find_last_of would search the separators at each character.
+inline size_t NameStartOf(std::string_view path) {
+  size_t start = 0;
+  for (const char* separator = kPathSeparators; *separator; ++separator) {
+    const size_t at = path.rfind(*separator);
+    if (at != std::string_view::npos && at + 1 > start) start = at + 1;
+  }
+  return start;
+}
 
 const char* OutputExtension(OutputFormat format);
 

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "convert/inputs.h"
+#include "convert/machine.h"
 #include "convert/signals.h"
 #include "convert/temp_names.h"
 
@@ -21,6 +25,37 @@ struct FolderId {
   dev_t device;
   ino_t inode;
 };
+
+// Each entry's path (the folder's, then its name) with its kind as the
+// listing gives it (DT_REG, DT_LNK, or DT_UNKNOWN where the file system does
+// not say).
+using FolderNames = std::vector<std::pair<std::string, unsigned char>>;
+
+struct EntryFacts {
+  struct stat st;
+  int error;  // errno of the look-up, 0 when it worked
+};
+
+// A large folder's entries are looked up on every usable core: each look-up
+// is a system call, and they are most of the time an --update run takes over
+// a folder of screens converted beside them.
+constexpr size_t kLookUpsPerThread = 2048;
+
+std::vector<EntryFacts> LookUpEntries(int dirFd, const FolderNames& names, size_t prefix) {
+  std::vector<EntryFacts> facts(names.size());
+  const size_t threads = std::min(size_t(UsableCores()), 1 + names.size() / kLookUpsPerThread);
+  const auto lookUp = [&](size_t part) {
+    const size_t end = names.size() * (part + 1) / threads;
+    for (size_t i = names.size() * part / threads; i < end && !StopRequested(); ++i)
+      facts[i].error =
+          fstatat(dirFd, names[i].first.c_str() + prefix, &facts[i].st, 0) == 0 ? 0 : errno;
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < threads; ++part) helpers.emplace_back(lookUp, part);
+  lookUp(0);
+  for (std::thread& helper : helpers) helper.join();
+  return facts;
+}
 
 void TakeStat(const struct stat& st, InputFile* file) {
   file->regular = S_ISREG(st.st_mode);
@@ -47,7 +82,8 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
     out->push_back(failed);
     return;
   }
-  std::vector<std::string> names;
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  FolderNames names;
   int listError = 0;
   for (;;) {
     errno = 0;
@@ -60,19 +96,25 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
     if (StopRequested()) break;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) continue;
-    names.emplace_back(name);
+    names.emplace_back(prefix + name, entry->d_type);
   }
+  // Sorted by path, the entries are in the order of their names.
   std::sort(names.begin(), names.end());
   const int dirFd = dirfd(dir);
-  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const std::string& name : names) {
+  const std::vector<EntryFacts> facts = LookUpEntries(dirFd, names, prefix.size());
+  // Room for the folder at once, growing as push_back would: a tree of many
+  // small folders must not move the whole list at each of them.
+  if (out->capacity() < out->size() + names.size())
+    out->reserve(std::max(2 * out->capacity(), out->size() + names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
     if (StopRequested()) break;
     InputFile file;
-    file.path = prefix + name;
+    file.path = std::move(names[i].first);
+    const char* name = file.path.c_str() + prefix.size();
     file.subfolder = subfolder;
-    struct stat st;
-    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
-      file.error = errno;  // a dangling link among them
+    const struct stat& st = facts[i].st;
+    if (facts[i].error != 0) {
+      file.error = facts[i].error;  // a dangling link among them
       out->push_back(std::move(file));
       continue;
     }
@@ -80,7 +122,7 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
       // A linked folder may lead back up the tree; it is never entered.
       struct stat self;
       const bool link =
-          fstatat(dirFd, name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
+          fstatat(dirFd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
       const bool skipped = skip.known && st.st_dev == skip.device && st.st_ino == skip.inode;
       if (recursive && !link && !skipped)
         ListFolder(file.path, subfolder.empty() ? name : subfolder + "/" + name, recursive, skip,
@@ -88,6 +130,7 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
       continue;
     }
     TakeStat(st, &file);
+    file.ownFacts = names[i].second == DT_REG;
     out->push_back(std::move(file));
   }
   closedir(dir);

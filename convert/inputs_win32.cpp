@@ -123,6 +123,7 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
       file.modified = entry.modified;
       file.device = self.dwVolumeSerialNumber;
       file.inode = entry.inode;
+      file.ownFacts = true;
     }
     out->push_back(std::move(file));
   }

@@ -13,11 +13,15 @@
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
 
-// The largest file of a name's own kind: a screen, or its container's largest.
-inline uint64_t FileLimit(const char* name) {
-  const ContainerFormat* container = ContainerForName(name);
+// The largest file of a kind: a screen's (no container), or the container's.
+inline uint64_t KindLimit(const ContainerFormat* container) {
   if (!container) return LargestScreenFile();
   return container->largestFile ? container->largestFile : LargestContainerFile();
+}
+
+// The largest file of a name's own kind.
+inline uint64_t FileLimit(const char* name) {
+  return KindLimit(ContainerForName(name));
 }
 
 inline bool IsGzipName(const char* name) {

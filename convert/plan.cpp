@@ -1,13 +1,6 @@
-// The plan: jobs, the outputs they claim, and the clashes between claims.
-//
-// Where inputs claim one output name (as the file system compares names), a
-// screen file keeps it before the screen of a tape, disk, snapshot or archive
-// member, and among those alike the first in input order does (folders are
-// listed by name). Each later one is named after its whole input name
-// ("Game.tap.png", "Game.tap-2.png" for a second screen; under -f scr "x.scr"
-// as "x~2.scr"), with "~2", "~3" ... before the extension while that is taken
-// too. So every output is kept, and under the same name on every run over the
-// same files.
+// The plan: jobs, the outputs they claim, what exists of them already, and the
+// files named more than once; the clashes between claims are settled in
+// claims.cpp.
 #include "convert/plan.h"
 
 #include <algorithm>
@@ -15,13 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <thread>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "convert/archive.h"
+#include "convert/claims.h"
+#include "convert/existing_outputs.h"
 #include "convert/file_names.h"
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
@@ -33,8 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kNoMember = SIZE_MAX;
 
 // What the plan reads of an input's screens, as a worker converting it finds
 // them, where the outputs' names need it: with --all how many a container
@@ -240,11 +232,13 @@ void PlanArchive(Job* job, const ConvertOptions& options, const std::atomic<bool
 // A screen named like its own output (shot.png in, shot.png out) is never its
 // own output's victim; and without --force an output that exists is left, and
 // with --update one newer than its input.
-void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
+void PlanExisting(const Job& job, const ConvertOptions& options, const ExistingOutputs& outputs,
+                  OutputLookUp* lookUp, Plan* plan) {
   const InputFile& input = *job.input;
   if (plan->targets.size() != 1) return;
   FileFacts existing;
-  if (!LookUpName(plan->targets[0], &existing)) return;
+  if (!LookUpOutput(input, plan->targets[0], options.outputDir.empty(), outputs, lookUp, &existing))
+    return;
   if (existing.device == input.device && existing.inode == input.inode) {
     Decide(plan, Outcome::kSkipped,
            Display(job) + ": is its own output " + EscapeName(plan->targets[0]));
@@ -258,11 +252,13 @@ void PlanExisting(const Job& job, const ConvertOptions& options, Plan* plan) {
     Decide(plan, Outcome::kUpToDate, std::string());
 }
 
-void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop) {
+void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* stop,
+              const ExistingOutputs& outputs, OutputLookUp* lookUp) {
   const InputFile& input = *job->input;
   // The name alone says what a file may be: its folders need not be read
   // again at each question, for each of thousands of files.
-  const char* name = input.path.c_str() + input.path.find_last_of(kPathSeparators) + 1;
+  const char* name = input.path.c_str() + NameStartOf(input.path);
+  const ContainerFormat* container = ContainerForName(name);
   const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
   if (input.unmatched) {
@@ -280,7 +276,7 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else if (IsArchiveName(name)) {
     PlanArchive(job, options, stop);
-  } else if (input.size > FileLimit(name) && IsNamedAsScreenOrContainer(name)) {
+  } else if (input.size > KindLimit(container) && IsNamedAsScreenOrContainer(name)) {
     Decide(&plan, Outcome::kFailed, who() + ": " + TooLargeText(name, input.size));
   } else if (!MayHoldScreen(name, input.size)) {
     if (input.named)
@@ -290,112 +286,7 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else {
     SetTargets(input.path, options, input.subfolder, FileOutputs(input, options), &plan);
-    PlanExisting(*job, options, &plan);
-  }
-}
-
-struct Claimant {
-  size_t job;
-  size_t member;  // kNoMember for the input itself
-  size_t screen;  // which of its targets
-  bool container;
-  bool numbered;  // its targets are numbered, and move together
-};
-
-bool ClaimsBefore(const Claimant& a, const Claimant& b) {
-  if (a.container != b.container) return !a.container;
-  if (a.job != b.job) return a.job < b.job;
-  if (a.member != b.member) return a.member + 1 < b.member + 1;
-  return a.screen < b.screen;
-}
-
-Plan& PlanOf(Run* run, const Claimant& c) {
-  Job& job = run->jobs[c.job];
-  return c.member == kNoMember ? job.plan : job.members[c.member].plan;
-}
-
-// Names in the order of the file system the outputs go to, where two names
-// that it takes for one are one key.
-struct OutputNamesBefore {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return CompareOutputNames(a, b) < 0;
-  }
-};
-
-// Settles every name claimed more than once, by the rule above. An input that
-// shares a name but holds no screen claims nothing: it is read here to know.
-void SettleClaims(Run* run) {
-  std::map<std::string, std::vector<Claimant>, OutputNamesBefore> claims;
-  const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
-    if (plan.targets.empty()) return;
-    const bool container =
-        ContainerForName(name.c_str() + name.find_last_of(kPathSeparators) + 1) != nullptr;
-    for (size_t s = 0; s < plan.targets.size(); ++s)
-      claims[plan.targets[s]].push_back({j, m, s, container, plan.numbered});
-  };
-  for (size_t j = 0; j < run->jobs.size(); ++j) {
-    const Job& job = run->jobs[j];
-    // Outputs that exist are left, but still keep their name from the others.
-    if (job.plan.action != Action::kArchive) claim(j, kNoMember, job.plan, job.input->path);
-    for (size_t m = 0; m < job.members.size(); ++m)
-      if (job.members[m].plan.action == Action::kConvert)
-        claim(j, m, job.members[m].plan, job.members[m].base);
-  }
-  std::set<std::string, OutputNamesBefore> taken;
-  std::vector<Claimant> later;
-  for (auto& entry : claims) {
-    taken.insert(entry.first);
-    std::vector<Claimant>& group = entry.second;
-    if (group.size() < 2) continue;
-    std::sort(group.begin(), group.end(), ClaimsBefore);
-    bool owned = false;
-    for (const Claimant& c : group) {
-      Job& job = run->jobs[c.job];
-      Plan& plan = PlanOf(run, c);
-      if (c.member == kNoMember && !c.numbered && !HoldsScreen(job.input->path)) {
-        if (!job.input->named) Decide(&plan, Outcome::kPassedOver, std::string());
-        continue;
-      }
-      if (owned) later.push_back(c);
-      owned = true;
-    }
-  }
-  // A container's numbered outputs move together, so that they stay side by side.
-  std::vector<Claimant> moved;
-  for (const Claimant& c : later) {
-    if (c.screen != 0 && c.numbered) continue;
-    const size_t screens = c.numbered ? PlanOf(run, c).targets.size() : 1;
-    for (size_t s = 0; s < screens; ++s)
-      moved.push_back({c.job, c.member, screens > 1 ? s : c.screen, c.container, c.numbered});
-  }
-  for (const Claimant& c : later)
-    if (c.screen != 0 && c.numbered &&
-        std::none_of(moved.begin(), moved.end(),
-                     [&](const Claimant& m) { return m.job == c.job && m.member == c.member; })) {
-      for (size_t s = 0; s < PlanOf(run, c).targets.size(); ++s)
-        moved.push_back({c.job, c.member, s, c.container, c.numbered});
-    }
-  std::sort(moved.begin(), moved.end(), ClaimsBefore);
-  moved.erase(std::unique(moved.begin(), moved.end(),
-                          [](const Claimant& a, const Claimant& b) {
-                            return a.job == b.job && a.member == b.member && a.screen == b.screen;
-                          }),
-              moved.end());
-  for (const Claimant& c : moved) {
-    Job& job = run->jobs[c.job];
-    Plan& plan = PlanOf(run, c);
-    const std::string namedAs =
-        c.member == kNoMember ? job.input->path : job.members[c.member].base;
-    const int number = c.numbered ? int(c.screen) + 1 : 0;
-    std::string other;
-    for (int attempt = 1;; ++attempt) {
-      other = OtherOutputPathFor(plan.targets[c.screen], namedAs, number, attempt);
-      if (taken.insert(other).second) break;
-    }
-    plan.targets[c.screen] = other;
-    if (plan.action == Action::kDecided &&
-        (plan.outcome == Outcome::kExists || plan.outcome == Outcome::kUpToDate))
-      plan.action = Action::kConvert;  // that output was another's
+    PlanExisting(*job, options, outputs, lookUp, &plan);
   }
 }
 
@@ -423,8 +314,10 @@ void PlanRepeatedFiles(Run* run) {
 }
 
 // The path from the root, without "." and ".." parts or doubled slashes; the
-// paths a listing makes have none, and are only joined to here.
-std::string AbsoluteName(const fs::path& here, const std::string& path) {
+// paths a listing makes have none, and are only joined to here (hereText is
+// here and a slash, made once for all of them).
+std::string AbsoluteName(const fs::path& here, const std::string& hereText,
+                         const std::string& path) {
   const bool plain = path.find("//") == std::string::npos &&
                      path.find("/./") == std::string::npos &&
                      path.find("/../") == std::string::npos && path.compare(0, 2, "./") != 0 &&
@@ -433,20 +326,54 @@ std::string AbsoluteName(const fs::path& here, const std::string& path) {
                      (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0) &&
                      path.find_first_of("\\:") == std::string::npos;  // no drive, no backslash
   if (plain && !path.empty() && path[0] == '/') return path;
-  if (plain) return here.u8string() + "/" + path;
+  if (plain) return hereText + path;
   const fs::path p = fs::u8path(path);
   return (p.is_absolute() ? p : here / p).lexically_normal().u8string();
 }
 
+// Whether every file was found in one folder named on the command line, each
+// in its own subfolder by its own name, their paths in ascending order (as a
+// listing gives them, but where a folder's name is the start of a file's
+// beside it): then no two name one file, and none need be compared with the
+// others.
+bool FoundOnceUnderOneName(const std::vector<InputFile>& files) {
+  std::string_view root;  // the named folder's part of every path, its separator too
+  std::string_view previous;
+  for (const InputFile& file : files) {
+    if (!file.regular || file.listing) continue;
+    if (file.named) return false;
+    const std::string_view path = file.path;
+    const size_t inside = file.subfolder.empty() ? 0 : file.subfolder.size() + 1;
+    if (root.empty()) {
+      const size_t name = NameStartOf(path);
+      if (name <= inside) return false;
+      root = path.substr(0, name - inside);
+    }
+    if (path.size() <= root.size() + inside || path.compare(0, root.size(), root) != 0 ||
+        std::strpbrk(file.path.c_str() + root.size() + inside, kPathSeparators) ||
+        !(previous < path))
+      return false;
+    previous = path;
+  }
+  return true;
+}
+
 std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& files) {
-  std::unordered_set<std::string> seen;
   std::vector<const InputFile*> kept;
   kept.reserve(files.size());
+  if (FoundOnceUnderOneName(files)) {
+    for (const InputFile& file : files) kept.push_back(&file);
+    return kept;
+  }
+  std::unordered_set<std::string> seen;
+  seen.reserve(files.size());
   // Asked once: fs::absolute would ask the system for it at every file.
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
+  const std::string hereText = here.u8string() + "/";
   for (const InputFile& file : files) {
-    if (file.regular && !file.listing && !seen.insert(AbsoluteName(here, file.path)).second)
+    if (file.regular && !file.listing &&
+        !seen.insert(AbsoluteName(here, hereText, file.path)).second)
       continue;
     kept.push_back(&file);
   }
@@ -458,15 +385,17 @@ std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& fi
 // --all) or whose output it looks up waits on the system, and under Wine on
 // its server. Archives are planned one at a time, in input order, since each
 // holds a member's bytes in memory while it is read.
-void PlanJobs(Run* run) {
+void PlanJobs(Run* run, const ExistingOutputs& outputs) {
   std::vector<size_t> files, archives;
   for (size_t i = 0; i < run->jobs.size(); ++i)
     if (run->jobs[i].plan.action != Action::kDecided)
       (IsArchiveName(run->jobs[i].input->path) ? archives : files).push_back(i);
   std::atomic<size_t> next{0};
   const auto planFiles = [&] {
+    OutputLookUp lookUp;
     for (size_t n; !StopRequested() && (n = next.fetch_add(1)) < files.size();)
-      PlanFile(&run->jobs[files[n]], *run->options, &run->stop);
+      PlanFile(&run->jobs[files[n]], *run->options, &run->stop, outputs, &lookUp);
+    EndOutputLookUp(&lookUp);
   };
   const size_t threads =
       std::min(files.size(), size_t(std::clamp(run->options->jobs, 1, kMaxJobs)));
@@ -474,10 +403,12 @@ void PlanJobs(Run* run) {
   for (size_t t = 1; t < threads; ++t) planners.emplace_back(planFiles);
   planFiles();
   for (std::thread& planner : planners) planner.join();
+  OutputLookUp lookUp;
   for (size_t index : archives) {
-    if (StopRequested()) return;
-    PlanFile(&run->jobs[index], *run->options, &run->stop);
+    if (StopRequested()) break;
+    PlanFile(&run->jobs[index], *run->options, &run->stop, outputs, &lookUp);
   }
+  EndOutputLookUp(&lookUp);
 }
 
 }  // namespace
@@ -487,7 +418,9 @@ void PlanRun(const std::vector<InputFile>& files, Run* run) {
   run->jobs.resize(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) run->jobs[i].input = inputs[i];
   PlanRepeatedFiles(run);
-  PlanJobs(run);
+  ExistingOutputs outputs;
+  BeginExistingOutputs(files, run->options->format, &outputs);
+  PlanJobs(run, outputs);
   if (StopRequested()) return;
   SettleClaims(run);
 }

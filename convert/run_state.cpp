@@ -35,10 +35,15 @@ void Record(Run* run, size_t job, uint64_t key, Outcome outcome, const std::stri
   {
     std::lock_guard<std::mutex> hold(run->lock);
     JobState& state = run->states[job];
-    if ((key & kEndingLine) == kEndingLine)
+    const uint32_t member = uint32_t(key >> 32);
+    if ((key & kEndingLine) == kEndingLine) {
       counted = !state.faulted;
-    else
-      counted = state.counted.insert(uint32_t(key >> 32)).second;
+    } else if (member == 0) {
+      counted = !state.firstCounted;
+      state.firstCounted = true;
+    } else {
+      counted = state.counted.insert(member).second;
+    }
     if (counted) {
       state.faulted = state.faulted || outcome == Outcome::kSkipped || outcome == Outcome::kFailed;
       state.gaveAny = state.gaveAny || outcome != Outcome::kPassedOver;

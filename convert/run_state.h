@@ -85,6 +85,9 @@ struct JobState {
   // once, by its first outcome, however many outputs it gives), and whether
   // any was counted as skipped or failed, or as anything but passed over.
   std::vector<Line> lines;
+  // By the high word of their keys: 0 (the file itself, or an archive's first
+  // member) apart, since it is most jobs' only one; the rest in the set.
+  bool firstCounted = false;
   std::unordered_set<uint32_t> counted;
   bool faulted = false;
   bool gaveAny = false;

@@ -10,6 +10,7 @@
 #include "convert/member_limits.h"
 #include "convert/output_file.h"
 #include "convert/screen_conversion.h"
+#include "core/little_endian.h"
 #include "core/screen_file.h"
 
 namespace {
@@ -105,8 +106,7 @@ bool ReportTooLargeInside(Run* run, const Item& item, const ByteSource& source) 
   if (!IsGzipName(item.name) || source.size < kGzipTrailerBytes) return false;
   uint8_t stated[kGzipLengthBytes];
   if (!ReadBytesAt(source, source.size - kGzipLengthBytes, stated, sizeof stated)) return false;
-  uint64_t size = 0;
-  for (size_t i = sizeof stated; i-- > 0;) size = size << 8 | stated[i];
+  const uint64_t size = ReadLittleEndian32(stated);
   std::string inner = item.name;
   inner = inner.substr(inner.find_last_of(kPathSeparators) + 1);
   inner.resize(inner.size() - kGzipSuffixBytes);

@@ -3,17 +3,9 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace {
-
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v & 0xFFFF);
-  PutLe16(p + 2, v >> 16);
-}
 
 uint32_t BmpRowBytes(const Picture& picture, int bitsPerPixel) {
   // Rows are padded to whole 32-bit words.
@@ -53,19 +45,19 @@ void WriteBmpImage(const Picture& picture, int bitsPerPixel, uint8_t* h) {
 
   h[0] = 'B';
   h[1] = 'M';
-  PutLe32(h + 2, pixelOffset + pixelBytes);
-  PutLe32(h + kBfOffBitsOffset, pixelOffset);
+  WriteLittleEndian32(h + 2, pixelOffset + pixelBytes);
+  WriteLittleEndian32(h + kBfOffBitsOffset, pixelOffset);
   uint8_t* info = h + kInfoHeaderOffset;
-  PutLe32(info, kBmpInfoHeaderBytes);
-  PutLe32(info + 4, uint32_t(picture.width));
-  PutLe32(info + 8, uint32_t(picture.height));  // positive: rows from the bottom
-  PutLe16(info + 12, 1);
-  PutLe16(info + 14, uint32_t(bitsPerPixel));
-  PutLe32(info + 20, pixelBytes);
-  PutLe32(info + 24, kBmpPixelsPerMetre);
-  PutLe32(info + 28, kBmpPixelsPerMetre);
-  PutLe32(info + 32, uint32_t(picture.colours));
-  PutLe32(info + 36, uint32_t(picture.colours));
+  WriteLittleEndian32(info, kBmpInfoHeaderBytes);
+  WriteLittleEndian32(info + 4, uint32_t(picture.width));
+  WriteLittleEndian32(info + 8, uint32_t(picture.height));  // positive: rows from the bottom
+  WriteLittleEndian16(info + 12, 1);
+  WriteLittleEndian16(info + 14, uint32_t(bitsPerPixel));
+  WriteLittleEndian32(info + 20, pixelBytes);
+  WriteLittleEndian32(info + 24, kBmpPixelsPerMetre);
+  WriteLittleEndian32(info + 28, kBmpPixelsPerMetre);
+  WriteLittleEndian32(info + 32, uint32_t(picture.colours));
+  WriteLittleEndian32(info + 36, uint32_t(picture.colours));
   WriteBmpColourTable(picture, h);
 
   const size_t copied = picture.RowBytes();

@@ -4,12 +4,15 @@
 #include <cstring>
 
 const char* ExtensionOf(const char* name) {
-  const char* extension = "";
-  for (const char* p = name; *p; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') extension = "";
-    if (*p == '.') extension = p + 1;
+  // Read backwards, from where the answer lies: each of a folder's thousands
+  // of names is asked about many times.
+  const char* const end = name + std::strlen(name);
+  for (const char* p = end; p != name;) {
+    --p;
+    if (*p == '.') return p + 1;
+    if (*p == '\\' || *p == '/' || *p == ':') break;
   }
-  return extension;
+  return end;
 }
 
 namespace {
@@ -21,19 +24,22 @@ char Lower(char c) {
 }  // namespace
 
 bool HasExtensionIn(const char* name, const char* extensions) {
-  if (!name || !extensions) return false;
+  if (!name) return false;
   const char* extension = ExtensionOf(name);
-  const size_t length = std::strlen(extension);
-  if (length == 0) return false;
+  return ExtensionIsIn(extension, std::strlen(extension), extensions);
+}
+
+bool ExtensionIsIn(const char* extension, size_t length, const char* extensions) {
+  if (!extensions || length == 0) return false;
   for (const char* p = extensions; *p;) {
-    const char* end = std::strchr(p, ';');
-    const size_t n = end ? size_t(end - p) : std::strlen(p);
+    size_t n = 0;
+    while (p[n] && p[n] != ';') ++n;
     if (n == length) {
       size_t i = 0;
       while (i < n && Lower(extension[i]) == p[i]) ++i;
       if (i == n) return true;
     }
-    p += n + (end ? 1 : 0);
+    p += n + (p[n] == ';' ? 1 : 0);
   }
   return false;
 }

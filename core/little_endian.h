@@ -1,6 +1,6 @@
-// The one family of byte readers: the little-endian numbers that Spectrum
-// files, zips and gzip files hold, read from bytes in memory. Forms and
-// containers both read through it.
+// The one family of little-endian byte readers and writers: the numbers that
+// Spectrum files, zips, gzip files and BMP images hold, read from and written
+// to bytes in memory. Forms, containers and the picture writers all use it.
 #ifndef MIRN_CORE_LITTLE_ENDIAN_H
 #define MIRN_CORE_LITTLE_ENDIAN_H
 
@@ -29,6 +29,20 @@ inline uint32_t ReadLittleEndian32(const uint8_t* bytes) {
 // ZIP64's sizes and offsets.
 inline uint64_t ReadLittleEndian64(const uint8_t* bytes) {
   return ReadLittleEndian32(bytes) | uint64_t(ReadLittleEndian32(bytes + 4)) << 32;
+}
+
+// The value's bytes, the lowest first, each stored by itself: the compiler
+// joins them into one store, which the forms' pixel loops need.
+inline void WriteLittleEndian16(uint8_t* bytes, uint32_t value) {
+  bytes[0] = uint8_t(value);
+  bytes[1] = uint8_t(value >> 8);
+}
+
+inline void WriteLittleEndian32(uint8_t* bytes, uint32_t value) {
+  bytes[0] = uint8_t(value);
+  bytes[1] = uint8_t(value >> 8);
+  bytes[2] = uint8_t(value >> 16);
+  bytes[3] = uint8_t(value >> 24);
 }
 
 #endif

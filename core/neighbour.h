@@ -21,8 +21,10 @@ constexpr uint32_t kReparsePointAttribute = 0x400;
 using NameCompare = int (*)(const char* a, const char* b);
 
 // Names lying one after another in one growing block, and where each begins.
-// The program carries no container library, which would cost more than the rest
-// of it together.
+// The block grows by realloc, so that a listing short of memory ends
+// incomplete (its search then finds nothing, its kept listing is dropped)
+// rather than ending the viewer, as a std::vector that cannot grow does in a
+// program without exceptions.
 struct NameList {
   char* names;
   size_t namesUsed, namesCapacity;

@@ -1,35 +1,7 @@
 // Sizing, reading and enlarging indexed pictures.
 #include "core/picture.h"
 
-#include <cstdlib>
 #include <cstring>
-
-PixelBytes& PixelBytes::operator=(const PixelBytes& other) {
-  if (this == &other) return *this;
-  assign(other.size_, 0);
-  if (size_) std::memcpy(bytes_, other.bytes_, size_);
-  return *this;
-}
-
-PixelBytes::~PixelBytes() {
-  std::free(bytes_);
-}
-
-void PixelBytes::assign(size_t count, uint8_t value) {
-  resize(count);
-  if (count) std::memset(bytes_, value, count);
-}
-
-void PixelBytes::resize(size_t count) {
-  if (count > capacity_) {
-    void* grown = std::realloc(bytes_, count);
-    // A picture is at most a few hundred kilobytes: no memory for one is the end.
-    if (!grown) std::abort();
-    bytes_ = static_cast<uint8_t*>(grown);
-    capacity_ = count;
-  }
-  size_ = count;
-}
 
 void StartPicture(int width, int height, int bitsPerPixel, Picture* out) {
   SizePicture(width, height, bitsPerPixel, out);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int kSpectrumColours = 16;
 constexpr int kMaxPictureColours = 256;
@@ -14,28 +15,6 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// A growable block of pixel bytes. The viewer carries no container library:
-// std::vector would bring the C++ runtime's exception machinery into a program
-// that has none, and more than double its size.
-class PixelBytes {
- public:
-  PixelBytes() = default;
-  PixelBytes(const PixelBytes& other) { *this = other; }
-  PixelBytes& operator=(const PixelBytes& other);
-  ~PixelBytes();
-  // Makes the block count bytes long, every byte value; the room only grows.
-  void assign(size_t count, uint8_t value);
-  // The same, leaving the bytes as they were: for a renderer that writes every one.
-  void resize(size_t count);
-  uint8_t* data() { return bytes_; }
-  const uint8_t* data() const { return bytes_; }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t* bytes_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
-};
-
 // At 4 bits the left pixel of a byte is in its high nibble, as in PNG and BMP alike.
 struct Picture {
   int width = 0;
@@ -43,7 +22,7 @@ struct Picture {
   int bitsPerPixel = 4;  // 4 or 8
   int colours = 0;       // palette entries in use
   Rgb palette[kMaxPictureColours] = {};
-  PixelBytes pixels;
+  std::vector<uint8_t> pixels;
 
   size_t RowBytes() const { return bitsPerPixel == 4 ? size_t(width + 1) / 2 : size_t(width); }
   const uint8_t* Row(int y) const { return pixels.data() + RowBytes() * size_t(y); }

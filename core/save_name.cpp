@@ -1,6 +1,7 @@
 // Save-name suggestion: GAME.SCR gives GAME.bmp, my.game.scr gives my.bmp.
 #include "core/save_name.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "core/command_line.h"
@@ -10,14 +11,8 @@ void SuggestSaveName(const char* title, char* out) {
 }
 
 size_t WriteDecimal(uint32_t n, char* out) {
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
+  constexpr size_t kMostDigits = 10;
+  return size_t(std::to_chars(out, out + kMostDigits, n).ptr - out);
 }
 
 void SuggestPageSaveName(const char* title, uint32_t number, char* out, size_t titleChars) {

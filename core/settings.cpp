@@ -1,4 +1,4 @@
-// Zoom, on-top and placement rules of the settings record.
+// Zoom and on-top rules of the settings record.
 #include "core/settings.h"
 
 #include "core/spectrum_screen.h"
@@ -39,16 +39,4 @@ void ToggleZOrder(ViewerSettings* settings) {
 
 void NormalizeZOrder(ViewerSettings* settings) {
   if (settings->ZOrder != kZOrderOnTop) settings->ZOrder = kZOrderNormal;
-}
-
-void PlaceOntoArea(ViewerSettings* settings, int32_t outerWidth, int32_t outerHeight,
-                   const ScreenRect& area) {
-  // 64-bit arithmetic: stored positions may be anywhere in the int32 range.
-  auto fit = [](int64_t pos, int64_t size, int64_t lo, int64_t hi) {
-    if (pos + size > hi) pos = hi - size;
-    if (pos < lo) pos = lo;
-    return int32_t(pos);
-  };
-  settings->X = fit(settings->X, outerWidth, area.left, area.right);
-  settings->Y = fit(settings->Y, outerHeight, area.top, area.bottom);
 }

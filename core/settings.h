@@ -52,14 +52,4 @@ void ToggleZOrder(ViewerSettings* settings);
 // anything but "on top" reads as "normal".
 void NormalizeZOrder(ViewerSettings* settings);
 
-// Screen rectangle as left, top, right, bottom (right and bottom exclusive).
-struct ScreenRect {
-  int32_t left, top, right, bottom;
-};
-
-// Moves a window of the given outer size whose stored position lies outside every
-// monitor onto the given work area; keeps it as far into the area as it fits.
-void PlaceOntoArea(ViewerSettings* settings, int32_t outerWidth, int32_t outerHeight,
-                   const ScreenRect& area);
-
 #endif

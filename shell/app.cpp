@@ -81,8 +81,10 @@ void BringOntoAMonitor() {
   if (MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) return;
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  PlaceOntoArea(&gViewer.settings, outer.cx, outer.cy,
-                ScreenRect{work.left, work.top, work.right, work.bottom});
+  const ShownPosition placed = PlaceInsideArea(
+      s.X, s.Y, outer.cx, outer.cy, ScreenRect{work.left, work.top, work.right, work.bottom});
+  gViewer.settings.X = placed.x;
+  gViewer.settings.Y = placed.y;
 }
 
 void LoadMenus() {

@@ -6,9 +6,8 @@
 #include <objbase.h>
 #include <wincodec.h>
 
-#include <cstring>
-
 #include "core/bmp_image.h"
+#include "core/little_endian.h"
 
 #include "shell/late_bound.h"
 
@@ -71,19 +70,13 @@ struct ImageLayout {
   uint32_t pixelOffset, rowBytes;
 };
 
-uint32_t ReadLe32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 bool ReadLayout(const uint8_t* image, ImageLayout* layout) {
   const uint8_t* info = image + kInfoHeaderOffset;
-  layout->width = ReadLe32(info + 4);
-  layout->height = ReadLe32(info + 8);
-  layout->bitsPerPixel = ReadLe32(info + 14) & 0xFFFF;
-  layout->colours = ReadLe32(info + 32);
-  layout->pixelOffset = ReadLe32(image + kBfOffBitsOffset);
+  layout->width = ReadLittleEndian32(info + 4);
+  layout->height = ReadLittleEndian32(info + 8);
+  layout->bitsPerPixel = ReadLittleEndian16(info + 14);
+  layout->colours = ReadLittleEndian32(info + 32);
+  layout->pixelOffset = ReadLittleEndian32(image + kBfOffBitsOffset);
   layout->rowBytes = (layout->width * layout->bitsPerPixel + 31) / 32 * 4;
   return (layout->bitsPerPixel == 4 || layout->bitsPerPixel == 8) && layout->colours > 0 &&
          layout->colours <= (1u << layout->bitsPerPixel);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
+
 namespace {
 
 constexpr int kSize = 32;
@@ -144,13 +146,13 @@ bool ParseMap(const std::string& path, std::istream& in, PixelMap* pixels) {
 }
 
 void Put16(std::vector<uint8_t>* out, int value) {
-  out->push_back(uint8_t(value & 0xFF));
-  out->push_back(uint8_t((value >> 8) & 0xFF));
+  out->resize(out->size() + 2);
+  WriteLittleEndian16(out->data() + out->size() - 2, uint32_t(value));
 }
 
 void Put32(std::vector<uint8_t>* out, int32_t value) {
-  const uint32_t v = uint32_t(value);
-  for (int shift = 0; shift < 32; shift += 8) out->push_back(uint8_t((v >> shift) & 0xFF));
+  out->resize(out->size() + 4);
+  WriteLittleEndian32(out->data() + out->size() - 4, uint32_t(value));
 }
 
 std::vector<uint8_t> BuildIcon(const PixelMap& pixels) {

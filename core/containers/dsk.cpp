@@ -28,10 +28,11 @@
 // ends somewhere in its last record. Files are taken in catalogue order (their
 // first extent's place); only files no longer than a screen file are read.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
-#include "core/containers/heap_block.h"
 #include "core/forms/screen_format.h"
 
 namespace {
@@ -443,22 +444,23 @@ ContainerResult ListDsk(const ByteSource& file, ScreenFound found, void* context
   result = ReadGeometry(&disk, &g, reason);
   if (result != ContainerResult::kDone) return result;
   const size_t directoryBytes = size_t(g.directoryBlocks) * g.blockBytes;
-  HeapBlock directory(directoryBytes);
-  HeapBlock bytes(LargestScreenFile() + kRecordBytes);
-  HeapBlock block(g.blockBytes);
-  if (!directory.data || !bytes.data || !block.data) return Lie(reason, "no memory for the disk");
+  std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[directoryBytes]);
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[LargestScreenFile() + kRecordBytes]);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[g.blockBytes]);
+  if (!directory || !bytes || !block) return Lie(reason, "no memory for the disk");
   for (unsigned b = 0; b < g.directoryBlocks; ++b)
-    if (!ReadBlock(&disk, g, b, directory.data + size_t(b) * g.blockBytes))
+    if (!ReadBlock(&disk, g, b, directory.get() + size_t(b) * g.blockBytes))
       return Lie(reason, "directory is not in the image");
-  DiskWalk walk = {&disk, &g, directory.data, directoryBytes / kEntryBytes, bytes.data, block.data};
+  DiskWalk walk = {&disk,       &g,         directory.get(), directoryBytes / kEntryBytes,
+                   bytes.get(), block.get()};
   bool goOn = true;
   for (size_t i = 0; i < walk.entries && goOn; ++i) {
-    const uint8_t* entry = directory.data + i * kEntryBytes;
+    const uint8_t* entry = directory.get() + i * kEntryBytes;
     if (!IsFileEntry(entry) || LogicalExtent(entry) / g.extentsPerEntry != 0) continue;
     // A file is listed once, at its first entry.
     bool seen = false;
     for (size_t k = 0; k < i && !seen; ++k) {
-      const uint8_t* earlier = directory.data + k * kEntryBytes;
+      const uint8_t* earlier = directory.get() + k * kEntryBytes;
       seen = SameFile(earlier, entry) && LogicalExtent(earlier) / g.extentsPerEntry == 0;
     }
     if (seen) continue;

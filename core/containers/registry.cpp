@@ -63,8 +63,10 @@ const ContainerFormat* const* ContainerFormats(size_t* count) {
 
 const ContainerFormat* ContainerForName(const char* name) {
   if (!name) return nullptr;
+  const char* extension = ExtensionOf(name);
+  const size_t length = std::strlen(extension);
   for (const ContainerFormat* format : kContainers)
-    if (HasExtensionIn(name, format->extensions)) return format;
+    if (ExtensionIsIn(extension, length, format->extensions)) return format;
   return nullptr;
 }
 

@@ -16,10 +16,11 @@
 // whose 8-letter name ends in the form's extension ("parrot.3"). Files of type
 // 'C' come first, in catalogue order, then the others in catalogue order.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
-#include "core/containers/heap_block.h"
 #include "core/containers/nested_source.h"
 #include "core/forms/screen_format.h"
 #include "core/spectrum_screen.h"
@@ -97,12 +98,12 @@ ContainerResult DeliverScreen(const ByteSource& file, const DiskFile& screenFile
                               void* context, const char** reason, bool* goOn) {
   // A catalogue's length field is 16 bits: a file is at most 64 KiB, too much
   // for the stack of a thread that Explorer lends a thumbnail handler.
-  HeapBlock bytes(screenFile.length);
-  if (!bytes.data || !ReadBytesAt(file, screenFile.offset, bytes.data, screenFile.length))
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[screenFile.length]);
+  if (!bytes || !ReadBytesAt(file, screenFile.offset, bytes.get(), screenFile.length))
     return Lie(reason, "file could not be read");
   ContainerScreen screen = {};
   std::memcpy(screen.name, screenFile.name, sizeof screen.name);
-  screen.bytes = bytes.data;
+  screen.bytes = bytes.get();
   screen.size = screenFile.length;
   *goOn = found(context, screen);
   return ContainerResult::kDone;

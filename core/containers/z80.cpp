@@ -20,9 +20,10 @@
 // Compression: ED ED nn bb is nn copies of bb; every other byte stands for
 // itself. A run of no bytes is taken as a lie, as no compressor writes one.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/containers/container.h"
-#include "core/containers/heap_block.h"
 #include "core/containers/cursor.h"
 #include "core/spectrum_screen.h"
 
@@ -169,11 +170,11 @@ ContainerResult ListVersion1(const ByteSource& file, const uint8_t* header, Scre
   // marker, which could only come later, is not looked for.
   const uint64_t left = file.size - kFirstHeaderBytes;
   const size_t take = left < kLongestCompressedScreen ? size_t(left) : kLongestCompressedScreen;
-  HeapBlock compressed(take);
-  if (!compressed.data) return Lie(reason, "no memory for the compressed memory");
-  if (!ReadBytesAt(file, kFirstHeaderBytes, compressed.data, take))
+  std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[take]);
+  if (!compressed) return Lie(reason, "no memory for the compressed memory");
+  if (!ReadBytesAt(file, kFirstHeaderBytes, compressed.get(), take))
     return Lie(reason, "memory could not be read");
-  if (!Expand(compressed.data, take, screen, sizeof screen, false))
+  if (!Expand(compressed.get(), take, screen, sizeof screen, false))
     return Lie(reason, "compressed memory stops short");
   return Deliver(screen, found, context);
 }
@@ -224,22 +225,22 @@ ContainerResult ListPaged(const ByteSource& file, uint16_t extraBytes, ScreenFou
         return Lie(reason, "page could not be read");
       return Deliver(screen, found, context);
     }
-    HeapBlock page(kPageBytes);
-    if (!page.data) return Lie(reason, "no memory for the page");
+    std::unique_ptr<uint8_t[]> page(new (std::nothrow) uint8_t[kPageBytes]);
+    if (!page) return Lie(reason, "no memory for the page");
     if (length == kStoredPage) {
-      if (!ReadBytesAt(file, offset, page.data, kPageBytes))
+      if (!ReadBytesAt(file, offset, page.get(), kPageBytes))
         return Lie(reason, "page could not be read");
     } else {
-      HeapBlock compressed(length);
-      if (!compressed.data) return Lie(reason, "no memory for the page");
-      if (!ReadBytesAt(file, offset, compressed.data, length))
+      std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[length]);
+      if (!compressed) return Lie(reason, "no memory for the page");
+      if (!ReadBytesAt(file, offset, compressed.get(), length))
         return Lie(reason, "page could not be read");
-      if (!Expand(compressed.data, length, page.data, kPageBytes, true))
+      if (!Expand(compressed.get(), length, page.get(), kPageBytes, true))
         return Lie(reason, "compressed page does not make 16K");
     }
-    if (!timex) return Deliver(page.data, found, context);
+    if (!timex) return Deliver(page.get(), found, context);
     uint8_t display[kTimexHiResBytes];
-    const size_t size = ComposeTimexDisplay(page.data, header[kTimexPortAt], display);
+    const size_t size = ComposeTimexDisplay(page.get(), header[kTimexPortAt], display);
     return Deliver(display, found, context, size);
   }
   return ContainerResult::kDone;

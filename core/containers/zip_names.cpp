@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#include "core/containers/heap_block.h"
 #include "core/containers/packed_member.h"
 #include "core/inflate.h"
 #include "core/little_endian.h"
@@ -151,8 +152,7 @@ void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* ou
     CopyMemberBaseName(shortName, length, out, capacity);
     return;
   }
-  HeapBlock whole(length + 1);
-  char* const text = reinterpret_cast<char*>(whole.data);
-  if (text && ZipEntryName(zip, entry, text, length + 1) == length)
-    CopyMemberBaseName(text, length, out, capacity);
+  std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
+  if (text && ZipEntryName(zip, entry, text.get(), length + 1) == length)
+    CopyMemberBaseName(text.get(), length, out, capacity);
 }

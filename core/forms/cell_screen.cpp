@@ -6,6 +6,7 @@
 
 #include "core/forms/spectrum_cells.h"
 #include "core/forms/two_frames.h"
+#include "core/little_endian.h"
 
 namespace {
 
@@ -66,10 +67,7 @@ void FillBorder(Picture* canvas, int y, int x, int pixels, int colour) {
       const uint32_t paper = (((a >> 3) & 7) + bright) * 0x11111111u;
       const uint32_t m = NibbleMaskOf(bits) ^ ((a & swapMask) ? 0xFFFFFFFFu : 0);
       const uint32_t v = (ink & m) | (paper & ~m);
-      row[0] = uint8_t(v);
-      row[1] = uint8_t(v >> 8);
-      row[2] = uint8_t(v >> 16);
-      row[3] = uint8_t(v >> 24);
+      WriteLittleEndian32(row, v);
       row += 4;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/little_endian.h"
 #include "core/picture.h"
 #include "core/spectrum_screen.h"
 
@@ -54,10 +55,7 @@ inline uint32_t NibbleMaskOf(uint8_t bits) {
 inline void WriteEightPixels(uint8_t bits, int ink, int paper, uint8_t* out) {
   const uint32_t mask = NibbleMaskOf(bits);
   const uint32_t v = (uint32_t(ink) * 0x11111111u & mask) | (uint32_t(paper) * 0x11111111u & ~mask);
-  out[0] = uint8_t(v);
-  out[1] = uint8_t(v >> 8);
-  out[2] = uint8_t(v >> 16);
-  out[3] = uint8_t(v >> 24);
+  WriteLittleEndian32(out, v);
 }
 
 // The viewer's palette of the selection (1, 2, any other 3) as the picture's 16 colours.

@@ -4,6 +4,7 @@
 #include "core/forms/cell_screen.h"
 #include "core/forms/screen_format.h"
 #include "core/forms/spectrum_cells.h"
+#include "core/little_endian.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ void RenderTricolour(const uint8_t* body, size_t, const RenderOptions& options, 
     for (int c = 0; c < kCellColumns; ++c) {
       const uint32_t v = kBrightNibbles | (NibbleMaskOf(red[c]) & shown[0]) |
                          (NibbleMaskOf(green[c]) & shown[1]) | (NibbleMaskOf(blue[c]) & shown[2]);
-      row[0] = uint8_t(v);
-      row[1] = uint8_t(v >> 8);
-      row[2] = uint8_t(v >> 16);
-      row[3] = uint8_t(v >> 24);
+      WriteLittleEndian32(row, v);
       row += 4;
     }
   }

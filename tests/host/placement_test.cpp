@@ -41,4 +41,24 @@ TEST(Placement, TheWindowLiesWhollyInsideTheWorkAreaMovedNoMoreThanNeeded) {
   }
 }
 
+// The start-up rescue of a place stored on a monitor since unplugged asks the
+// same rule of the primary work area, and stores what it answers.
+TEST(Placement, AWindowOffEveryMonitorComesWhollyOntoThePrimaryWorkArea) {
+  const ScreenRect area{0, 0, 1280, 984};
+  struct Case {
+    int32_t x, y, w, h, wantX, wantY;
+  } cases[] = {
+      {5000, 100, 262, 198, 1280 - 262, 100},
+      {-3000, -3000, 262, 198, 0, 0},
+      {INT_MAX, INT_MIN, 774, 582, 1280 - 774, 0},
+      {100, 5000, 262, 198, 100, 984 - 198},
+      {0, 0, 2000, 2000, 0, 0},  // larger than the area: the top-left corner shows
+  };
+  for (const Case& c : cases) {
+    const ShownPosition p = PlaceInsideArea(c.x, c.y, c.w, c.h, area);
+    EXPECT_EQ(c.wantX, p.x) << c.x << "," << c.y;
+    EXPECT_EQ(c.wantY, p.y) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Zoom sizes and steps, the on-top toggle, and placing a lost window back on screen.
+// Zoom sizes and steps, and the on-top toggle.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -72,26 +72,6 @@ TEST(Settings, OnTopToggleSwapsMinusOneAndMinusTwo) {
   s.ZOrder = kZOrderOnTop;
   NormalizeZOrder(&s);
   EXPECT_EQ(kZOrderOnTop, s.ZOrder);
-}
-
-TEST(Settings, PlaceOntoAreaKeepsTheWindowInside) {
-  const ScreenRect area{0, 0, 1280, 984};
-  struct Case {
-    int32_t x, y, w, h, wantX, wantY;
-  } cases[] = {
-      {5000, 100, 262, 198, 1280 - 262, 100},
-      {-3000, -3000, 262, 198, 0, 0},
-      {INT_MAX, INT_MIN, 774, 582, 1280 - 774, 0},
-      {100, 5000, 262, 198, 100, 984 - 198},
-      {0, 0, 2000, 2000, 0, 0},  // larger than the area: the top-left corner shows
-  };
-  for (const Case& c : cases) {
-    ViewerSettings s = kDefaultSettings;
-    s.X = c.x, s.Y = c.y;
-    PlaceOntoArea(&s, c.w, c.h, area);
-    EXPECT_EQ(c.wantX, s.X) << c.x << "," << c.y;
-    EXPECT_EQ(c.wantY, s.Y) << c.x << "," << c.y;
-  }
 }
 
 }  // namespace
