@@ -97,7 +97,7 @@ bool LookUpNameInFolder(FolderLookUp* lookUp, const std::string& path, FileFacts
   const std::string folder = path.substr(0, slash + 1);
   if (folder != lookUp->folder) {
     EndFolderLookUp(lookUp);
-    lookUp->handle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    lookUp->handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lookUp->handle < 0) return LookUpName(path, facts);
     lookUp->folder = folder;
   }

@@ -138,6 +138,46 @@ TEST(ConvertUpdateReads, AnOutputThatIsALinkIsNoOutput) {
   EXPECT_EQ((std::vector<uint8_t>{'n', 'e', 'w'}), ref::ReadWholeFile(dir + "/kept.bin"));
 }
 
+// Outputs in -o's folder tree are looked up there, folder by folder; the
+// inputs are opened as beside them.
+TEST(ConvertUpdateReads, OutputsUnderAnotherFolderDecideAsOutputsBesideThem) {
+  const std::string dir = Fresh("mirn_update_elsewhere");
+  const std::string out = Fresh("mirn_update_elsewhere_out");
+  fs::create_directories(dir + "/Side B (1985)");
+  fs::create_directories(out + "/Side B (1985)");
+  const fs::file_time_type made = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    const char* input;  // under dir; its output under out, with .png for the extension
+    bool output;
+    fs::file_time_type written;
+    bool opened;
+  } cases[] = {
+      {"Jetpac [a].scr", true, made - std::chrono::hours(1), false},
+      {"Side B (1985)/Pssst & Co.scr", true, made - std::chrono::hours(1), false},
+      {"Side B (1985)/Cookie v2.scr", true, made + std::chrono::hours(1), true},
+      {"Tranz Am.scr", false, made - std::chrono::hours(1), true},
+  };
+  uint32_t seed = 10;
+  for (const Case& c : cases) {
+    Put(dir + "/" + c.input, ref::RandomScreen(++seed));
+    SetTime(dir + "/" + c.input, c.written);
+    if (!c.output) continue;
+    std::string output = out + "/" + c.input;
+    output.replace(output.size() - 4, 4, ".png");
+    Put(output, {'o', 'l', 'd'});
+    SetTime(output, made);
+  }
+  OpenWatch top(dir), side(dir + "/Side B (1985)");
+  ASSERT_TRUE(top.Watching() && side.Watching()) << std::strerror(errno);
+  const RunResult run = RunConvert({"-r", "--update", "-o", out, dir});
+  EXPECT_EQ(0, run.status) << Lines(run);
+  EXPECT_EQ("mirn-convert: 2 converted, 0 skipped, 0 failed, 2 up to date", Summary(run));
+  bool overflowed = false;
+  std::set<std::string> opened = top.Opened(&overflowed);
+  for (const std::string& name : side.Opened(&overflowed)) opened.insert("Side B (1985)/" + name);
+  for (const Case& c : cases) EXPECT_EQ(c.opened, opened.count(c.input) == 1) << c.input;
+}
+
 // 20,000 inputs each older than its output: the run opens none of them.
 TEST(ConvertUpdateReads, AFolderOfTwentyThousandUpToDateOpensNoInput) {
   const std::string dir = Fresh("mirn_update_many");
