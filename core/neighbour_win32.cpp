@@ -387,6 +387,14 @@ bool IsListingFolderAhead() {
   return gAhead != nullptr;
 }
 
+bool VisitKeptListing(KeptName visit, void* context) {
+  if (!gKept.kept || !SortFolderListing(&gKept.listing, CompareNames)) return false;
+  const NameList& names = gKept.listing.entries;
+  for (size_t i = 0; i < names.count; ++i)
+    visit(context, names.names + names.starts[gKept.listing.order[i]]);
+  return true;
+}
+
 size_t KeptListingBytes() {
   if (!gKept.kept) return 0;
   const FolderListing& l = gKept.listing;

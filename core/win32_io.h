@@ -155,6 +155,12 @@ ListingAhead ListFolderAhead(HWND window, UINT message);
 // True while the listing ahead of the presses runs.
 bool IsListingFolderAhead();
 
+// Hands each name of the kept listing to visit in the order Next takes them,
+// while a whole listing is kept; false when none is. The caller has asked
+// ListFolderAhead whether it still holds the folder.
+using KeptName = void (*)(void* context, const char* name);
+bool VisitKeptListing(KeptName visit, void* context);
+
 // The bytes the kept listing holds: names, their starts and their order.
 size_t KeptListingBytes();
 

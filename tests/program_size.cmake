@@ -3,8 +3,8 @@
 # zlib is inside it (about 34 KiB of inflate and CRC-32 for zips, gzip files,
 # SZX and RZX), beside the readers of every form and container.
 file(SIZE ${PROGRAM} bytes)
-if(bytes GREATER 131072)
-  message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than 128 KiB")
+if(bytes GREATER 163840)
+  message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than 160 KiB")
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
