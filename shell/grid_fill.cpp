@@ -612,6 +612,15 @@ void ResetGridPages(GridNames* names, const GridSeek& seek) {
   Wake();
 }
 
+bool SameGridNames(const GridNames& names) {
+  LockGrid();
+  const GridNames& held = gStore.names;
+  const bool same = held.count == names.count && held.used == names.used &&
+                    std::memcmp(held.bytes, names.bytes, names.used) == 0;
+  UnlockGrid();
+  return same;
+}
+
 void AimGridFill(const GridView& view, const GridShape& shape, int palette) {
   LockGrid();
   const bool repaint = palette != gStore.palette;

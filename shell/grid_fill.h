@@ -62,6 +62,9 @@ void StopGridFill();
 // (the store's from now on; null keeps those it has); the old ones are let go.
 void ResetGridPages(GridNames* names, const GridSeek& seek);
 
+// True when names are the ones the pages were found in.
+bool SameGridNames(const GridNames& names);
+
 // Where the view is and in which palette cells are drawn: the cells kept are
 // the view's and a screenful either side, the rest let go. A palette other
 // than the cells' lets go of them all.

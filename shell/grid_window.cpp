@@ -107,9 +107,11 @@ void AddName(void* context, const char* name) {
 // The folder's names as the listing ahead holds them, while it holds, or as
 // the listing just ended made them (which answers what waited for it, as the
 // presses that waited are answered); else, until a listing ends, only the
-// file of the page.
-void TakeListing(const char* name, uint32_t member, uint32_t number, bool justListed) {
+// file of the page. False when the names are the same as before: the pages
+// found stay.
+bool TakeListing(const char* name, uint32_t member, uint32_t number, bool justListed) {
   GridNames names = {};
+  const bool wasListed = gGrid.listed;
   gGrid.listed = justListed && VisitKeptListing(AddName, &names);
   gGrid.awaitingListing = false;
   if (!gGrid.listed) {
@@ -117,6 +119,11 @@ void TakeListing(const char* name, uint32_t member, uint32_t number, bool justLi
     const ListingAhead ahead = ListFolderAhead(gShell.window, kJobDoneMessage);
     gGrid.awaitingListing = ahead == ListingAhead::kListing;
     gGrid.listed = ahead == ListingAhead::kKept && VisitKeptListing(AddName, &names);
+  }
+  // A folder listed again with the same names keeps the pages found in it.
+  if (gGrid.listed && wasListed && SameGridNames(names)) {
+    FreeGridNames(&names);
+    return false;
   }
   std::memcpy(gGrid.anchorName, name, std::strlen(name) + 1);
   if (!gGrid.listed) {
@@ -129,6 +136,7 @@ void TakeListing(const char* name, uint32_t member, uint32_t number, bool justLi
       file < names.count && CompareFileNames(names.bytes + names.starts[file], name) == 0;
   ResetGridPages(&names, present ? GridSeek{GridAnchor::kAt, file, member, number}
                                  : GridSeek{GridAnchor::kAt, file, kNoMember, 0});
+  return true;
 }
 
 void Reseek(const GridSeek& seek, const GridView& view) {
@@ -252,7 +260,7 @@ void RetakeListing(bool justListed) {
     std::memcpy(name, gGrid.anchorName, kPathBytes);
     place = 0;
   }
-  TakeListing(name, member, number, justListed);
+  if (!TakeListing(name, member, number, justListed)) return;
   gGrid.view = GridView{-place, 0};
   gGrid.countAsked = false;
   Moved();

@@ -429,6 +429,7 @@ TEST_F(GridFolderTest, TheGridLiesInTheWorkAreaAndLeavesTheStoredSettingsAsTheyW
   EXPECT_LE(grid.bottom, work.bottom);
   // A drag in the grid moves the window, not the stored place; palette and
   // zoom change the settings as in the picture view.
+  SendMessageA(gShell.window, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
   SendMessageA(gShell.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
   SendMessageA(gShell.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 95));
   PumpFor(50);
