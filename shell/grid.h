@@ -37,6 +37,10 @@ void PaintGrid(HWND window);
 // The refresh while the grid shows: its size, place, cells and title.
 void RefreshGrid();
 
+// True once every cell the view shows that has a page has its picture on the
+// screen, and the title names the selected page.
+bool GridViewDrawn();
+
 // The filling thread's news, the watch's tick and a listing's end.
 void TakeGridFill();
 bool OnGridTimer(WPARAM id);

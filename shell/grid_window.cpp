@@ -484,6 +484,23 @@ void PaintGrid(HWND window) {
   EndPaint(window, &ps);
 }
 
+bool GridViewDrawn() {
+  if (!gGrid.shown) return false;
+  bool drawn = true;
+  LockGrid();
+  const KnownPages known = GridKnownPages();
+  for (int place = 0; drawn && place < CellsShown(gGrid.shape); ++place) {
+    const int64_t index = gGrid.view.top + place;
+    const GridPage* page = GridPageAt(index);
+    const bool none =
+        (index > known.last && known.lastIsEnd) || (index < known.first && known.firstIsStart);
+    drawn = none || (page && page->cell && !page->fresh);
+  }
+  drawn = drawn && GridPageAt(gGrid.view.selected) != nullptr;
+  UnlockGrid();
+  return drawn && !GetUpdateRect(gShell.window, nullptr, FALSE);
+}
+
 bool OnGridTimer(WPARAM id) {
   if (id != kGridWatchTimer) return false;
   if (!gGrid.shown || IsListingFolderAhead()) return true;
