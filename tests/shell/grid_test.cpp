@@ -383,6 +383,50 @@ TEST_F(GridFolderTest, ArrowsPagesHomeAndEndMoveTheSelectionAndTheViewByRows) {
   EXPECT_EQ(kTitlePrefix + Name(1), WindowTitle());
 }
 
+std::vector<uint32_t> ClipboardPixels() {
+  std::vector<uint32_t> pixels;
+  if (!OpenClipboard(nullptr)) return pixels;
+  if (HBITMAP b = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)))
+    pixels = shelltest::BitmapPixels(b, 256, 192);
+  CloseClipboard();
+  return pixels;
+}
+
+TEST_F(GridFolderTest, TheWheelScrollsCopyTakesTheSelectedPageAndADropLeavesTheGrid) {
+  Fill(60);
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / Name(0));
+  PumpUntilFilled();
+  PressKeys({'G'});
+  const int cols = ExpectedShape(INT32_MAX).cols;
+  // Towards the user: a row on, the selection with it.
+  SendMessageA(gShell.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  PumpUntilFilled();
+  EXPECT_EQ(kTitlePrefix + Name(cols), WindowTitle());
+  // With Ctrl, away from the user: the stored zoom for the picture view.
+  SendMessageA(gShell.window, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), 0);
+  PumpUntilFilled();
+  EXPECT_EQ(2, gViewer.settings.Zoom);
+  EXPECT_TRUE(GridShown());
+  ExpectClientOf(ExpectedShape(INT32_MAX));
+
+  PressKeys({VK_RIGHT});
+  Command(IDM_COPY);
+  EXPECT_TRUE(GridShown());
+  EXPECT_EQ(kTitlePrefix + Name(cols + 1), WindowTitle());
+  EXPECT_EQ(0, shelltest::CountWrongPixels(ClipboardPixels(), MakeScreen(uint8_t(cols + 1)), 1))
+      << "the selected page's picture";
+
+  HDROP drop = shelltest::MakeDrop({folder_ / Name(5)});
+  SendMessageA(gShell.window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  PumpUntilFilled();
+  EXPECT_FALSE(GridShown());
+  EXPECT_EQ(kTitlePrefix + Name(5), WindowTitle());
+  RECT client;
+  GetClientRect(gShell.window, &client);
+  EXPECT_EQ(512, client.right) << "the picture view at the zoom chosen in the grid";
+}
+
 TEST_F(GridFolderTest, AFileAddedWhileTheGridShowsTakesItsPlace) {
   Fill(3);
   wintest::CurrentDirectory here(folder_.path());
