@@ -284,7 +284,7 @@ void ShowGrid() {
   DropWaitingSteps();
   KillTimer(gShell.window, kFlashTimer);
   gShell.flashSwapped = false;
-  gGrid = GridWindow{};
+  std::memset(&gGrid, 0, sizeof gGrid);
   gGrid.x = gShell.shown.x;
   gGrid.y = gShell.shown.y;
   if (!StartGridFill(gShell.window)) {
