@@ -54,7 +54,12 @@ void StoreFlash(bool on) {
 double MeasureShare(const std::string& program, const std::string& screen, bool flash,
                     double seconds) {
   StoreFlash(flash);
-  std::string line = "\"" + program + "\" \"" + screen + "\"";
+  // The viewer's Unix process is found by its screen's path, which only it was
+  // given: a copy named for this run's own Unix process.
+  const wintest::TempFolder folder;
+  const std::string copy = folder / ("flashing for " + wintest::FindOwnUnixProcess() + ".scr");
+  if (!CopyFileA(screen.c_str(), copy.c_str(), FALSE)) return -1;
+  std::string line = "\"" + program + "\" \"" + copy + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -63,8 +68,7 @@ double MeasureShare(const std::string& program, const std::string& screen, bool 
     return -1;
   WaitForInputIdle(process.hProcess, 5000);
   Sleep(1500);  // past start-up and the first ticks
-  const std::string name = program.substr(program.find_last_of("\\/") + 1);
-  const std::string pid = wintest::FindUnixProcess(name);
+  const std::string pid = wintest::FindUnixProcessGiven(copy);
   double share = -1;
   if (!pid.empty()) {
     const long before = ProcessorTicks(pid);

@@ -2,8 +2,14 @@
 // folder: 30 Spaces posted at once to mirn.exe started on the first screen,
 // timed until the title names the 31st. Then the first page of a zip of 65,535
 // members (names of up to 64 characters), read as the viewer reads it, and the
-// bytes its kept directory holds, as the code counts them. Prints figures and
-// judges nothing.
+// bytes its kept directory holds, as the code counts them. Then each step
+// through a zip inside a zip of 300 tapes, each with its screen after 4 MiB of
+// padding, in the viewer: End, Home, every Next to the end and Prevs back from
+// it, each timed until the title shows another page. Last, the viewer opened on
+// each hostile zip of the tests (tests/support/zip_fixtures.h), from the
+// process's start to its window shown, against a small zip. A step or an
+// opening that takes longer than its limit is reported so, and the case ends
+// there. Prints figures and judges nothing.
 //
 // Usage: pages_bench mirn.exe [rounds]   (5 rounds)
 // The folders are made once under the temporary folder and kept for later runs.
@@ -22,12 +28,20 @@
 #include "core/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
 constexpr int kScreens = 1000;
 constexpr int kQueuedPresses = 30;
 constexpr int kLargestZipMembers = 65535;
+// The nested zip's walk: each step is given kStepSeconds, the whole walk
+// kWalkSeconds; an opening is given kOpenSeconds.
+constexpr uint32_t kNestedTapes = 300;
+constexpr int kPrevsFromTheEnd = 10;
+constexpr double kStepSeconds = 20;
+constexpr double kWalkSeconds = 120;
+constexpr double kOpenSeconds = 30;
 
 double NowMs() {
   static LARGE_INTEGER frequency = [] {
@@ -104,44 +118,241 @@ BOOL CALLBACK MatchViewer(HWND window, LPARAM param) {
   return FALSE;
 }
 
+// The viewer's window once it is shown.
+HWND ShownWindowOf(DWORD process) {
+  ProcessWindow search{process, nullptr};
+  EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
+  return search.found && IsWindowVisible(search.found) ? search.found : nullptr;
+}
+
+struct RunningViewer {
+  PROCESS_INFORMATION process;
+  HWND window;
+  double shownMs;  // from the process's start to its window shown
+};
+
+// mirn.exe started on file in dir, waited for until its window is shown, at
+// most limitMs; window is null when it was not.
+RunningViewer StartViewer(const std::string& program, const std::string& dir,
+                          const std::string& file, double limitMs) {
+  RunningViewer viewer{};
+  std::string line = "\"" + program + "\" \"" + dir + "\\" + file + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  const double start = NowMs();
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                      &startup, &viewer.process))
+    return viewer;
+  while (!viewer.window && NowMs() - start < limitMs) {
+    viewer.window = ShownWindowOf(viewer.process.dwProcessId);
+    if (!viewer.window) Sleep(1);
+  }
+  viewer.shownMs = NowMs() - start;
+  return viewer;
+}
+
+void CloseViewer(RunningViewer* viewer) {
+  if (!viewer->process.hProcess) return;
+  if (viewer->window) PostMessageA(viewer->window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(viewer->process.hProcess, 5000) != WAIT_OBJECT_0) {
+    TerminateProcess(viewer->process.hProcess, 1);
+    WaitForSingleObject(viewer->process.hProcess, 5000);
+  }
+  CloseHandle(viewer->process.hThread);
+  CloseHandle(viewer->process.hProcess);
+  *viewer = RunningViewer{};
+}
+
+bool WaitForTitle(HWND window, const std::string& title, double limitMs) {
+  const double start = NowMs();
+  while (WindowTitle(window) != title) {
+    if (NowMs() - start > limitMs) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+void PostKey(HWND window, WPARAM key) {
+  PostMessageA(window, WM_KEYDOWN, key, 1);
+  PostMessageA(window, WM_KEYUP, key, 1 | 0xC0000000);
+}
+
 // The viewer started on file in dir, 30 Spaces posted at once, timed until the
 // title is last; negative when it did not get there.
 double QueuedSpaces(const std::string& program, const std::string& dir, const std::string& file,
                     const std::string& first, const std::string& last) {
-  std::string line = "\"" + program + "\" \"" + dir + "\\" + file + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                      &startup, &process))
-    return -1;
-  WaitForInputIdle(process.hProcess, 10000);
-  ProcessWindow search{process.dwProcessId, nullptr};
+  RunningViewer viewer = StartViewer(program, dir, file, 10000);
   double ms = -1;
-  for (int i = 0; i < 1000 && !(search.found && WindowTitle(search.found) == first); ++i) {
-    EnumWindows(MatchViewer, reinterpret_cast<LPARAM>(&search));
-    Sleep(10);
-  }
-  if (search.found) {
+  if (viewer.window && WaitForTitle(viewer.window, first, 10000)) {
     const double start = NowMs();
-    for (int i = 0; i < kQueuedPresses; ++i) {
-      PostMessageA(search.found, WM_KEYDOWN, VK_SPACE, 1);
-      PostMessageA(search.found, WM_KEYUP, VK_SPACE, 1 | 0xC0000000);
-    }
-    while (NowMs() - start < 60000) {
-      if (WindowTitle(search.found) == last) {
-        ms = NowMs() - start;
-        break;
-      }
-      Sleep(1);
-    }
-    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    for (int i = 0; i < kQueuedPresses; ++i) PostKey(viewer.window, VK_SPACE);
+    if (WaitForTitle(viewer.window, last, 60000)) ms = NowMs() - start;
   }
-  if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
-    TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  CloseViewer(&viewer);
   return ms;
+}
+
+// The title without the count of pages at its end ("/300"), which the viewer
+// may add after the page is on show, once it has counted them.
+std::string PageTitle(HWND window) {
+  std::string title = WindowTitle(window);
+  size_t end = title.size();
+  while (end > 0 && title[end - 1] >= '0' && title[end - 1] <= '9') --end;
+  if (end < title.size() && end > 0 && title[end - 1] == '/') title.resize(end - 1);
+  return title;
+}
+
+// One key's step, timed until the title shows another page; negative when it
+// did not within kStepSeconds.
+double TimeStep(HWND window, WPARAM key) {
+  const std::string before = PageTitle(window);
+  const double start = NowMs();
+  PostKey(window, key);
+  while (NowMs() - start < kStepSeconds * 1000) {
+    if (PageTitle(window) != before) return NowMs() - start;
+    Sleep(1);
+  }
+  return -1;
+}
+
+struct StepTimes {
+  std::vector<double> ms;
+  const char* cutOff = nullptr;  // why the steps ended before all were taken
+};
+
+// Up to count steps by key, ended at the first that does not finish.
+StepTimes TimeSteps(HWND window, WPARAM key, int count, double walkStartMs) {
+  StepTimes times;
+  for (int i = 0; i < count; ++i) {
+    if (NowMs() - walkStartMs > kWalkSeconds * 1000) {
+      times.cutOff = "the walk's time ran out";
+      break;
+    }
+    const double ms = TimeStep(window, key);
+    if (ms < 0) {
+      times.cutOff = "the next step did not finish in its time";
+      break;
+    }
+    times.ms.push_back(ms);
+  }
+  return times;
+}
+
+void PrintSteps(const char* what, const StepTimes& times, int asked) {
+  if (times.ms.empty()) {
+    std::printf("  %-22s did not finish in %.0f s\n", what, kStepSeconds);
+    return;
+  }
+  std::printf("  %-22s %3zu of %d steps: median %8.1f ms, slowest %8.1f ms", what, times.ms.size(),
+              asked, Median(times.ms), *std::max_element(times.ms.begin(), times.ms.end()));
+  if (times.cutOff)
+    std::printf(" (then %s: %.0f s a step, %.0f s the walk)", times.cutOff, kStepSeconds,
+                kWalkSeconds);
+  std::printf("\n");
+}
+
+// The viewer started on a file, once its title names the file: its window is
+// made with the empty title and given the page's just after.
+RunningViewer StartOnFirstPage(const std::string& program, const std::string& dir,
+                               const char* file) {
+  RunningViewer viewer = StartViewer(program, dir, file, kOpenSeconds * 1000);
+  const std::string titled = std::string(kTitlePrefix) + file;
+  const double start = NowMs();
+  while (viewer.window && WindowTitle(viewer.window).compare(0, titled.size(), titled) != 0) {
+    if (NowMs() - start > kOpenSeconds * 1000) {
+      std::printf("  the viewer did not show its first page in %.0f s\n", kOpenSeconds);
+      CloseViewer(&viewer);
+      return viewer;
+    }
+    Sleep(1);
+  }
+  if (!viewer.window) std::printf("  the viewer did not open it in %.0f s\n", kOpenSeconds);
+  return viewer;
+}
+
+// Every step through the zip inside a zip of padded tapes, in the viewer.
+void TimeNestedSteps(const std::string& program) {
+  const std::string dir = TempFolder("mirn-pages-nested");
+  const char kNested[] = "Nested (300 padded tapes).zip";
+  if (!WriteWhole(dir + "\\" + kNested,
+                  MakeNestedZip("inner00.zip", MakePaddedTapesZip(kNestedTapes), {}))) {
+    std::printf("cannot write the nested zip\n");
+    return;
+  }
+  std::printf(
+      "a zip inside a zip of %u tapes, each its screen after 4 MiB of padding, in mirn.exe "
+      "(goal: each step within 150 ms):\n",
+      kNestedTapes);
+  // End and Home in one viewer; the walk in another, so that a step cut off in
+  // the first leaves the second a viewer that is not busy.
+  RunningViewer viewer = StartOnFirstPage(program, dir, kNested);
+  if (!viewer.window) return;
+  std::printf("  opened, window shown:  %8.1f ms\n", viewer.shownMs);
+  double walkStart = NowMs();
+  const StepTimes end = TimeSteps(viewer.window, VK_END, 1, walkStart);
+  PrintSteps("End from the first:", end, 1);
+  if (!end.cutOff)
+    PrintSteps("Home from the last:", TimeSteps(viewer.window, VK_HOME, 1, walkStart), 1);
+  CloseViewer(&viewer);
+  viewer = StartOnFirstPage(program, dir, kNested);
+  if (!viewer.window) return;
+  walkStart = NowMs();
+  const StepTimes next = TimeSteps(viewer.window, VK_SPACE, kNestedTapes - 1, walkStart);
+  PrintSteps("Next to the end:", next, kNestedTapes - 1);
+  if (!next.cutOff)
+    PrintSteps("Prev from the end:", TimeSteps(viewer.window, VK_BACK, kPrevsFromTheEnd, walkStart),
+               kPrevsFromTheEnd);
+  CloseViewer(&viewer);
+}
+
+// The viewer opened on file, in a folder of its own, over rounds: the median
+// time to its window shown, 0 when no round finished within kOpenSeconds.
+double TimeOpening(const std::string& program, const char* label, const char* fileName,
+                   const Bytes& bytes, int rounds, double smallMs) {
+  static int folders = 0;
+  const std::string dir = TempFolder(("mirn-pages-open-" + std::to_string(folders++)).c_str());
+  if (!WriteWhole(dir + "\\" + fileName, bytes)) {
+    std::printf("  %-46s cannot be written\n", label);
+    return 0;
+  }
+  std::vector<double> shown;
+  bool finished = true, paged = false;
+  for (int r = 0; r < rounds && finished; ++r) {
+    RunningViewer viewer = StartViewer(program, dir, fileName, kOpenSeconds * 1000);
+    finished = viewer.window != nullptr;
+    if (finished) {
+      shown.push_back(viewer.shownMs);
+      // The title is given just after the window is shown: the empty one says
+      // that the zip showed no page.
+      const double start = NowMs();
+      while (WindowTitle(viewer.window) == kEmptyTitle && NowMs() - start < 1000) Sleep(1);
+      paged = WindowTitle(viewer.window) != kEmptyTitle;
+    }
+    CloseViewer(&viewer);
+  }
+  if (shown.empty()) {
+    std::printf("  %-46s did not finish in %.0f s\n", label, kOpenSeconds);
+    return 0;
+  }
+  std::printf("  %-46s %8.1f ms (%zu rounds, %s)", label, Median(shown), shown.size(),
+              paged ? "a page" : "no page");
+  if (smallMs > 0) std::printf(", %.2f x the small zip's", Median(shown) / smallMs);
+  if (!finished) std::printf("; then a round did not finish in %.0f s", kOpenSeconds);
+  std::printf("\n");
+  return Median(shown);
+}
+
+// The viewer opened on each hostile zip against a small zip of two screens.
+void TimeHostileOpenings(const std::string& program, int rounds) {
+  std::printf(
+      "the viewer opened on each hostile zip, process start to window shown, median of %d "
+      "(goal: within 1.5 x the small zip's):\n",
+      rounds);
+  const double small = TimeOpening(
+      program, "a small zip of two screens", "Small (2 screens).zip",
+      MakeZip({{"01 Sun.scr", BenchScreen(1)}, {"02 Moon.scr", BenchScreen(2)}}), rounds, 0);
+  for (const HostileZip& hostile : HostileZips())
+    TimeOpening(program, hostile.label, hostile.fileName, hostile.make(), rounds, small);
 }
 
 // A name of exactly 64 characters for member i of the largest zip.
@@ -250,5 +461,8 @@ int main(int argc, char** argv) {
   std::printf("  of which its directory read: %.1f ms median\n", Median(directoryOnly));
   std::printf("its kept index: %zu bytes (goal: under 4 MB, %u)\n", indexBytes, 4u << 20);
   ForgetKeptZip();
+
+  TimeNestedSteps(program);
+  TimeHostileOpenings(program, rounds);
   return 0;
 }

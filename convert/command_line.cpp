@@ -15,6 +15,7 @@
 #include "convert/batch.h"
 #include "convert/console.h"
 #include "convert/machine.h"
+#include "convert/names_charset.h"
 #include "convert/output_file.h"
 #include "convert/signals.h"
 #include "convert/text_wrap.h"
@@ -105,6 +106,17 @@ int RunCommandLine(int argc, char** argv) {
                "Every screen of each tape, disk and snapshot, in an archive too, numbered in "
                "the order found (Exolon-1.png, Exolon-2.png); default: the first, named after "
                "the container (Exolon.png)");
+  app.add_option("--names-charset", options.namesCharset,
+                 "Charset of the zip member names that are neither flagged as UTF-8, nor "
+                 "given in UTF-8 beside (Info-ZIP's Unicode Path), nor UTF-8 themselves: " +
+                     std::string(kNamesCharsetHelp))
+      ->type_name("NAME")
+      ->check(CLI::Validator(
+          [](std::string& charset) {
+            return KnowsNamesCharset(charset) ? std::string()
+                                              : charset + " is no charset this system converts";
+          },
+          ""));
   app.add_flag("-r,--recursive", options.recursive,
                "Descend into the folders inside folders (never into the output folder)");
   app.add_option("-j,--jobs", options.jobs,
@@ -138,6 +150,7 @@ int RunCommandLine(int argc, char** argv) {
                  kSeeHelp);
     return kUsageError;
   }
+  UseNamesCharset(options.namesCharset);
   options.format = formats.at(format);
   options.animateFlash = flash == "animate";
   options.giga = giga == "flicker" ? GigaMode::kFlicker : GigaMode::kBlend;

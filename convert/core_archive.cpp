@@ -1,7 +1,8 @@
 // Zip archives read by core's own zip directory and packed files, the readers
 // the viewer's pages come from: the members in the central directory's order,
-// each unpacked whole, its CRC checked. A member the directory shows to lie
-// (its bytes inside another's, misplaced) is damaged, and those after it are
+// each unpacked whole, its CRC checked, on an inflate budget of its own. A
+// member the directory shows to lie (its bytes inside another's, misplaced) is
+// damaged, by the rule every reader of a zip asks, and those after it are
 // still read.
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/containers/packed_source.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 #include "core/extension.h"
 
 namespace {
@@ -26,20 +28,28 @@ size_t ReadInput(void* context, uint64_t offset, void* out, size_t count) {
   return n < 0 ? 0 : size_t(n);
 }
 
-const char* EntryFault(const ZipEntry& entry) {
-  switch (entry.state) {
-    case ZipEntryState::kSound:
+const char* EntryFault(ZipEntryUse use) {
+  switch (use) {
+    case ZipEntryUse::kReadable:
       break;
-    case ZipEntryState::kOverlaps:
+    case ZipEntryUse::kOverlaps:
       return "damaged member: its bytes lie inside another member's";
-    case ZipEntryState::kBadZip64:
+    case ZipEntryUse::kBadZip64:
       return "damaged member: its ZIP64 sizes are cut short";
-    case ZipEntryState::kMisplaced:
+    case ZipEntryUse::kMisplaced:
       return "damaged member: its bytes are not where the directory says";
+    case ZipEntryUse::kEncrypted:
+      return "an encrypted member, not read";
+    case ZipEntryUse::kOtherMethod:
+      return "a member packed by a method not read";
   }
-  if (entry.flags & kZipEncryptedFlag) return "an encrypted member, not read";
-  if (!ZipEntryReadable(entry)) return "a member packed by a method not read";
   return nullptr;
+}
+
+// The end of a directory that holds more entries than are read.
+std::string PassedOverText(uint64_t passedOver) {
+  return "more members than are read: the " + std::to_string(passedOver) + " after the first " +
+         std::to_string(kMostZipEntries) + " passed over";
 }
 
 struct CoreZipReader : ArchiveReader {
@@ -48,7 +58,7 @@ struct CoreZipReader : ArchiveReader {
   ByteSource zip = {};
   ZipDirectory directory = {};
   size_t next = 0;
-  const ZipEntry* current = nullptr;
+  ZipEntry current = {};
 
   ~CoreZipReader() override { ReleaseZipDirectory(&directory); }
   ArchiveStep Next(std::string* name, uint64_t* size, std::string* reason) override;
@@ -56,17 +66,25 @@ struct CoreZipReader : ArchiveReader {
                   std::string* reason) override;
 };
 
-ArchiveStep CoreZipReader::Next(std::string* name, uint64_t* size, std::string*) {
+ArchiveStep CoreZipReader::Next(std::string* name, uint64_t* size, std::string* reason) {
   char text[kLongestMemberName];
   while (next < directory.count) {
-    const ZipEntry& entry = directory.entries[next++];
+    ZipEntry entry;
+    if (!ReadZipEntry(zip, directory, next++, &entry)) {
+      *reason = "damaged archive";
+      return ArchiveStep::kDamaged;
+    }
     const size_t length = ZipEntryName(zip, entry, text, sizeof text);
     // A folder's entry holds nothing.
     if (length > 0 && length < sizeof text && text[length - 1] == '/') continue;
     *name = text;
     *size = entry.size;
-    current = &entry;
+    current = entry;
     return ArchiveStep::kMember;
+  }
+  if (directory.passedOver > 0) {
+    *reason = PassedOverText(directory.passedOver);
+    return ArchiveStep::kDamaged;
   }
   return ArchiveStep::kEnd;
 }
@@ -74,13 +92,14 @@ ArchiveStep CoreZipReader::Next(std::string* name, uint64_t* size, std::string*)
 MemberData CoreZipReader::Read(size_t limit, uint64_t, std::vector<uint8_t>* out,
                                std::string* reason) {
   out->clear();
-  if (const char* fault = EntryFault(*current)) {
+  if (const char* fault = EntryFault(LocateZipEntry(zip, directory, &current))) {
     *reason = fault;
     return MemberData::kDamaged;
   }
-  if (current->size > limit) return MemberData::kTooLarge;
+  if (current.size > limit) return MemberData::kTooLarge;
+  InflateBudget budget = ProbeInflateBudget();
   PackedFile member;
-  if (!OpenZipMember(zip, *current, nullptr, &member)) {
+  if (!OpenZipMember(zip, current, &budget, &member)) {
     *reason = "damaged member";
     return MemberData::kDamaged;
   }
@@ -99,7 +118,7 @@ MemberData CoreZipReader::Read(size_t limit, uint64_t, std::vector<uint8_t>* out
   }
   if (!bytes || fault) {
     out->clear();
-    *reason = "damaged member";
+    *reason = fault == kBudgetSpent ? fault : "damaged member";
     return MemberData::kDamaged;
   }
   return MemberData::kRead;

@@ -1,18 +1,13 @@
-// PNG and GIF through libspng and giflib. PNG favours speed (no filtering, the
-// fastest zlib level): indexed Spectrum pictures gain next to nothing from more
-// effort.
+// PNG and GIF through libspng (png/) and giflib.
 #include "convert/encoders.h"
 
 #include <gif_lib.h>
-#include <spng.h>
 
-#include <cstdlib>
 #include <memory>
 
-namespace {
+#include "png/png_image.h"
 
-constexpr uint8_t kPngIndexedColour = 3;
-constexpr int kPngCompressionLevel = 1;
+namespace {
 
 int GifOutput(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -27,12 +22,6 @@ int GifMapSize(int colours) {
   return size;
 }
 
-struct FreeSpng {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-struct FreeMalloced {
-  void operator()(void* p) const { std::free(p); }
-};
 struct FreeGifMap {
   void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
@@ -40,44 +29,10 @@ struct FreeGifMap {
 }  // namespace
 
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error) {
-  const std::unique_ptr<spng_ctx, FreeSpng> owned(spng_ctx_new(SPNG_CTX_ENCODER));
-  spng_ctx* ctx = owned.get();
-  if (!ctx) {
-    *error = "out of memory";
-    return false;
-  }
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
-  spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
-
-  spng_ihdr ihdr = {};
-  ihdr.width = uint32_t(picture.width);
-  ihdr.height = uint32_t(picture.height);
-  ihdr.bit_depth = uint8_t(picture.bitsPerPixel);
-  ihdr.color_type = kPngIndexedColour;
-  spng_plte plte = {};
-  plte.n_entries = uint32_t(picture.colours);
-  for (int i = 0; i < picture.colours; ++i) {
-    plte.entries[i].red = picture.palette[i].r;
-    plte.entries[i].green = picture.palette[i].g;
-    plte.entries[i].blue = picture.palette[i].b;
-  }
-
-  int status = spng_set_ihdr(ctx, &ihdr);
-  if (status == 0) status = spng_set_plte(ctx, &plte);
-  if (status == 0)
-    status = spng_encode_image(ctx, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
-                               SPNG_ENCODE_FINALIZE);
-  if (status == 0) {
-    size_t length = 0;
-    const std::unique_ptr<void, FreeMalloced> png(spng_get_png_buffer(ctx, &length, &status));
-    if (png) {
-      const auto* bytes = static_cast<const uint8_t*>(png.get());
-      out->assign(bytes, bytes + length);
-    }
-  }
-  if (status != 0) *error = spng_strerror(status);
-  return status == 0;
+  const PngLayout layout{uint32_t(picture.width), uint32_t(picture.height),
+                         uint8_t(picture.bitsPerPixel), kPngIndexedColour};
+  return EncodePngImage(layout, picture.palette, picture.colours, picture.pixels.data(),
+                        picture.pixels.size(), out, error);
 }
 
 // giflib writes every delay asked for.

@@ -2,11 +2,12 @@
 // system, and taken apart as such (u8path).
 #include "convert/inputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "convert/file_names.h"
 #include "core/extension.h"
-#include "core/forms/screen_format.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,6 @@ namespace {
 constexpr size_t kLongestExtension = 5;
 constexpr char kGzipExtension[] = "gz";
 const std::string kGzipSuffix = ".gz";
-constexpr char kScrExtension[] = "scr";
 
 }  // namespace
 
@@ -38,23 +38,15 @@ bool IsExtension(const std::string& text) {
   return text.find_first_of(" ()[]{}") == std::string::npos;
 }
 
-// The extension of the screen's own bytes named after fileName: ".scr", which
-// reads back as the same form wherever its size or header proves it; but a
-// form told only by its extension (a .mlt, an .nxi) keeps the one it has.
-std::string ExtensionFor(const std::string& fileName, OutputFormat format) {
-  if (format != OutputFormat::kScr) return OutputExtension(format);
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || dot == 0) return OutputExtension(format);
-  size_t count = 0;
-  const ScreenFormat* const* forms = ScreenFormats(&count);
-  for (size_t i = 0; i < count; ++i)
-    if (forms[i]->byExtension && HasExtensionIn(fileName.c_str(), forms[i]->extensions) &&
-        !HasExtensionIn(fileName.c_str(), kScrExtension))
-      return fileName.substr(dot);
-  return OutputExtension(format);
+std::string ScreenExtension(const IdentifiedScreen& screen, const char* name) {
+  const std::string extensions = screen.format->extensions;
+  if (HasExtensionIn(name, extensions.c_str())) return "." + FoldedName(ExtensionOf(name));
+  if (extensions.empty()) return OutputExtension(OutputFormat::kScr);
+  return "." + extensions.substr(0, extensions.find(';'));
 }
 
-std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number) {
+std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number,
+                          const std::string& extension) {
   std::string stem = fileName;
   // A gzip file is named after the one file inside: "Game.tap.gz" as "Game.tap".
   if (stem.size() > kGzipSuffix.size() && HasExtensionIn(stem.c_str(), kGzipExtension))
@@ -63,26 +55,43 @@ std::string OutputNameFor(const std::string& fileName, OutputFormat format, int 
   // A leading dot makes a hidden name, not an extension.
   if (dot != std::string::npos && dot > 0 && IsExtension(stem.substr(dot + 1))) stem.resize(dot);
   if (number > 0) stem += "-" + std::to_string(number);
-  return stem + ExtensionFor(fileName, format);
+  return UsableFileName(stem + (extension.empty() ? OutputExtension(format) : extension));
 }
 
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
-                          OutputFormat format, int number, const std::string& subfolder) {
+                          OutputFormat format, int number, const std::string& subfolder,
+                          const std::string& extension) {
   const fs::path in = fs::u8path(input);
-  const fs::path name = fs::u8path(OutputNameFor(in.filename().u8string(), format, number));
-  const fs::path folder =
-      outputDir.empty() ? in.parent_path() : fs::u8path(outputDir) / fs::u8path(subfolder);
+  const fs::path name =
+      fs::u8path(OutputNameFor(in.filename().u8string(), format, number, extension));
+  fs::path folder = outputDir.empty() ? in.parent_path() : fs::u8path(outputDir);
+  // The folders made under the output folder are named as outputs are.
+  if (!outputDir.empty())
+    for (size_t at = 0; at < subfolder.size();) {
+      size_t end = subfolder.find('/', at);
+      if (end == std::string::npos) end = subfolder.size();
+      folder /= fs::u8path(UsableFileName(subfolder.substr(at, end - at)));
+      at = end + 1;
+    }
   return (folder / name).lexically_normal().u8string();
 }
 
-std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
-                               OutputFormat format, int number, int attempt) {
-  const std::string inputName = fs::u8path(input).filename().u8string();
-  std::string name = inputName;
+std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input, int number,
+                               int attempt) {
+  std::string name = fs::u8path(input).filename().u8string();
+  const std::string first = fs::u8path(firstPath).filename().u8string();
+  // Every output's name ends in its extension.
+  const std::string extension = first.substr(std::min(first.rfind('.'), first.size()));
+  int tilde = attempt;
+  if (number == 0 && name.size() > extension.size() &&
+      FoldedName(name.substr(name.size() - extension.size())) == FoldedName(extension)) {
+    name.resize(name.size() - extension.size());
+    ++tilde;
+  }
   if (number > 0) name += "-" + std::to_string(number);
-  if (attempt > 1) name += "~" + std::to_string(attempt);
-  name += ExtensionFor(inputName, format);
-  return (fs::u8path(firstPath).parent_path() / fs::u8path(name)).u8string();
+  if (tilde > 1) name += "~" + std::to_string(tilde);
+  return (fs::u8path(firstPath).parent_path() / fs::u8path(UsableFileName(name + extension)))
+      .u8string();
 }
 
 std::string FoldedName(const std::string& name) {

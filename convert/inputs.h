@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/forms/screen_format.h"
+
 // kScr: the screen's own bytes, its form's body as found.
 enum class OutputFormat { kPng, kBmp, kGif, kScr };
 
@@ -24,15 +26,19 @@ struct InputFile {
   std::string subfolder;
   uint64_t device = 0;  // with inode, the file itself, whichever name it was found under
   uint64_t inode = 0;
+  // A wildcard of the command line that matched no file (on Windows, where
+  // the program expands them itself): path is the pattern.
+  bool unmatched = false;
 };
 
 // Expands the command line's inputs to files in a fixed order: each folder's
-// entries sorted by name. Folders are descended only with recursive, never
-// through a symbolic link, and never into skipFolder (the output folder, when it
-// exists) so that a second run does not read the first one's outputs. A folder
-// whose listing fails, at its start or part way, is kept with listing set, after
-// the entries it did give. An input that does not exist is kept, so that its
-// conversion reports it.
+// entries sorted by name, and on Windows each wildcard's matches so too.
+// Folders are descended only with recursive, never through a symbolic link,
+// and never into skipFolder (the output folder, when it exists) so that a
+// second run does not read the first one's outputs. A folder whose listing
+// fails, at its start or part way, is kept with listing set, after the entries
+// it did give. An input that does not exist is kept, so that its conversion
+// reports it.
 std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive,
                                          const std::string& skipFolder = std::string());
 
@@ -45,26 +51,36 @@ const char* OutputExtension(OutputFormat format);
 // characters, none of them a space or a bracket. "Screen v1.2 (x)" has none.
 bool IsExtension(const std::string& text);
 
+// The extension under which -f scr writes a screen of this form found under
+// this name: the name's own where it is one of the form's, else the form's
+// first (".scr" for a standard screen), so that the output reads back as the
+// same form and never shares its name with another form's screen.
+std::string ScreenExtension(const IdentifiedScreen& screen, const char* name);
+
 // The output's file name for an input's file name: its extension replaced, or
 // the output's appended to a name without one; with number > 0, "-number"
-// before the extension (the screens of a tape, in order).
-std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number = 0);
+// before the extension (the screens of a tape, in order). extension, when
+// given, replaces the format's own: under -f scr, the screen's (ScreenExtension).
+// The name is one this system can use (UsableFileName).
+std::string OutputNameFor(const std::string& fileName, OutputFormat format, int number = 0,
+                          const std::string& extension = std::string());
 
 // The same as a path: in the output folder, under subfolder there, or else
 // beside the input.
 std::string OutputPathFor(const std::string& input, const std::string& outputDir,
                           OutputFormat format, int number = 0,
-                          const std::string& subfolder = std::string());
+                          const std::string& subfolder = std::string(),
+                          const std::string& extension = std::string());
 
 // The names an output takes when another input has its first name: the whole
-// input name with the output's extension after it ("Game.tap.png", numbered
-// "Game.tap-2.png"), then with "~2", "~3" ... before the extension, by attempt
-// (1 for the first).
-std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input,
-                               OutputFormat format, int number, int attempt);
+// input name with the first name's extension after it ("Game.tap.png",
+// numbered "Game.tap-2.png"), then with "~2", "~3" ... before the extension,
+// by attempt (1 for the first). An input name that ends in that extension
+// already is not given it twice: "x.scr" under -f scr gives "x~2.scr".
+std::string OtherOutputPathFor(const std::string& firstPath, const std::string& input, int number,
+                               int attempt);
 
-// A name as claims compare it: letters A to Z folded to lower case, for file
-// systems that ignore their case.
+// The name with letters A to Z in lower case, as extensions are compared.
 std::string FoldedName(const std::string& name);
 
 // A name as a message shows it: control characters as \n, \t, \r or \xHH, and

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/file_names.h"
 #include "convert/file_reading.h"
 #include "convert/inputs.h"
 #include "convert/signals.h"
@@ -128,6 +129,53 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
   if (listError != 0) KeepFailedListing(folder, listError, out);
 }
 
+// A file or folder named on the command line, or matched there by a wildcard.
+void CollectNamed(const std::string& input, bool recursive, const FolderId& skip,
+                  std::vector<InputFile>* files) {
+  InputFile file;
+  file.path = input;
+  file.named = true;
+  FileFacts facts;
+  const int error = LookUpPath(input, &facts);
+  if (error != 0) {
+    file.error = error;
+  } else {
+    file.regular = facts.regular;
+    file.folder = facts.folder;
+    file.size = facts.size;
+    file.modified = facts.modified;
+    file.device = facts.device;
+    file.inode = facts.inode;
+    if (file.folder) {
+      ListFolder(input, std::string(), recursive, skip, files);
+      return;
+    }
+  }
+  files->push_back(std::move(file));
+}
+
+// The names in a wildcard's folder that its last part matches, each joined to
+// that folder as given, in name order. Only long names are matched: the
+// system's own search (FindFirstFileW, and the C runtime's expansion over it)
+// matches the short 8.3 names too, so that "*.scr" finds "c.scrap" by C~1.SCR.
+std::vector<std::string> MatchWildcard(const std::string& input) {
+  const size_t cut = input.find_last_of("/\\:");
+  const std::string prefix = cut == std::string::npos ? std::string() : input.substr(0, cut + 1);
+  const std::string pattern = input.substr(prefix.size());
+  std::vector<std::string> matches;
+  const HANDLE handle = CreateFileW(SystemPath(prefix.empty() ? std::string(".") : prefix).c_str(),
+                                    FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return matches;
+  std::vector<Entry> entries;
+  ReadEntries(handle, &entries);
+  CloseHandle(handle);
+  for (const Entry& entry : entries)
+    if (MatchesWildcard(pattern, entry.name)) matches.push_back(prefix + entry.name);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
 }  // namespace
 
 std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs, bool recursive,
@@ -139,25 +187,20 @@ std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& inputs,
 
   std::vector<InputFile> files;
   for (const std::string& input : inputs) {
-    InputFile file;
-    file.path = input;
-    file.named = true;
-    const int error = LookUpPath(input, &facts);
-    if (error != 0) {
-      file.error = error;
-    } else {
-      file.regular = facts.regular;
-      file.folder = facts.folder;
-      file.size = facts.size;
-      file.modified = facts.modified;
-      file.device = facts.device;
-      file.inode = facts.inode;
-      if (file.folder) {
-        ListFolder(input, std::string(), recursive, skip, &files);
-        continue;
-      }
+    const size_t cut = input.find_last_of(kPathSeparators);
+    if (!HasWildcard(input.substr(cut == std::string::npos ? 0 : cut + 1))) {
+      CollectNamed(input, recursive, skip, &files);
+      continue;
     }
-    files.push_back(std::move(file));
+    const std::vector<std::string> matches = MatchWildcard(input);
+    for (const std::string& match : matches) CollectNamed(match, recursive, skip, &files);
+    if (matches.empty()) {
+      InputFile unmatched;
+      unmatched.path = input;
+      unmatched.named = true;
+      unmatched.unmatched = true;
+      files.push_back(std::move(unmatched));
+    }
   }
   return files;
 }

@@ -105,7 +105,10 @@ ArchiveStep LibArchiveReader::Next(std::string* name, uint64_t* size, std::strin
       return ArchiveStep::kDamaged;
     }
     if (!bareGzip && archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* path = archive_entry_pathname(entry);
+    // Its name in UTF-8 where libarchive knows its charset (a 7z's UTF-16, a pax
+    // header's UTF-8, a tar name read in the locale); else its bytes as stored.
+    const char* path = archive_entry_pathname_utf8(entry);
+    if (!path) path = archive_entry_pathname(entry);
     *name = path && !bareGzip ? path : "";
     *size = (archive_entry_size_is_set(entry) && !bareGzip) ? uint64_t(archive_entry_size(entry))
                                                             : UINT64_MAX;

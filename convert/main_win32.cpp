@@ -9,10 +9,11 @@
 #include "convert/system_win32.h"
 
 // Neither Command Prompt nor PowerShell expands "screens\*.scr" as a POSIX shell
-// does: the C runtime expands each argument's wildcards before wmain, as
-// Windows' own tools do theirs.
+// does. The program expands each wildcard itself, against long names alone
+// (CollectInputFiles), so the C runtime's own expansion, which matches 8.3
+// names too, is left off.
 extern "C" {
-int _dowildcard = -1;
+int _dowildcard = 0;
 }
 
 int wmain(int argc, wchar_t** argv) {

@@ -29,6 +29,8 @@ struct ConvertOptions {
   bool quiet = false;
   int jobs = 1;
   std::string outputDir;  // empty: beside each input
+  // Of zip member names that say nothing of theirs; empty: the system's default.
+  std::string namesCharset;
 };
 
 #endif

@@ -1,26 +1,33 @@
 // The plan: jobs, the outputs they claim, and the clashes between claims.
 //
-// Where inputs claim one output name (letters compared without their case), a
+// Where inputs claim one output name (as the file system compares names), a
 // screen file keeps it before the screen of a tape, disk, snapshot or archive
 // member, and among those alike the first in input order does (folders are
 // listed by name). Each later one is named after its whole input name
-// ("Game.tap.png", "Game.tap-2.png" for a second screen), with "~2", "~3" ...
-// before the extension while that is taken too. So every output is kept, and
-// under the same name on every run over the same files.
+// ("Game.tap.png", "Game.tap-2.png" for a second screen; under -f scr "x.scr"
+// as "x~2.scr"), with "~2", "~3" ... before the extension while that is taken
+// too. So every output is kept, and under the same name on every run over the
+// same files.
 #include "convert/plan.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "convert/archive.h"
+#include "convert/file_names.h"
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
 #include "core/containers/packed_member.h"
+#include "core/extension.h"
 #include "core/screen_file.h"
 
 namespace fs = std::filesystem;
@@ -29,49 +36,94 @@ namespace {
 
 constexpr size_t kNoMember = SIZE_MAX;
 
-bool CountScreen(void* context, const ContainerScreen& screen) {
+// What the plan reads of an input's screens, as a worker converting it finds
+// them, where the outputs' names need it: with --all how many a container
+// gives, so that every numbered name is claimed, and under -f scr each one's
+// own extension. numbered is -1 for one output without a number.
+struct Outputs {
+  int numbered = -1;
+  std::vector<std::string> extensions;  // one a screen found, in order
+};
+
+struct FoundScreens {
+  bool all;
+  std::vector<std::string> extensions;
+};
+
+bool TakeScreen(void* context, const ContainerScreen& screen) {
+  auto* found = static_cast<FoundScreens*>(context);
   IdentifiedScreen identified;
   if (IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified))
-    ++*static_cast<int*>(context);
-  return !StopRequested();
+    found->extensions.push_back(ScreenExtension(identified, screen.name));
+  return !StopRequested() && (found->all || found->extensions.empty());
 }
 
-// The screens a container gives, counted as a worker walking it finds them.
-int CountContainerScreens(const ContainerFormat& format, const ByteSource& source,
-                          const char* name) {
-  int count = 0;
-  ListContainer(format, source, name, CountScreen, &count, nullptr);
-  return count;
+bool MustRead(const ConvertOptions& options, const char* name) {
+  return options.format == OutputFormat::kScr || (options.allScreens && ContainerForName(name));
 }
 
-// A file named as a container that gives none of its screens but is a screen
-// by its size (6,912 bytes called x.tap) has its one output unnumbered, as
-// without --all: -1.
-int CountOrScreen(const ContainerFormat& format, const ByteSource& source, const char* name) {
-  const int count = CountContainerScreens(format, source, name);
-  IdentifiedScreen screen;
-  return count == 0 && IdentifyScreen(source, name, &screen) ? -1 : count;
+// A gzip file of one screen file (x.scr.gz) is named as that file would be,
+// without a number; one of a tape, disk or snapshot numbers its screens.
+bool HoldsOneScreenFile(const char* name, size_t screens) {
+  if (!IsGzipName(name) || screens != 1) return false;
+  std::string inner = name;
+  inner.resize(inner.size() - std::strlen(ExtensionOf(name)) - 1);
+  return !ContainerForName(inner.c_str());
 }
 
-int CountFileScreens(const ContainerFormat& format, const InputFile& input) {
+// The outputs of bytes called name, read only when MustRead. A container
+// without a screen gives none with --all; one that is a screen by its size
+// (6,912 bytes called x.tap) gives one output, unnumbered, as without --all.
+Outputs OutputsOf(const ByteSource& source, const char* name, const ConvertOptions& options) {
+  Outputs outputs;
+  const ContainerFormat* container = ContainerForName(name);
+  const bool counted = options.allScreens && container;
+  FoundScreens found = {options.allScreens, {}};
+  if (container) ListContainer(*container, source, name, TakeScreen, &found, nullptr);
+  if (found.extensions.empty()) {
+    IdentifiedScreen screen;
+    if (IdentifyScreen(source, name, &screen))
+      outputs.extensions.push_back(ScreenExtension(screen, name));
+    else if (counted)
+      outputs.numbered = 0;
+    return outputs;
+  }
+  outputs.extensions = std::move(found.extensions);
+  if (counted && !HoldsOneScreenFile(name, outputs.extensions.size()))
+    outputs.numbered = int(outputs.extensions.size());
+  return outputs;
+}
+
+Outputs FileOutputs(const InputFile& input, const ConvertOptions& options) {
+  const char* name = input.path.c_str();
+  Outputs outputs;
+  if (!MustRead(options, name)) return outputs;
+  if (options.allScreens && ContainerForName(name)) outputs.numbered = 0;
   OpenedInput file;
-  if (OpenInput(input.path, &file) != 0) return 0;
-  int count = 0;
-  if (file.facts.regular)
-    count = CountOrScreen(format, {file.facts.size, ReadInputAt, &file}, input.path.c_str());
+  if (OpenInput(input.path, &file) != 0) return outputs;
+  if (file.facts.regular) outputs = OutputsOf({file.facts.size, ReadInputAt, &file}, name, options);
   CloseInput(&file);
-  return count;
+  return outputs;
 }
 
 // One output per screen: the first screen's, or with --all each one numbered.
-std::vector<std::string> TargetsFor(const std::string& namedAs, const ConvertOptions& options,
-                                    const std::string& subfolder, int numbered) {
-  if (numbered < 0)
-    return {OutputPathFor(namedAs, options.outputDir, options.format, 0, subfolder)};
-  std::vector<std::string> targets;
-  for (int n = 1; n <= numbered; ++n)
-    targets.push_back(OutputPathFor(namedAs, options.outputDir, options.format, n, subfolder));
-  return targets;
+void SetTargets(const std::string& namedAs, const ConvertOptions& options,
+                const std::string& subfolder, const Outputs& outputs, Plan* plan) {
+  const auto extension = [&](size_t i) {
+    return options.format == OutputFormat::kScr && i < outputs.extensions.size()
+               ? outputs.extensions[i]
+               : std::string();
+  };
+  plan->numbered = outputs.numbered > 0;
+  if (outputs.numbered < 0) {
+    plan->targets = {
+        OutputPathFor(namedAs, options.outputDir, options.format, 0, subfolder, extension(0))};
+    return;
+  }
+  plan->targets.clear();
+  for (int n = 1; n <= outputs.numbered; ++n)
+    plan->targets.push_back(OutputPathFor(namedAs, options.outputDir, options.format, n, subfolder,
+                                          extension(size_t(n - 1))));
 }
 
 void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* reader,
@@ -95,21 +147,20 @@ void PlanMember(const Job& job, const ConvertOptions& options, ArchiveReader* re
     return;
   }
   const std::string namedAs = (fs::u8path(folder) / fs::u8path(member->base)).u8string();
-  const ContainerFormat* container = ContainerForName(base);
-  int numbered = -1;
-  if (options.allScreens && container) {
-    // Its screens are counted from its bytes, read here once more than the
-    // workers read them: only so can every numbered name be claimed.
+  Outputs outputs;
+  if (MustRead(options, base)) {
+    // Its screens are read here once more than the workers read them: only
+    // so can every name be claimed.
+    if (options.allScreens && ContainerForName(base)) outputs.numbered = 0;
     std::vector<uint8_t> bytes;
     std::string reason;
-    numbered = 0;
     if (ReadArchiveMember(reader, size_t(MemberLimit(base)), member->size, &bytes, &reason) ==
         MemberData::kRead) {
       MemoryBytes memory = {bytes.data(), bytes.size()};
-      numbered = CountOrScreen(*container, MemorySource(&memory), base);
+      outputs = OutputsOf(MemorySource(&memory), base, options);
     }
   }
-  member->plan.targets = TargetsFor(namedAs, options, job.input->subfolder, numbered);
+  SetTargets(namedAs, options, job.input->subfolder, outputs, &member->plan);
 }
 
 // The name an inner member is told by: the archive member that holds it.
@@ -214,7 +265,9 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
   const char* name = input.path.c_str() + input.path.find_last_of(kPathSeparators) + 1;
   const auto who = [job] { return Display(*job); };
   Plan& plan = job->plan;
-  if (input.listing) {
+  if (input.unmatched) {
+    Decide(&plan, Outcome::kFailed, "mirn-convert: no file matches " + who());
+  } else if (input.listing) {
     Decide(&plan, Outcome::kFailed, who() + ": cannot list: " + ErrorText(input.error));
   } else if (input.error != 0) {
     Decide(&plan, Outcome::kFailed, who() + ": cannot read: " + ErrorText(input.error));
@@ -236,9 +289,7 @@ void PlanFile(Job* job, const ConvertOptions& options, const std::atomic<bool>* 
     else
       Decide(&plan, Outcome::kPassedOver, std::string());
   } else {
-    const ContainerFormat* container = ContainerForName(name);
-    const int numbered = options.allScreens && container ? CountFileScreens(*container, input) : -1;
-    plan.targets = TargetsFor(input.path, options, input.subfolder, numbered);
+    SetTargets(input.path, options, input.subfolder, FileOutputs(input, options), &plan);
     PlanExisting(*job, options, &plan);
   }
 }
@@ -248,6 +299,7 @@ struct Claimant {
   size_t member;  // kNoMember for the input itself
   size_t screen;  // which of its targets
   bool container;
+  bool numbered;  // its targets are numbered, and move together
 };
 
 bool ClaimsBefore(const Claimant& a, const Claimant& b) {
@@ -262,16 +314,24 @@ Plan& PlanOf(Run* run, const Claimant& c) {
   return c.member == kNoMember ? job.plan : job.members[c.member].plan;
 }
 
+// Names in the order of the file system the outputs go to, where two names
+// that it takes for one are one key.
+struct OutputNamesBefore {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return CompareOutputNames(a, b) < 0;
+  }
+};
+
 // Settles every name claimed more than once, by the rule above. An input that
 // shares a name but holds no screen claims nothing: it is read here to know.
 void SettleClaims(Run* run) {
-  std::unordered_map<std::string, std::vector<Claimant>> claims;
+  std::map<std::string, std::vector<Claimant>, OutputNamesBefore> claims;
   const auto claim = [&](size_t j, size_t m, const Plan& plan, const std::string& name) {
     if (plan.targets.empty()) return;
     const bool container =
         ContainerForName(name.c_str() + name.find_last_of(kPathSeparators) + 1) != nullptr;
     for (size_t s = 0; s < plan.targets.size(); ++s)
-      claims[FoldedName(plan.targets[s])].push_back({j, m, s, container});
+      claims[plan.targets[s]].push_back({j, m, s, container, plan.numbered});
   };
   for (size_t j = 0; j < run->jobs.size(); ++j) {
     const Job& job = run->jobs[j];
@@ -281,7 +341,7 @@ void SettleClaims(Run* run) {
       if (job.members[m].plan.action == Action::kConvert)
         claim(j, m, job.members[m].plan, job.members[m].base);
   }
-  std::unordered_set<std::string> taken;
+  std::set<std::string, OutputNamesBefore> taken;
   std::vector<Claimant> later;
   for (auto& entry : claims) {
     taken.insert(entry.first);
@@ -292,8 +352,7 @@ void SettleClaims(Run* run) {
     for (const Claimant& c : group) {
       Job& job = run->jobs[c.job];
       Plan& plan = PlanOf(run, c);
-      const bool counted = run->options->allScreens && c.container;
-      if (c.member == kNoMember && !counted && !HoldsScreen(job.input->path)) {
+      if (c.member == kNoMember && !c.numbered && !HoldsScreen(job.input->path)) {
         if (!job.input->named) Decide(&plan, Outcome::kPassedOver, std::string());
         continue;
       }
@@ -304,18 +363,17 @@ void SettleClaims(Run* run) {
   // A container's numbered outputs move together, so that they stay side by side.
   std::vector<Claimant> moved;
   for (const Claimant& c : later) {
-    if (c.screen != 0 && c.container && run->options->allScreens) continue;
-    const size_t screens =
-        c.container && run->options->allScreens ? PlanOf(run, c).targets.size() : 1;
+    if (c.screen != 0 && c.numbered) continue;
+    const size_t screens = c.numbered ? PlanOf(run, c).targets.size() : 1;
     for (size_t s = 0; s < screens; ++s)
-      moved.push_back({c.job, c.member, screens > 1 ? s : c.screen, c.container});
+      moved.push_back({c.job, c.member, screens > 1 ? s : c.screen, c.container, c.numbered});
   }
   for (const Claimant& c : later)
-    if (c.screen != 0 && c.container && run->options->allScreens &&
+    if (c.screen != 0 && c.numbered &&
         std::none_of(moved.begin(), moved.end(),
                      [&](const Claimant& m) { return m.job == c.job && m.member == c.member; })) {
       for (size_t s = 0; s < PlanOf(run, c).targets.size(); ++s)
-        moved.push_back({c.job, c.member, s, c.container});
+        moved.push_back({c.job, c.member, s, c.container, c.numbered});
     }
   std::sort(moved.begin(), moved.end(), ClaimsBefore);
   moved.erase(std::unique(moved.begin(), moved.end(),
@@ -328,12 +386,11 @@ void SettleClaims(Run* run) {
     Plan& plan = PlanOf(run, c);
     const std::string namedAs =
         c.member == kNoMember ? job.input->path : job.members[c.member].base;
-    const int number = run->options->allScreens && c.container ? int(c.screen) + 1 : 0;
+    const int number = c.numbered ? int(c.screen) + 1 : 0;
     std::string other;
     for (int attempt = 1;; ++attempt) {
-      other = OtherOutputPathFor(plan.targets[c.screen], namedAs, run->options->format, number,
-                                 attempt);
-      if (taken.insert(FoldedName(other)).second) break;
+      other = OtherOutputPathFor(plan.targets[c.screen], namedAs, number, attempt);
+      if (taken.insert(other).second) break;
     }
     plan.targets[c.screen] = other;
     if (plan.action == Action::kDecided &&
@@ -396,6 +453,33 @@ std::vector<const InputFile*> DropRepeatedNames(const std::vector<InputFile>& fi
   return kept;
 }
 
+// Files are planned side by side, by as many threads as the run has workers:
+// each file the plan reads (its form under -f scr, a container's count with
+// --all) or whose output it looks up waits on the system, and under Wine on
+// its server. Archives are planned one at a time, in input order, since each
+// holds a member's bytes in memory while it is read.
+void PlanJobs(Run* run) {
+  std::vector<size_t> files, archives;
+  for (size_t i = 0; i < run->jobs.size(); ++i)
+    if (run->jobs[i].plan.action != Action::kDecided)
+      (IsArchiveName(run->jobs[i].input->path) ? archives : files).push_back(i);
+  std::atomic<size_t> next{0};
+  const auto planFiles = [&] {
+    for (size_t n; !StopRequested() && (n = next.fetch_add(1)) < files.size();)
+      PlanFile(&run->jobs[files[n]], *run->options, &run->stop);
+  };
+  const size_t threads =
+      std::min(files.size(), size_t(std::clamp(run->options->jobs, 1, kMaxJobs)));
+  std::vector<std::thread> planners;
+  for (size_t t = 1; t < threads; ++t) planners.emplace_back(planFiles);
+  planFiles();
+  for (std::thread& planner : planners) planner.join();
+  for (size_t index : archives) {
+    if (StopRequested()) return;
+    PlanFile(&run->jobs[index], *run->options, &run->stop);
+  }
+}
+
 }  // namespace
 
 void PlanRun(const std::vector<InputFile>& files, Run* run) {
@@ -403,9 +487,7 @@ void PlanRun(const std::vector<InputFile>& files, Run* run) {
   run->jobs.resize(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) run->jobs[i].input = inputs[i];
   PlanRepeatedFiles(run);
-  for (Job& job : run->jobs) {
-    if (StopRequested()) return;
-    if (job.plan.action != Action::kDecided) PlanFile(&job, *run->options, &run->stop);
-  }
+  PlanJobs(run);
+  if (StopRequested()) return;
   SettleClaims(run);
 }

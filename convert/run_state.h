@@ -43,6 +43,7 @@ struct Plan {
   // The outputs it claims, one per screen it gives: its first screen's, or
   // with --all each one's, numbered. Empty for a container found to hold none.
   std::vector<std::string> targets;
+  bool numbered = false;  // the targets are a container's screens, each numbered
 };
 
 // A member of an archive, or of an archive inside it: such an archive member

@@ -16,7 +16,9 @@ std::wstring WideText(const std::string& text);
 std::string Utf8Text(const wchar_t* text, size_t length);
 
 // The path as the wide API takes it at any length: made whole (against the
-// current folder), with backslashes, behind "\\?\" (or "\\?\UNC\" for a share).
+// current folder), with backslashes, its "." and ".." parts resolved, behind
+// "\\?\" (or "\\?\UNC\" for a share). Every name in it is kept as it is, so
+// that a listed name (one ending in a dot or a space, "nul.scr") opens that file.
 std::wstring SystemPath(const std::string& path);
 
 // The errno for a system error code, or kSystemErrorBase + the code.

@@ -23,8 +23,9 @@ bool TakeContainerPage(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<PageWalk*>(context);
   IdentifiedScreen identified;
   if (!IdentifyScreenBytes(screen.bytes, screen.size, screen.name, &identified)) return true;
-  const FilePage page = {walk->passed++, screen.bytes + identified.bodyOffset,
-                         FileScreen{identified.format, identified.bodyBytes, walk->container, 0}};
+  const FilePage page = {
+      walk->passed++, screen.bytes + identified.bodyOffset,
+      FileScreen{identified.format, identified.bodyBytes, walk->container, 0, UINT32_MAX}};
   walk->stopped = !walk->found(walk->context, page);
   return !walk->stopped;
 }
@@ -42,7 +43,8 @@ uint32_t WalkPagesNotZipped(const ByteSource& file, const char* name, uint8_t* s
       (scratch && !ReadBytesAt(file, identified.bodyOffset, scratch, identified.bodyBytes)))
     return 0;
   found(context,
-        FilePage{0, scratch, FileScreen{identified.format, identified.bodyBytes, nullptr, 0}});
+        FilePage{0, scratch,
+                 FileScreen{identified.format, identified.bodyBytes, nullptr, 0, UINT32_MAX}});
   return 1;
 }
 

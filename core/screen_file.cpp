@@ -4,7 +4,9 @@
 bool MayHoldScreen(const char* name, uint64_t size) {
   if (MayBeScreenFile(name, size)) return true;
   const ContainerFormat* container = ContainerForName(name);
-  return container && size > 0 && size <= container->largestFile;
+  // A file's size is held to its format's largest only: an archive's member
+  // is also held to its smallest (MayHoldPackedScreen).
+  return container && size > 0 && (container->largestFile == 0 || size <= container->largestFile);
 }
 
 bool IdentifyScreenFile(const ByteSource& file, const char* name, IdentifiedScreen* out) {
@@ -20,7 +22,7 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
   const char* why = nullptr;
   if (container && FindFirstContainerScreen(*container, file, body, &screen, &why, name) ==
                        ContainerResult::kDone) {
-    *out = FileScreen{screen.format, screen.bodyBytes, container, 0};
+    *out = FileScreen{screen.format, screen.bodyBytes, container, 0, UINT32_MAX};
     return true;
   }
   if (IdentifyScreen(file, name, &screen)) {
@@ -28,7 +30,7 @@ bool ReadFirstScreen(const ByteSource& file, const char* name, uint8_t* body, Fi
       if (reason) *reason = "cannot be read";
       return false;
     }
-    *out = FileScreen{screen.format, screen.bodyBytes, nullptr, 0};
+    *out = FileScreen{screen.format, screen.bodyBytes, nullptr, 0, UINT32_MAX};
     return true;
   }
   if (reason) *reason = !container ? "not a screen" : why ? why : "holds no screen";

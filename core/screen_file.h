@@ -17,6 +17,9 @@ struct FileScreen {
   uint32_t bodyBytes;
   const ContainerFormat* container;  // null for a screen file
   uint32_t member;                   // in a zip: the member's place in its directory
+  // In a zip inside a zip: the inner member's place in the inner directory;
+  // UINT32_MAX for any other screen.
+  uint32_t inner;
 };
 
 // True when a listed file could hold a screen by its name and size alone, so

@@ -58,7 +58,7 @@ bool AskOpenedFile(const char* path, FileQuestion* question) {
     question->answer = kNoPage;
     if (zip && (question->backward || question->from == 0))
       question->answer =
-          ReadKeptZipPage(file, source, kNoMember, 0, question->backward ? kPrev : kNext,
+          ReadKeptZipPage(file, source, kNoMember, kNoMember, 0, question->backward ? kPrev : kNext,
                           question->accept, question->body, question->screen, &question->pages);
     if (question->answer == kNoPage)
       question->answer =

@@ -60,25 +60,32 @@ HANDLE OpenUnshared(const char* path);
 size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
 
 // A step through a zip's pages (core/zip_pages.h) from page `page` of member
-// `member` (kNoMember: from before the first, or after the last), over the
-// directory kept from the last zip read while it is the same file, of the same
-// size and last-write time; the directory is read again when they change.
-// Returns the page's number in its member, whose index goes into
-// screen->member; count (which the caller sets to 0) gets the member's count of
-// pages where the read saw its end.
-uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
-                               ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                               uint32_t* count);
+// `member` (kNoMember: from before the first, or after the last; in a zip
+// inside the zip, of its member `inner`, else kNoMember), over the pages kept
+// from the last zip read while it is the same file, of the same size and
+// last-write time; they are read again when these change. Returns the page's
+// number in its member, whose place goes into screen->member (and
+// screen->inner); count (which the caller sets to 0) gets the member's count
+// of pages where the read saw its end.
+uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t inner, uint32_t page,
+                               int direction, ScreenAcceptor accept, uint8_t* body,
+                               FileScreen* screen, uint32_t* count);
 
 // The same over a zip already open as source.
-uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t page,
-                         int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                         uint32_t* count);
+uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t inner,
+                         uint32_t page, int direction, ScreenAcceptor accept, uint8_t* body,
+                         FileScreen* screen, uint32_t* count);
 
-// The whole name (UTF-8) of the member the last zip page read came from.
+// The whole name (UTF-8) of the member the last zip page read came from; of a
+// page of a zip inside the zip, both members' ("inner.zip: s1.scr").
 const char* LastZipMemberName();
 
-// The bytes the kept zip directory holds; 0 when none is kept.
+// The page's own member's whole name within LastZipMemberName: the inner
+// member's in a zip inside the zip, else the same.
+const char* LastZipPageName();
+
+// The bytes the kept zip pages hold (the directory and the members' order);
+// 0 when none are kept.
 size_t KeptZipDirectoryBytes();
 
 // Drops the kept zip directory.
@@ -87,6 +94,15 @@ void ForgetKeptZip();
 // Member names compared as the viewer compares file names: UTF-8 made UTF-16,
 // then the system's case-insensitive comparison in the user's locale.
 int CompareMemberNames(const char* a, const char* b);
+
+// The OEM step of a zip's names (zip_names.h) through the system: a name's
+// characters in the code page given; 0 where its bytes are no text of it.
+size_t DecodeCodePageName(UINT codePage, const uint8_t* bytes, size_t count, wchar_t* characters);
+
+// Installs that step for the code page, once at start: CP_OEMCP, the system's
+// OEM code page (GetOEMCP: 437 on a Western system, 866 on a Russian one), for
+// the viewer and the thumbnails; the one --names-charset gives for mirn-convert.
+void UseCodePageForZipNames(UINT codePage);
 
 // True when the file can be opened unshared and holds a screen.
 bool ProbeScreenFile(const char* path);

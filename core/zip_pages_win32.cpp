@@ -1,10 +1,11 @@
-// A zip's pages through the Windows file API: the directory of the zip last
-// read is kept, so that paging through its members reads it once a visit, and
-// read again when the file's size or last-write time says it has changed.
+// A zip's pages through the Windows file API: the pages of the zip last read
+// (its directory and its members' order) are kept, so that paging through its
+// members reads and sorts them once a visit, and again when the file's size
+// or last-write time says it has changed.
 #include <cstring>
 
-#include "core/containers/packed_member.h"
 #include "core/containers/read_window.h"
+#include "core/containers/zip_names.h"
 #include "core/win32_io.h"
 #include "core/zip_pages.h"
 
@@ -15,8 +16,9 @@ struct KeptZip {
   uint64_t size, index;
   DWORD volume;
   FILETIME written;
-  ZipDirectory directory;
+  ZipPages pages;
   char memberName[kPathBytes];  // of the member last read
+  size_t pageNameAt;            // where its own name begins in memberName
 };
 
 KeptZip gZip;
@@ -25,10 +27,10 @@ bool SameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-// The kept directory when it is still this file's: the same file by its
+// The kept pages when they are still this file's: the same file by its
 // volume and index, of the same size and last-write time. Else the file's
-// directory, read now.
-bool KeepDirectoryOf(HANDLE file, const ByteSource& zip) {
+// pages, read now.
+bool KeepPagesOf(HANDLE file, const ByteSource& zip) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
   const uint64_t index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
@@ -36,7 +38,7 @@ bool KeepDirectoryOf(HANDLE file, const ByteSource& zip) {
       gZip.index == index && SameTime(gZip.written, info.ftLastWriteTime))
     return true;
   ForgetKeptZip();
-  if (ReadZipDirectory(zip, &gZip.directory, nullptr) != ContainerResult::kDone) return false;
+  if (ReadZipPages(zip, CompareMemberNames, &gZip.pages) != ContainerResult::kDone) return false;
   gZip.kept = true;
   gZip.size = zip.size;
   gZip.volume = info.dwVolumeSerialNumber;
@@ -47,31 +49,30 @@ bool KeepDirectoryOf(HANDLE file, const ByteSource& zip) {
 
 }  // namespace
 
-uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& raw, uint32_t member, uint32_t page,
-                         int direction, ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                         uint32_t* count) {
-  if (raw.size > kLargestArchiveFile) return kNoPage;
+uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& raw, uint32_t member, uint32_t inner,
+                         uint32_t page, int direction, ScreenAcceptor accept, uint8_t* body,
+                         FileScreen* screen, uint32_t* count) {
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
-  if (!KeepDirectoryOf(file, zip)) return kNoPage;
-  const uint32_t found = StepZipPage(zip, gZip.directory, member, page, direction,
-                                     CompareMemberNames, accept, body, screen, count);
-  if (found != kNoPage)
-    ZipEntryName(zip, gZip.directory.entries[screen->member], gZip.memberName,
-                 sizeof gZip.memberName);
+  if (!KeepPagesOf(file, zip)) return kNoPage;
+  ZipPageName name = {gZip.memberName, sizeof gZip.memberName, gZip.pageNameAt};
+  const uint32_t found = StepZipPage(zip, gZip.pages, member, inner, page, direction, accept, body,
+                                     screen, count, &name);
+  if (found != kNoPage) gZip.pageNameAt = name.pageNameAt;
   return found;
 }
 
-uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t page, int direction,
-                               ScreenAcceptor accept, uint8_t* body, FileScreen* screen,
-                               uint32_t* count) {
+uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t inner, uint32_t page,
+                               int direction, ScreenAcceptor accept, uint8_t* body,
+                               FileScreen* screen, uint32_t* count) {
   HANDLE file = OpenUnshared(path);
   if (file == INVALID_HANDLE_VALUE) return kNoPage;
   LARGE_INTEGER size{};
   uint32_t found = kNoPage;
   if (GetFileSizeEx(file, &size)) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    found = ReadKeptZipPage(file, source, member, page, direction, accept, body, screen, count);
+    found =
+        ReadKeptZipPage(file, source, member, inner, page, direction, accept, body, screen, count);
   }
   CloseHandle(file);
   return found;
@@ -81,11 +82,15 @@ const char* LastZipMemberName() {
   return gZip.memberName;
 }
 
+const char* LastZipPageName() {
+  return gZip.memberName + gZip.pageNameAt;
+}
+
 size_t KeptZipDirectoryBytes() {
-  return gZip.kept ? ZipDirectoryBytes(gZip.directory) : 0;
+  return gZip.kept ? ZipPagesBytes(gZip.pages) : 0;
 }
 
 void ForgetKeptZip() {
-  if (gZip.kept) ReleaseZipDirectory(&gZip.directory);
+  if (gZip.kept) ReleaseZipPages(&gZip.pages);
   gZip.kept = false;
 }

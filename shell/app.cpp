@@ -131,6 +131,7 @@ SIZE OuterSize(int32_t width, int32_t height) {
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
+  UseCodePageForZipNames(CP_OEMCP);
   gShell = ShellState{};
   DropWaitingSteps();
   gShell.instance = instance;
@@ -224,12 +225,26 @@ void SetPageTitle(const char* path) {
   AppendPageTitle(gViewer.title + kTitlePrefixChars, kTitleBytes - kTitlePrefixChars);
 }
 
+namespace {
+
+// The count of a file's pages is walked for once its page is on screen, and
+// only while no key is in the queue: a held key reads each file once. The key
+// that put it off may be any, a release too, so the loop asks again after every
+// message until the count is taken.
+bool CountPagesWhileNoKeyWaits() {
+  if (gViewer.loadState != LoadState::kLoaded || !PageCountWanted() ||
+      (HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY))
+    return false;
+  CountShownPages();
+  return true;
+}
+
+}  // namespace
+
 const wchar_t* WideTitle() {
   if (!WidenText(gViewer.title, gWideTitle, kWidePathUnits)) gWideTitle[0] = 0;
   return gWideTitle;
 }
-
-namespace {}  // namespace
 
 void RefreshView() {
   if (GridShown()) {
@@ -256,10 +271,7 @@ void RefreshView() {
   RedrawWindow(gShell.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
-  // The count of a file's pages is walked for once its page is on screen, and
-  // only while no key waits: a held key reads each file once, and the title
-  // gains the count at the refresh after the last press.
-  if (loaded && PageCountWanted() && !(GetQueueStatus(QS_KEY) & QS_KEY)) CountShownPages();
+  CountPagesWhileNoKeyWaits();
   if (loaded) SetPageTitle(gViewer.currentPath);
   SetWindowTextW(gShell.window, WideTitle());
 }
@@ -296,6 +308,7 @@ void DispatchViewerMessage(MSG* msg) {
     TranslateMessage(msg);
     DispatchMessageW(msg);
   }
+  AnswerWaitingSteps();
   if (gShell.refreshRequested) {
     RefreshStep();
   } else if (gShell.shellTarget) {
@@ -306,6 +319,11 @@ void DispatchViewerMessage(MSG* msg) {
   }
   // Once the picture is on the screen, its folder is listed while it is looked at.
   if (gShell.listAhead && !gShell.refreshRequested) ListFolderOnShow();
+  // The grid's title names its selected page, which the grid counts itself.
+  if (!gShell.refreshRequested && !GridShown() && CountPagesWhileNoKeyWaits()) {
+    SetPageTitle(gViewer.currentPath);
+    SetWindowTextW(gShell.window, WideTitle());
+  }
 }
 
 int RunMessageLoop() {

@@ -78,8 +78,9 @@ void RequestRefresh();
 // kept still holds it; once the window has the picture on show.
 void ListFolderOnShow();
 
-// The presses that came while the folder was listed, answered in turn now that
-// the listing has ended.
+// The presses that came while the folder was listed, answered in turn once the
+// listing has ended; called from the loop, after each message, so never inside
+// a menu's, a message box's or a file dialog's modal loop.
 void AnswerWaitingSteps();
 
 // Forgets the presses still waiting for a listing: a picture of another folder came.

@@ -367,6 +367,9 @@ void ReportFileFailure(const char* what, const char* path, DWORD error) {
 }
 
 void AnswerWaitingSteps() {
+  if (gWaiting.count == 0 || IsListingFolderAhead()) return;
+  // A dialog dropped the listing they waited for: they wait for it made again.
+  if (gShell.listAhead) ListFolderOnShow();
   if (IsListingFolderAhead()) return;
   // Each step is taken as a press would take it; one that finds nothing kept
   // lists as a press always did.

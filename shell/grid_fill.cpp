@@ -148,38 +148,41 @@ char gFileName[kPathBytes];
 
 // What one read found.
 struct Found {
-  uint32_t file, member, number, count;
+  uint32_t file, member, inner, number, count;
   FileScreen screen;
 };
 
-// The directory of the zip last read, while it is the same file unchanged.
-struct KeptDirectory {
+// The pages of the zip last read, while it is the same file unchanged.
+struct KeptPages {
   bool kept;
   uint64_t size, index;
   DWORD volume;
   FILETIME written;
-  ZipDirectory directory;
+  ZipPages pages;
 };
 
-KeptDirectory gDirectory;
+KeptPages gZip;
 
-void ForgetDirectory() {
-  if (gDirectory.kept) ReleaseZipDirectory(&gDirectory.directory);
-  gDirectory.kept = false;
+void ForgetZipPages() {
+  if (gZip.kept) ReleaseZipPages(&gZip.pages);
+  gZip.kept = false;
 }
 
-bool KeepDirectory(HANDLE file, const ByteSource& zip) {
+bool KeepZipPages(HANDLE file, const ByteSource& zip) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
   const uint64_t index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-  const KeptDirectory& k = gDirectory;
+  const KeptPages& k = gZip;
   if (k.kept && k.size == zip.size && k.index == index && k.volume == info.dwVolumeSerialNumber &&
       CompareFileTime(&k.written, &info.ftLastWriteTime) == 0)
     return true;
-  ForgetDirectory();
-  if (ReadZipDirectory(zip, &gDirectory.directory, nullptr) != ContainerResult::kDone) return false;
-  gDirectory = KeptDirectory{
-      true, zip.size, index, info.dwVolumeSerialNumber, info.ftLastWriteTime, gDirectory.directory};
+  ForgetZipPages();
+  if (ReadZipPages(zip, CompareMemberNames, &gZip.pages) != ContainerResult::kDone) return false;
+  gZip.kept = true;
+  gZip.size = zip.size;
+  gZip.index = index;
+  gZip.volume = info.dwVolumeSerialNumber;
+  gZip.written = info.ftLastWriteTime;
   return true;
 }
 
@@ -187,41 +190,50 @@ bool KeepDirectory(HANDLE file, const ByteSource& zip) {
 // (kNoMember, kNoPage, kPrev, at), the page at a place or the next one that
 // can be shown (at), or the page after or before one (not at).
 struct Ask {
-  uint32_t member, page;
+  uint32_t member, inner, page;
   int direction;
   bool at;
 };
 
+bool SamePlace(const FileScreen& screen, uint32_t member, uint32_t inner) {
+  return screen.member == member && screen.inner == inner;
+}
+
 bool AskZip(HANDLE file, const ByteSource& raw, const Ask& ask, Found* found) {
-  if (raw.size > kLargestArchiveFile) return false;
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
-  if (!KeepDirectory(file, zip)) return false;
-  const ZipDirectory& d = gDirectory.directory;
-  uint32_t page = kNoPage;
+  if (!KeepZipPages(file, zip)) return false;
+  const ZipPages& pages = gZip.pages;
+  ZipPageName name = {gMemberName, sizeof gMemberName, 0};
+  FileScreen* screen = &found->screen;
   uint32_t* count = &found->count;
+  uint32_t page = kNoPage;
   if (ask.member == kNoMember) {
-    page = StepZipPage(zip, d, kNoMember, 0, ask.direction, CompareMemberNames, FitsTheImage, gBody,
-                       &found->screen, count);
+    page = StepZipPage(zip, pages, kNoMember, kNoMember, 0, ask.direction, FitsTheImage, gBody,
+                       screen, count, &name);
   } else if (ask.at) {
-    page = ReadZipMemberPage(zip, d, ask.member, ask.page, false, FitsTheImage, gBody,
-                             &found->screen, count);
-    if (page == kNoPage)
-      page = StepZipPage(zip, d, ask.member, kNoPage, kNext, CompareMemberNames, FitsTheImage,
-                         gBody, &found->screen, count);
+    // A step can only leave a page: the page itself is the one reached going
+    // back from the page after it; failing that, the next one that can be shown.
+    page = StepZipPage(zip, pages, ask.member, ask.inner, ask.page + 1, kPrev, FitsTheImage, gBody,
+                       screen, count, &name);
+    if (page != ask.page || !SamePlace(*screen, ask.member, ask.inner)) {
+      *count = 0;
+      page = StepZipPage(zip, pages, ask.member, ask.inner, ask.page, kNext, FitsTheImage, gBody,
+                         screen, count, &name);
+    }
   } else {
-    page = StepZipPage(zip, d, ask.member, ask.page, ask.direction, CompareMemberNames,
-                       FitsTheImage, gBody, &found->screen, count);
+    page = StepZipPage(zip, pages, ask.member, ask.inner, ask.page, ask.direction, FitsTheImage,
+                       gBody, screen, count, &name);
   }
   if (page == kNoPage) return false;
   found->number = page;
-  found->member = found->screen.member;
-  ZipEntryName(zip, d.entries[found->member], gMemberName, sizeof gMemberName);
+  found->member = screen->member;
+  found->inner = screen->inner;
   return true;
 }
 
 bool AskFile(uint32_t index, const Ask& ask, Found* found) {
-  *found = Found{index, kNoMember, kNoPage, 0, {}};
+  *found = Found{index, kNoMember, kNoMember, kNoPage, 0, {}};
   HANDLE file = OpenUnshared(gFileName);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
@@ -232,7 +244,7 @@ bool AskFile(uint32_t index, const Ask& ask, Found* found) {
     ok = zip && AskZip(file, raw, ask, found);
     // A file named as a zip that holds none may still be a screen file of one page.
     if (!ok && (!zip || ask.member == kNoMember)) {
-      found->member = kNoMember;
+      found->member = found->inner = kNoMember;
       const bool back = ask.direction == kPrev;
       const uint32_t from = zip ? 0 : ask.at ? ask.page : back ? ask.page - 1 : ask.page + 1;
       found->number = ReadPageNotZipped(raw, gFileName, from, back, FitsTheImage, gBody,
@@ -273,7 +285,7 @@ bool Stale(LONG generation) {
 // The first page (kNext) of the files from `file` on, or the last (kPrev) of
 // the files from `file` back.
 bool FindInFiles(int64_t file, int direction, LONG generation, Found* found) {
-  const Ask ask = {kNoMember, direction == kNext ? 0 : kNoPage, direction, true};
+  const Ask ask = {kNoMember, kNoMember, direction == kNext ? 0 : kNoPage, direction, true};
   for (; file >= 0 && !Stale(generation); file += direction) {
     if (!TakeFileName(uint32_t(file), generation)) return false;
     if (AskFile(uint32_t(file), ask, found)) return true;
@@ -287,7 +299,7 @@ bool StepFrom(const GridPage& from, int direction, LONG generation, Found* found
   const bool more =
       direction == kNext ? from.count == 0 || from.number + 1 < from.count : from.number > 0;
   if ((zipped || (from.several && more)) &&
-      AskFile(from.file, Ask{from.member, from.number, direction, false}, found))
+      AskFile(from.file, Ask{from.member, from.inner, from.number, direction, false}, found))
     return true;
   return FindInFiles(int64_t(from.file) + direction, direction, generation, found);
 }
@@ -301,14 +313,15 @@ bool Seek(const GridSeek& seek, LONG generation, Found* found) {
     case GridAnchor::kFileBefore:
       for (int64_t f = int64_t(seek.file) - 1; f >= 0 && !Stale(generation); --f) {
         if (!TakeFileName(uint32_t(f), generation)) return false;
-        if (AskFile(uint32_t(f), Ask{kNoMember, 0, kNext, true}, found)) return true;
+        if (AskFile(uint32_t(f), Ask{kNoMember, kNoMember, 0, kNext, true}, found)) return true;
       }
       return false;
     case GridAnchor::kAt:
       break;
   }
   if (!TakeFileName(seek.file, generation)) return false;
-  if (AskFile(seek.file, Ask{seek.member, seek.number, kNext, true}, found)) return true;
+  if (AskFile(seek.file, Ask{seek.member, seek.inner, seek.number, kNext, true}, found))
+    return true;
   return FindInFiles(int64_t(seek.file) + 1, kNext, generation, found);
 }
 
@@ -384,12 +397,12 @@ Job ChooseJob() {
 }
 
 // A count seen by a read holds for every page of the same file or member.
-void SpreadCount(uint32_t file, uint32_t member, uint32_t count) {
+void SpreadCount(uint32_t file, uint32_t member, uint32_t inner, uint32_t count) {
   if (!count) return;
   for (PageRun* run : {&gStore.after, &gStore.before}) {
     for (size_t i = 0; i < run->count; ++i) {
       GridPage& p = run->pages[i];
-      if (p.file == file && p.member == member) p.count = count;
+      if (p.file == file && p.member == member && p.inner == inner) p.count = count;
     }
   }
 }
@@ -416,9 +429,15 @@ void AddPage(PageRun* run, const Found& found, CellPicture* cell) {
     return;
   }
   run->capacity = room;
-  GridPage page = {found.file,  found.member, found.number,
-                   found.count, nameAt,       MayHoldSeveralPages(found.screen.container),
-                   nullptr,     false};
+  GridPage page = {found.file,
+                   found.member,
+                   found.inner,
+                   found.number,
+                   found.count,
+                   nameAt,
+                   MayHoldSeveralPages(found.screen.container),
+                   nullptr,
+                   false};
   if (cell && TakeCellMemory(&gStore.memory, CellBytes(cell->width, cell->height))) {
     page.cell = cell;
     page.fresh = true;
@@ -426,7 +445,7 @@ void AddPage(PageRun* run, const Found& found, CellPicture* cell) {
     FreeCellPicture(cell);
   }
   run->pages[run->count++] = page;
-  SpreadCount(found.file, found.member, found.count);
+  SpreadCount(found.file, found.member, found.inner, found.count);
 }
 
 void RunJob(const Job& job) {
@@ -441,7 +460,7 @@ void RunJob(const Job& job) {
       if (!ok && anchor == GridAnchor::kAt) anchor = GridAnchor::kLast;
       if (!ok && anchor == GridAnchor::kFileBefore) anchor = GridAnchor::kFirst;
       if (!ok && anchor != job.seek.anchor)
-        ok = Seek(GridSeek{anchor, 0, 0, 0}, job.generation, &found);
+        ok = Seek(GridSeek{anchor, 0, kNoMember, kNoMember, 0}, job.generation, &found);
       break;
     case Work::kOn:
     case Work::kBack:
@@ -449,12 +468,14 @@ void RunJob(const Job& job) {
       break;
     case Work::kCell:
       ok = TakeFileName(job.page.file, job.generation) &&
-           AskFile(job.page.file, Ask{job.page.member, job.page.number, kNext, true}, &found) &&
-           found.number == job.page.number && found.member == job.page.member;
+           AskFile(job.page.file,
+                   Ask{job.page.member, job.page.inner, job.page.number, kNext, true}, &found) &&
+           found.number == job.page.number && found.member == job.page.member &&
+           found.inner == job.page.inner;
       break;
     case Work::kCount:
       ok = TakeFileName(job.page.file, job.generation) &&
-           AskFile(job.page.file, Ask{kNoMember, kNoPage, kPrev, true}, &found);
+           AskFile(job.page.file, Ask{kNoMember, kNoMember, kNoPage, kPrev, true}, &found);
       break;
     case Work::kNone:
       return;
@@ -514,7 +535,7 @@ void RunJob(const Job& job) {
       break;
     }
     case Work::kCount:
-      if (ok) SpreadCount(job.page.file, kNoMember, found.count);
+      if (ok) SpreadCount(job.page.file, kNoMember, kNoMember, found.count);
       break;
     case Work::kNone:
       break;
@@ -538,7 +559,7 @@ DWORD WINAPI RunGridFill(void*) {
     }
     RunJob(job);
   }
-  ForgetDirectory();
+  ForgetZipPages();
   return 0;
 }
 

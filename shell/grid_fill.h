@@ -36,9 +36,10 @@ constexpr uint32_t kNoMemberName = UINT32_MAX;
 struct GridPage {
   uint32_t file;        // in the names
   uint32_t member;      // in a zip, its member's place in the directory; else kNoMember
+  uint32_t inner;       // in a zip inside the zip, its member's place there; else kNoMember
   uint32_t number;      // from 0, within its file or member
   uint32_t count;       // its file's (member's) pages once some read saw their end, else 0
-  uint32_t memberName;  // in a zip, where the member's name lies in the store's names
+  uint32_t memberName;  // in a zip, where the member's whole name lies in the store's names
   bool several;         // its file may hold several pages
   CellPicture* cell;    // null until read, and again once let go
   bool fresh;           // its cell came since the window last drew
@@ -50,7 +51,7 @@ struct GridPage {
 enum class GridAnchor { kAt, kFirst, kLast, kFileBefore };
 struct GridSeek {
   GridAnchor anchor;
-  uint32_t file, member, number;
+  uint32_t file, member, inner, number;
 };
 
 // Starts the thread for a window; false when it could not be made.

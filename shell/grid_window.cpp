@@ -74,7 +74,7 @@ void UpdateTitle() {
   // waits, as the picture view counts it.
   if (p.member == kNoMember && p.several && p.count == 0 &&
       !(gGrid.countAsked && gGrid.countAskedAt == gGrid.view.selected) &&
-      !(GetQueueStatus(QS_KEY) & QS_KEY)) {
+      !(HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY)) {
     gGrid.countAsked = true;
     gGrid.countAskedAt = gGrid.view.selected;
     CountGridPages(gGrid.view.selected);
@@ -87,6 +87,8 @@ void UpdateTitle() {
   gPage.several = p.several;
   gPage.zip = p.member != kNoMember;
   gPage.member = p.member;
+  gPage.inner = p.inner;
+  gPage.pageNameAt = 0;
   std::memcpy(gPage.memberName, gChosen.memberName, sizeof gPage.memberName);
   SetPageTitle(gChosen.name);
   gPage = onShow;
@@ -109,7 +111,8 @@ void AddName(void* context, const char* name) {
 // presses that waited are answered); else, until a listing ends, only the
 // file of the page. False when the names are the same as before: the pages
 // found stay.
-bool TakeListing(const char* name, uint32_t member, uint32_t number, bool justListed) {
+bool TakeListing(const char* name, uint32_t member, uint32_t inner, uint32_t number,
+                 bool justListed) {
   GridNames names = {};
   const bool wasListed = gGrid.listed;
   gGrid.listed = justListed && VisitKeptListing(AddName, &names);
@@ -134,8 +137,8 @@ bool TakeListing(const char* name, uint32_t member, uint32_t number, bool justLi
   // A file gone from the listing: the next one that is there.
   const bool present =
       file < names.count && CompareFileNames(names.bytes + names.starts[file], name) == 0;
-  ResetGridPages(&names, present ? GridSeek{GridAnchor::kAt, file, member, number}
-                                 : GridSeek{GridAnchor::kAt, file, kNoMember, 0});
+  ResetGridPages(&names, present ? GridSeek{GridAnchor::kAt, file, member, inner, number}
+                                 : GridSeek{GridAnchor::kAt, file, kNoMember, kNoMember, 0});
   return true;
 }
 
@@ -176,11 +179,11 @@ void GoToFile(int direction) {
     MoveGridSelection(&gGrid.view, gGrid.shape, known, at - gGrid.view.selected);
     Moved();
   } else if (found) {
-    Reseek(GridSeek{GridAnchor::kAt, target, kNoMember, 0}, GridView{0, 0});
+    Reseek(GridSeek{GridAnchor::kAt, target, kNoMember, kNoMember, 0}, GridView{0, 0});
   } else if (direction == kNext && !known.lastIsEnd) {
-    Reseek(GridSeek{GridAnchor::kAt, file + 1, kNoMember, 0}, GridView{0, 0});
+    Reseek(GridSeek{GridAnchor::kAt, file + 1, kNoMember, kNoMember, 0}, GridView{0, 0});
   } else if (direction == kPrev && !known.firstIsStart) {
-    Reseek(GridSeek{GridAnchor::kFileBefore, file, kNoMember, 0}, GridView{0, 0});
+    Reseek(GridSeek{GridAnchor::kFileBefore, file, kNoMember, kNoMember, 0}, GridView{0, 0});
   }
 }
 
@@ -191,7 +194,7 @@ void GoToEnd(bool last) {
   } else if (last && known.lastIsEnd) {
     gGrid.view = GridView{known.last - CellsShown(gGrid.shape) + 1, known.last};
   } else {
-    Reseek(GridSeek{last ? GridAnchor::kLast : GridAnchor::kFirst, 0, 0, 0},
+    Reseek(GridSeek{last ? GridAnchor::kLast : GridAnchor::kFirst, 0, kNoMember, kNoMember, 0},
            last ? EndGridView(gGrid.shape) : GridView{0, 0});
     return;
   }
@@ -210,7 +213,8 @@ void LeaveOnSelected() {
   static char path[kPathBytes];
   const bool chosen = CopyPage(gGrid.view.selected);
   if (chosen) std::memcpy(path, gChosen.name, kPathBytes);
-  if (chosen && ReadChosenPage(path, gChosen.page.member, gChosen.page.number)) {
+  if (chosen &&
+      ReadChosenPage(path, gChosen.page.member, gChosen.page.inner, gChosen.page.number)) {
     ShowReadScreen(path);
   } else {
     CloseGrid();
@@ -223,7 +227,7 @@ void TakeSelectedPage() {
   static char path[kPathBytes];
   if (!CopyPage(gGrid.view.selected)) return;
   std::memcpy(path, gChosen.name, kPathBytes);
-  if (!ReadChosenPage(path, gChosen.page.member, gChosen.page.number)) return;
+  if (!ReadChosenPage(path, gChosen.page.member, gChosen.page.inner, gChosen.page.number)) return;
   std::memcpy(gViewer.currentPath, path, kPathBytes);
   DecodeScreen();
   ApplyPalette(gViewer.settings.Palette);
@@ -251,16 +255,17 @@ GridShape FittedShape(const KnownPages& known, const RECT& work) {
 void RetakeListing(bool justListed) {
   static char name[kPathBytes];
   int64_t place = gGrid.view.selected - gGrid.view.top;
-  uint32_t member = kNoMember, number = 0;
+  uint32_t member = kNoMember, inner = kNoMember, number = 0;
   if (CopyPage(gGrid.view.selected)) {
     std::memcpy(name, gChosen.name, kPathBytes);
     member = gChosen.page.member;
+    inner = gChosen.page.inner;
     number = gChosen.page.number;
   } else {
     std::memcpy(name, gGrid.anchorName, kPathBytes);
     place = 0;
   }
-  if (!TakeListing(name, member, number, justListed)) return;
+  if (!TakeListing(name, member, inner, number, justListed)) return;
   gGrid.view = GridView{-place, 0};
   gGrid.countAsked = false;
   Moved();
@@ -293,7 +298,7 @@ void ShowGrid() {
   }
   gGrid.shown = true;
   TakeListing(PathLastComponent(gViewer.currentPath), gPage.zip ? gPage.member : kNoMember,
-              gPage.number, false);
+              gPage.zip ? gPage.inner : kNoMember, gPage.number, false);
   SetTimer(gShell.window, kGridWatchTimer, kGridWatchMilliseconds, nullptr);
   CheckMenuItem(gShell.menu, IDM_GRID, MF_BYCOMMAND | MF_CHECKED);
   RefreshGrid();

@@ -250,8 +250,9 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       OnDpiChanged(window, wParam, lParam);
       return 0;
     case kJobDoneMessage:
+      // The presses that waited for it are answered by the program's own loop:
+      // what dispatched this may be a menu's or a dialog's modal loop.
       FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(lParam));
-      AnswerWaitingSteps();
       GridListingEnded();
       return 0;
     case kGridFilledMessage:

@@ -1,8 +1,9 @@
 # mirn-convert built alone, as the README tells a user to: the convert preset,
 # configured in a folder of its own and built with its build preset's targets,
 # looks for none of the tests' packages, and `cmake --install` into DESTDIR
-# puts exactly the program, its manual page, copyright and changelog in place,
-# and the installed program runs.
+# puts exactly the program, its manual page, copyright and changelog, and the
+# thumbnailer with its page, entry and file types in place, and the installed
+# programs run.
 #   cmake -DSOURCE=<tree> -DWORK=<scratch folder> -DSAMPLE=<a screen file> -P convert_builds_alone.cmake
 cmake_minimum_required(VERSION 3.21)
 
@@ -95,7 +96,9 @@ string(REGEX MATCH "CMAKE_INSTALL_PREFIX:PATH=([^\n]*)" _ "${variables}")
 set(prefix ${CMAKE_MATCH_1})
 string(REGEX REPLACE "^/" "" prefix "${prefix}")
 set(want ${prefix}/bin/mirn-convert ${prefix}/share/doc/mirn-convert/changelog.gz
-    ${prefix}/share/doc/mirn-convert/copyright ${prefix}/share/man/man1/mirn-convert.1.gz)
+    ${prefix}/share/doc/mirn-convert/copyright ${prefix}/share/man/man1/mirn-convert.1.gz
+    ${prefix}/bin/mirn-thumbnailer ${prefix}/share/man/man1/mirn-thumbnailer.1.gz
+    ${prefix}/share/thumbnailers/mirn.thumbnailer ${prefix}/share/mime/packages/mirn.xml)
 list(SORT want)
 if(NOT installed STREQUAL want)
   list(JOIN installed "\n  " installed)
@@ -118,10 +121,18 @@ if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/out/${stem}.png)
   fail("the installed program did not convert ${SAMPLE} (${status})")
 endif()
 
-# man finds the page under the installed prefix, as `man mirn-convert` would.
-execute_process(COMMAND man --manpath=${root}/${prefix}/share/man -w mirn-convert
-                RESULT_VARIABLE status OUTPUT_VARIABLE where OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT status EQUAL 0 OR NOT where STREQUAL "${root}/${prefix}/share/man/man1/mirn-convert.1.gz")
-  fail("man does not find the installed page (${status}): ${where}")
+execute_process(COMMAND ${root}/${prefix}/bin/mirn-thumbnailer -s 128 ${SAMPLE}
+                        ${WORK}/out/thumbnail.png RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/out/thumbnail.png)
+  fail("the installed thumbnailer did not draw ${SAMPLE} (${status})")
 endif()
+
+# man finds the pages under the installed prefix, as `man mirn-convert` would.
+foreach(page mirn-convert mirn-thumbnailer)
+  execute_process(COMMAND man --manpath=${root}/${prefix}/share/man -w ${page}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE where OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT where STREQUAL "${root}/${prefix}/share/man/man1/${page}.1.gz")
+    fail("man does not find the installed page ${page} (${status}): ${where}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})

@@ -1,7 +1,8 @@
 # mirn.exe stays small and imports only what it always did: the libraries it
 # needs later are bound from the system folder when first used.
 # zlib is inside it (about 34 KiB of inflate and CRC-32 for zips, gzip files,
-# SZX and RZX), beside the readers of every form and container.
+# SZX and RZX), beside the readers of every form and container and the sort
+# that puts a zip's members in order.
 file(SIZE ${PROGRAM} bytes)
 if(bytes GREATER 163840)
   message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than 160 KiB")

@@ -1,4 +1,4 @@
-// The thumbnail handler's class, as registered and as Explorer asks for it.
+// The handlers' classes, as registered and as Explorer asks for them.
 #ifndef MIRN_THUMBS_CLASS_ID_H
 #define MIRN_THUMBS_CLASS_ID_H
 
@@ -6,5 +6,8 @@
 
 constexpr GUID kThumbnailHandlerClass = {
     0x3018609e, 0x7a9c, 0x433c, {0x8d, 0xd4, 0x7e, 0x70, 0xea, 0x27, 0xf1, 0x85}};
+
+constexpr GUID kPreviewHandlerClass = {
+    0xbdc4eda4, 0x108a, 0x4dc8, {0xa7, 0xc6, 0xfd, 0x75, 0x88, 0x6d, 0x02, 0xac}};
 
 #endif

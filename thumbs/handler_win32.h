@@ -1,6 +1,6 @@
-// The thumbnail handler's pieces inside the DLL: its class, the module-wide
-// count that decides when the DLL may go, the object Explorer asks for, and
-// the registration of both.
+// The handlers' pieces inside the DLL: their classes, the module-wide count
+// that decides when the DLL may go, the objects Explorer asks for, and their
+// registration.
 #ifndef MIRN_THUMBS_HANDLER_WIN32_H
 #define MIRN_THUMBS_HANDLER_WIN32_H
 
@@ -16,12 +16,16 @@ void RetainModule();
 void ReleaseModule();
 bool IsModuleInUse();
 
-// A new thumbnail provider, as the interface riid.
-HRESULT CreateThumbnailProvider(REFIID riid, void** object);
+// The DLL itself, for its window class and its registered path.
+HMODULE ThisModule();
 
-// Per-user registration under HKEY_CURRENT_USER\Software\Classes.
-HRESULT RegisterThumbnailHandler(HMODULE module);
-HRESULT UnregisterThumbnailHandler();
+// A new thumbnail provider or preview handler, as the interface riid.
+HRESULT CreateThumbnailProvider(REFIID riid, void** object);
+HRESULT CreatePreviewHandler(REFIID riid, void** object);
+
+// Per-user registration of both handlers, under HKEY_CURRENT_USER.
+HRESULT RegisterHandlers(HMODULE module);
+HRESULT UnregisterHandlers(HMODULE module);
 
 // A stream read at offsets, with the name and size it reports.
 constexpr size_t kStreamNameBytes = 3 * MAX_PATH;

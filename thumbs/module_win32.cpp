@@ -1,5 +1,6 @@
-// The DLL's entry points: the class factory Explorer asks for, the answer to
+// The DLL's entry points: the class factories Explorer asks for, the answer to
 // whether the DLL may be unloaded, and registration for regsvr32.
+#include "core/win32_io.h"
 #include "thumbs/handler_win32.h"
 
 namespace {
@@ -7,10 +8,13 @@ namespace {
 HMODULE gModule = nullptr;
 LONG gModuleReferences = 0;
 
-// One factory for the DLL's life: it costs nothing, and each reference to it
-// keeps the DLL loaded as an object would.
+using ObjectMaker = HRESULT (*)(REFIID riid, void** object);
+
+// One factory a class for the DLL's life: it costs nothing, and each reference
+// to it keeps the DLL loaded as an object would.
 class ClassFactory final : public IClassFactory {
  public:
+  explicit constexpr ClassFactory(ObjectMaker make) : make_(make) {}
   IFACEMETHODIMP QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) {
@@ -33,7 +37,7 @@ class ClassFactory final : public IClassFactory {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    return CreateThumbnailProvider(riid, object);
+    return make_(riid, object);
   }
   IFACEMETHODIMP LockServer(BOOL lock) override {
     if (lock) {
@@ -43,9 +47,13 @@ class ClassFactory final : public IClassFactory {
     }
     return S_OK;
   }
+
+ private:
+  ObjectMaker make_;
 };
 
-ClassFactory gClassFactory;
+ClassFactory gThumbnailFactory(CreateThumbnailProvider);
+ClassFactory gPreviewFactory(CreatePreviewHandler);
 
 }  // namespace
 
@@ -61,10 +69,15 @@ bool IsModuleInUse() {
   return InterlockedCompareExchange(&gModuleReferences, 0, 0) != 0;
 }
 
+HMODULE ThisModule() {
+  return gModule;
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     gModule = instance;
     DisableThreadLibraryCalls(instance);
+    UseCodePageForZipNames(CP_OEMCP);
   }
   return TRUE;
 }
@@ -72,8 +85,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (!IsEqualCLSID(rclsid, kThumbnailHandlerClass)) return CLASS_E_CLASSNOTAVAILABLE;
-  return gClassFactory.QueryInterface(riid, object);
+  if (IsEqualCLSID(rclsid, kThumbnailHandlerClass))
+    return gThumbnailFactory.QueryInterface(riid, object);
+  if (IsEqualCLSID(rclsid, kPreviewHandlerClass))
+    return gPreviewFactory.QueryInterface(riid, object);
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 STDAPI DllCanUnloadNow() {
@@ -81,9 +97,9 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-  return RegisterThumbnailHandler(gModule);
+  return RegisterHandlers(gModule);
 }
 
 STDAPI DllUnregisterServer() {
-  return UnregisterThumbnailHandler();
+  return UnregisterHandlers(gModule);
 }

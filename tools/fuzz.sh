@@ -5,6 +5,9 @@
 #   FUZZ_JOBS     how many targets run at once (default: as many as there are cores)
 # Each target starts from a copy of its seeds in build/fuzz/corpus-work/<target>,
 # so the committed seeds never change; crash inputs land in build/fuzz/artifacts.
+# An input that takes longer than 10 s is a finding (libFuzzer's -timeout). At the
+# end each target's corpus is run once more, input by input, and its slowest
+# input is reported, one line a target.
 # Exits non-zero when any target finds a crash, leak, timeout or other fault.
 set -eu
 
@@ -20,6 +23,8 @@ case $seconds in
 esac
 
 build=build/fuzz
+# Seconds one input may take before it counts as a hang.
+input_seconds=10
 cmake -S . -B "$build" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DMIRN_FUZZ=ON -DMIRN_TESTS=OFF -DMIRN_BENCH=OFF \
@@ -43,11 +48,13 @@ run_target() {
   mkdir -p "$work" "$artifacts" "$(dirname "$log")" "$(dirname "$result")"
   cp tests/fuzz/corpus/"$target"/* "$work"/
 
+  local slowest="$build/results/$target.slowest"
+  rm -f "$slowest"
   local status=0
   # -timeout only flags a single input that hangs; the run length itself is
   # bounded by -max_total_time.
   "$build/tests/fuzz/$target" "$work" \
-    -max_total_time="$seconds" -max_len="$max_len" -timeout=25 \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout="$input_seconds" \
     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1 || status=$?
 
   local done_line
@@ -56,6 +63,18 @@ run_target() {
     echo "FAILED $status" >"$result"
     return
   fi
+
+  # The corpus once more, each input given by name, which libFuzzer runs and
+  # times one by one ("Executed <input> in <n> ms"); the same timeout holds.
+  local replay="$build/logs/$target.replay.log"
+  find "$work" -type f -print0 |
+    xargs -0 -r "$build/tests/fuzz/$target" -max_len="$max_len" -timeout="$input_seconds" \
+      -artifact_prefix="$artifacts/" >"$replay" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED $status (replaying the corpus; see $replay)" >"$result"
+    return
+  fi
+  sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' "$replay" | sort -n | tail -n 1 >"$slowest"
   # libFuzzer's last status line: "#<runs> DONE cov: <n> ft: <n> ... exec/s: <n> ..."
   local runs cov ft rate corpus
   runs=$(printf '%s\n' "$done_line" | sed -n 's/^#\([0-9]*\).*/\1/p')
@@ -128,6 +147,18 @@ done
 echo
 echo "== summary"
 printf '%s' "$summary"
+
+echo
+echo "== slowest input of each target's corpus (limit ${input_seconds} s)"
+for run in "${runs[@]}"; do
+  set -- $run
+  slowest=$(cat "$build/results/$1.slowest" 2>/dev/null || true)
+  if [ -n "$slowest" ]; then
+    echo "$1: ${slowest%% *} ms, ${slowest#* }"
+  else
+    echo "$1: not replayed"
+  fi
+done
 if [ -n "$failed" ]; then
   echo "fuzz.sh: faults found in:$failed (inputs under $build/artifacts)" >&2
   exit 1

@@ -10,17 +10,21 @@
 
 ShownPage gPage;
 
-void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count, const char* memberName) {
+void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count, const char* memberName,
+                const char* pageName) {
   gPage.number = number;
   gPage.count = count;
   gPage.several = MayHoldSeveralPages(screen.container);
   gPage.zip = memberName != nullptr;
   gPage.member = screen.member;
+  gPage.inner = screen.inner;
   // Bounded: the block is as long as the longest path.
   size_t chars = memberName ? std::strlen(memberName) : 0;
   if (chars >= sizeof gPage.memberName) chars = sizeof gPage.memberName - 1;
   if (chars) std::memcpy(gPage.memberName, memberName, chars);
   gPage.memberName[chars] = 0;
+  const size_t at = pageName && memberName ? size_t(pageName - memberName) : 0;
+  gPage.pageNameAt = at < chars ? at : 0;
 }
 
 void ShowOtherPage(uint32_t number, uint32_t count) {
@@ -68,7 +72,7 @@ void AppendPageTitle(char* title, size_t bytes) {
 void SuggestShownPageName(const char* title, char* out) {
   const uint32_t number = Numbered() ? gPage.number + 1 : 0;
   if (gPage.zip) {
-    SuggestPageSaveName(PathLastComponent(gPage.memberName), number, out);
+    SuggestPageSaveName(PathLastComponent(gPage.memberName + gPage.pageNameAt), number, out);
   } else {
     SuggestPageSaveName(title, number, out, gPage.fileTitleChars);
   }

@@ -16,7 +16,9 @@ struct ShownPage {
   bool several;                 // the file may hold several pages: a tape, a disk or an archive
   bool zip;                     // the file is a zip
   uint32_t member;              // in a zip: the member's place in its directory
+  uint32_t inner;               // in a zip inside the zip: its member's place there
   char memberName[kPathBytes];  // in a zip: the member's whole name, as the title shows it
+  size_t pageNameAt;            // where the page's own member's name begins in memberName
   // The length of the file's own title in the window title, before the page's part.
   size_t fileTitleChars;
 };
@@ -25,9 +27,10 @@ extern ShownPage gPage;
 
 // The page now on show, read from a file whose screen is screen; count is the
 // file's (a zip's member's) count of pages where the read saw it, else 0. A
-// zip's page names its member: memberName.
+// zip's page names its member: memberName, within which pageName (when given)
+// is the page's own member's name, in a zip inside the zip the inner one's.
 void ShowPageOf(const FileScreen& screen, uint32_t number, uint32_t count,
-                const char* memberName = nullptr);
+                const char* memberName = nullptr, const char* pageName = nullptr);
 
 // Another page of the file on show: a count known stays.
 void ShowOtherPage(uint32_t number, uint32_t count);

@@ -25,10 +25,11 @@ enum class PagingStep { kNext, kPrev, kFirst, kLast, kNextFile, kPrevFile };
 bool ReadPagedScreen(PagingStep step, const char* currentName, char* name);
 
 // One page chosen by its place: page `page` of the file at path, or in a zip
-// of its member `member` (kNoMember for a file that is no zip), read as a step
-// reads it. On true the screen is pending and the page is the one on show; on
+// of its member `member` (kNoMember for a file that is no zip; in a zip inside
+// the zip, of that zip's member `inner`, else kNoMember), read as a step reads
+// it. On true the screen is pending and the page is the one on show; on
 // false (the page has gone) the viewer state is untouched.
-bool ReadChosenPage(const char* path, uint32_t member, uint32_t page);
+bool ReadChosenPage(const char* path, uint32_t member, uint32_t inner, uint32_t page);
 
 // A picture larger than the viewer's image block is not shown: a page whose
 // screen this refuses is passed over.

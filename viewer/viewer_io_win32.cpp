@@ -33,7 +33,8 @@ void TakeScreenAside() {
 void ShowReadPage(uint32_t page, uint32_t count) {
   TakeScreenAside();
   const bool member = IsZipContainer(gAside.screen.container);
-  ShowPageOf(gAside.screen, page, count, member ? LastZipMemberName() : nullptr);
+  ShowPageOf(gAside.screen, page, count, member ? LastZipMemberName() : nullptr,
+             member ? LastZipPageName() : nullptr);
 }
 
 }  // namespace
@@ -47,13 +48,14 @@ bool ReadScreenFile(const char* path) {
   return true;
 }
 
-bool ReadChosenPage(const char* path, uint32_t member, uint32_t page) {
+bool ReadChosenPage(const char* path, uint32_t member, uint32_t inner, uint32_t page) {
   uint32_t count = 0, found;
   if (member != kNoMember) {
     // The page itself, or an earlier one when it has gone: read back from it.
-    found = StepScreenFileZipPage(path, member, page + 1, kPrev, FitsTheImage, gAside.body,
+    found = StepScreenFileZipPage(path, member, inner, page + 1, kPrev, FitsTheImage, gAside.body,
                                   &gAside.screen, &count);
-    if (found != page || gAside.screen.member != member) return false;
+    if (found != page || gAside.screen.member != member || gAside.screen.inner != inner)
+      return false;
   } else {
     found =
         ReadScreenFilePage(path, page, false, FitsTheImage, gAside.body, &gAside.screen, &count);
@@ -73,22 +75,24 @@ bool ReadPageOfShownFile(const char* currentName, uint32_t from, bool backward, 
   if (gPage.zip) {
     const bool fromEnd = from == 0 || from == kNoPage;
     // A member whose read saw no later page is not read again going on.
-    page = StepScreenFileZipPage(currentName, fromEnd ? kNoMember : gPage.member,
-                                 !backward && !MayHaveLaterPage() ? kNoPage : gPage.number,
-                                 backward ? kPrev : kNext, FitsTheImage, gAside.body,
-                                 &gAside.screen, &count);
+    page = StepScreenFileZipPage(
+        currentName, fromEnd ? kNoMember : gPage.member, fromEnd ? kNoMember : gPage.inner,
+        !backward && !MayHaveLaterPage() ? kNoPage : gPage.number, backward ? kPrev : kNext,
+        FitsTheImage, gAside.body, &gAside.screen, &count);
   } else {
     page = ReadScreenFilePage(currentName, from, backward, FitsTheImage, gAside.body,
                               &gAside.screen, &count);
   }
   // An end of the file already on show stays as it is.
   if (page == kNoPage ||
-      (page == gPage.number && (!gPage.zip || gAside.screen.member == gPage.member)))
+      (page == gPage.number && (!gPage.zip || (gAside.screen.member == gPage.member &&
+                                               gAside.screen.inner == gPage.inner))))
     return false;
   std::memset(name, 0, kPathBytes);
   std::strcpy(name, currentName);
   if (gPage.zip) {
-    ShowReadPage(page, count);
+    // A step within the member on show keeps the count that its end gave.
+    ShowReadPage(page, count || gAside.screen.member != gPage.member ? count : gPage.count);
   } else {
     TakeScreenAside();
     ShowOtherPage(page, count);

@@ -38,7 +38,12 @@ struct ContainerFormat {
   // The largest real file of this format. The lister refuses a larger one
   // (kNotThis) before reading a byte of it, so that no file can stall a probe,
   // and a caller that holds files in memory (archive members) holds none larger.
+  // 0 for an archive (zip, gzip), read whatever its size: its lister reads its
+  // directory or headers, and only the inflate budget bounds the rest.
   uint64_t largestFile;
+  // The smallest file of this format that can hold a screen: an archive's
+  // member stated smaller is passed over from its directory entry alone.
+  uint64_t smallestFile;
   // Walks the file; reason, when given, gets a short text for kLies and
   // kNotThis ("block runs past the end").
   ContainerResult (*list)(const ByteSource& file, ScreenFound found, void* context,
@@ -64,6 +69,10 @@ ContainerResult ListContainer(const ContainerFormat& format, const ByteSource& f
 
 // The largest largestFile of every format.
 uint64_t LargestContainerFile();
+
+// True when a file of this format and size could hold a screen: within its
+// smallest and largest files.
+bool MayHoldContainerScreen(const ContainerFormat& format, uint64_t size);
 
 // The first screen of a container: the first bytes it hands out that are a
 // screen of some form. Its body goes into out (kLargestScreenBody bytes) and its

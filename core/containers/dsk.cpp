@@ -55,6 +55,8 @@ constexpr uint64_t kLargestDsk = kInfoBytes + kMostTrackEntries * 0xFFFF;
 constexpr char kTrackSignature[] = "Track-Info";
 constexpr size_t kTrackSignatureBytes = sizeof kTrackSignature - 1;
 constexpr size_t kTrackHeaderBytes = 256;
+// Its disk information block and one track's header.
+constexpr uint64_t kSmallestDsk = kInfoBytes + kTrackHeaderBytes;
 constexpr size_t kTrackSizeCodeAt = 0x14;
 constexpr size_t kSectorCountAt = 0x15;
 constexpr size_t kSectorListAt = 0x18;
@@ -468,4 +470,4 @@ ContainerResult ListDsk(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kDskContainer = {"DSK", "dsk", kLargestDsk, ListDsk};
+extern const ContainerFormat kDskContainer = {"DSK", "dsk", kLargestDsk, kSmallestDsk, ListDsk};

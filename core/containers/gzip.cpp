@@ -2,7 +2,8 @@
 // fields its flags announce (extra bytes, a file name, a comment, a header CRC),
 // one deflate stream, and an 8-byte trailer of the CRC-32 and the length
 // unpacked (modulo 2^32). The file inside is named by the header, or else by
-// the gzip file's own name without ".gz", and is read like a zip's member.
+// the gzip file's own name without ".gz", and is read like a zip's member. A
+// gzip file of any size is read: only the inflate budget bounds the walk.
 #include <cstring>
 
 #include "core/containers/container.h"
@@ -32,6 +33,15 @@ constexpr uint8_t kNameFlag = 0x08;
 constexpr uint8_t kCommentFlag = 0x10;
 constexpr uint8_t kReservedFlags = 0xE0;
 
+// A deflate stream codes its longest match, 258 bytes, in two bits at the
+// fewest: none inflates to more than this many bytes for each of its own. A
+// trailer that states more (modulo 2^32, which only lowers it) is not the
+// stream's: the file was cut short, its last bytes taken for a trailer.
+constexpr uint64_t kMostInflatedPerByte = 1032;
+
+// Its header, its trailer and the few bytes a screen deflates to.
+constexpr uint64_t kSmallestGzip = kFixedHeaderBytes + kTrailerBytes;
+
 constexpr char kGzipExtension[] = "gz";
 constexpr size_t kGzipSuffixBytes = sizeof kGzipExtension;  // with its '.'
 
@@ -45,7 +55,6 @@ bool SkipZeroEnded(const uint8_t* head, size_t headBytes, size_t* at) {
 
 ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFound found,
                               void* context, const char** reason) {
-  if (file.size > kLargestArchiveFile) return RefuseTooLarge(reason);
   uint8_t head[kLongestHeader];
   const size_t headBytes = file.size < sizeof head ? size_t(file.size) : sizeof head;
   if (headBytes < kFixedHeaderBytes || !ReadBytesAt(file, 0, head, headBytes) || head[0] != kId1 ||
@@ -73,17 +82,20 @@ ContainerResult ListGzipNamed(const ByteSource& file, const char* path, ScreenFo
   if (!sound || at > file.size || file.size - at < kTrailerBytes ||
       !ReadBytesAt(file, file.size - kTrailerBytes, trailer, sizeof trailer))
     return Lie(reason, "gzip header runs past the end");
+  const uint64_t packedBytes = file.size - kTrailerBytes - at;
+  const uint64_t stated = ReadLittleEndian32(trailer + kTrailerSizeAt);
+  if (stated > kMostInflatedPerByte * (packedBytes + 1)) return Lie(reason, "damaged (cut short)");
   if (!name[0] && path && HasExtensionIn(path, kGzipExtension))
     CopyMemberBaseName(path, std::strlen(path) - kGzipSuffixBytes, name, sizeof name);
-  InflateBudget budget = ProbeInflateBudget();
+  InflateBudget own;
   const PackedFile member = {&file,
                              at,
-                             file.size - kTrailerBytes - at,
-                             ReadLittleEndian32(trailer + kTrailerSizeAt),
+                             packedBytes,
+                             stated,
                              Packing::kDeflate,
                              true,
                              uint32_t(ReadLittleEndian32(trailer)),
-                             &budget};
+                             ArchiveBudget(file, &own)};
   if (ListPackedMember(member, name, found, context, reason, IsInsideArchive(file)) ==
       MemberStep::kLies)
     return ContainerResult::kLies;
@@ -97,5 +109,5 @@ ContainerResult ListGzip(const ByteSource& file, ScreenFound found, void* contex
 
 }  // namespace
 
-extern const ContainerFormat kGzipContainer = {"GZIP", "gz", kLargestArchiveFile, ListGzip,
-                                               ListGzipNamed};
+extern const ContainerFormat kGzipContainer = {"GZIP",        "gz",     0,
+                                               kSmallestGzip, ListGzip, ListGzipNamed};

@@ -22,14 +22,13 @@ const ContainerFormat* ContainerToOpen(const char* name, uint64_t size, bool ins
   const ContainerFormat* format = ContainerForName(name);
   if (!format) return nullptr;
   if (IsArchive(format) && (insideArchive || size > kLargestNestedArchive)) return nullptr;
-  if (format->largestFile != 0 && size > format->largestFile) return nullptr;
-  return format;
+  return MayHoldContainerScreen(*format, size) ? format : nullptr;
 }
 
 // An opened archive's bytes, marked by their reader so that its own lister
 // opens no archive inside it.
 size_t ReadInsideArchive(void* context, uint64_t offset, void* out, size_t count) {
-  const ByteSource& unpacked = *static_cast<const ByteSource*>(context);
+  const ByteSource& unpacked = *static_cast<const ArchiveInside*>(context)->unpacked;
   return unpacked.read(unpacked.context, offset, out, count);
 }
 
@@ -58,8 +57,9 @@ MemberStep WalkMember(PackedSource* member, uint64_t size, const char* name, Scr
   Relay relay = {found, context, false, false};
   if (container) {
     const ByteSource unpacked = UnpackedSource(member);
+    const ArchiveInside inside = {&unpacked, PackedBudget(member)};
     listed =
-        ListContainer(*container, IsArchive(container) ? InsideArchiveSource(&unpacked) : unpacked,
+        ListContainer(*container, IsArchive(container) ? InsideArchiveSource(&inside) : unpacked,
                       name, RelayScreen, &relay, &why);
     if (relay.stopped) return MemberStep::kStop;
   }
@@ -102,12 +102,21 @@ MemberStep ListPackedMember(const PackedFile& member, const char* name, ScreenFo
   return step;
 }
 
-ByteSource InsideArchiveSource(const ByteSource* unpacked) {
-  return {unpacked->size, ReadInsideArchive, const_cast<ByteSource*>(unpacked)};
+ByteSource InsideArchiveSource(const ArchiveInside* inside) {
+  return {inside->unpacked->size, ReadInsideArchive, const_cast<ArchiveInside*>(inside)};
 }
 
 bool IsInsideArchive(const ByteSource& file) {
   return file.read == ReadInsideArchive;
+}
+
+InflateBudget* ArchiveBudget(const ByteSource& file, InflateBudget* own) {
+  if (IsInsideArchive(file)) {
+    InflateBudget* handed = static_cast<const ArchiveInside*>(file.context)->budget;
+    if (handed) return handed;
+  }
+  *own = ProbeInflateBudget();
+  return own;
 }
 
 void CopyMemberBaseName(const char* name, size_t length, char* out, size_t capacity) {

@@ -10,13 +10,6 @@
 #include "core/containers/container.h"
 #include "core/containers/packed_source.h"
 
-// The largest zip or gzip file that a caller holding files in memory hands a
-// lister whole: an archive of one tape, disk or snapshot (16 MiB at most) with
-// room for its headers and deflate's stored blocks.
-constexpr uint64_t kLargestArchiveFile = (uint64_t(16) << 20) + (uint64_t(64) << 10);
-
-// The part of a long member name that is kept: its base name's tail.
-constexpr size_t kMemberNameTailBytes = 256;
 
 enum class MemberStep {
   kGoOn,  // no screen here, or the callback wants more
@@ -26,12 +19,13 @@ enum class MemberStep {
 
 // An archive inside an archive (a zip in a zip, a .scr.gz in a zip) is read one
 // level deep, unpacked as far as its own reader reaches: at most this large.
+// The one cap on an archive's size; a zip or gzip file itself may be of any.
 constexpr uint64_t kLargestNestedArchive = uint64_t(8) << 20;
 
 // True when a member of this name and size is worth reading: a screen file's
-// size, or a container's name within that container's largest file. A zip or
-// gzip member is opened only in an archive that is not itself inside one
-// (insideArchive false).
+// size, or a container's name within that container's smallest and largest
+// files. A zip or gzip member is opened only in an archive that is not itself
+// inside one (insideArchive false).
 bool MayHoldPackedScreen(const char* name, uint64_t size, bool insideArchive = false);
 
 // The screens of a member called name (its base name): a screen file of any form
@@ -41,10 +35,23 @@ bool MayHoldPackedScreen(const char* name, uint64_t size, bool insideArchive = f
 MemberStep ListPackedMember(const PackedFile& member, const char* name, ScreenFound found,
                             void* context, const char** reason, bool insideArchive = false);
 
-// The bytes of an archive opened inside another (unpacked must outlive it),
-// marked so that its own lister opens no archive inside it: IsInsideArchive.
-ByteSource InsideArchiveSource(const ByteSource* unpacked);
+// An archive opened inside another: its unpacked bytes, and the budget of the
+// probe or step that opened it (null for none), which its lister draws on.
+struct ArchiveInside {
+  const ByteSource* unpacked;
+  InflateBudget* budget;
+};
+
+// The bytes of an archive opened inside another (inside, and what it points
+// to, must outlive the source), marked so that its own lister opens no
+// archive inside it: IsInsideArchive.
+ByteSource InsideArchiveSource(const ArchiveInside* inside);
 bool IsInsideArchive(const ByteSource& file);
+
+// The budget an archive's lister draws on, by the rule of
+// core/containers/packed_source.h: the one handed down with the source of an
+// archive inside another, else own, started here.
+InflateBudget* ArchiveBudget(const ByteSource& file, InflateBudget* own);
 
 // Copies a member's name, from its last '/' or '\\' on, into a ContainerScreen
 // name; a name too long to fit loses letters before its extension, which is what

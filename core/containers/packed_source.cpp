@@ -114,7 +114,10 @@ bool Produce(PackedSource& s, uint64_t want) {
   if (target > size || (s.file.crcStated && size - target < kUnpackAheadBytes)) target = size;
   if (s.file.packing != Packing::kStored && s.file.budget) {
     const uint64_t affordable = s.produced + s.file.budget->left;
-    if (want > affordable) return Fault(s, kBudgetSpent);
+    if (want > affordable) {
+      s.file.budget->left = 0;
+      return Fault(s, kBudgetSpent);
+    }
     if (target > affordable) target = affordable;
   }
   if (!Reserve(s, size_t(target) + 1)) return false;
@@ -179,6 +182,10 @@ const uint8_t* UnpackFirst(PackedSource* source, uint64_t bytes) {
 
 const char* UnpackingFault(const PackedSource* source) {
   return source->fault;
+}
+
+InflateBudget* PackedBudget(const PackedSource* source) {
+  return source->file.budget;
 }
 
 uint64_t BytesInflated() {

@@ -20,6 +20,16 @@ enum class Packing {
 // file's first screen, drawing a thumbnail, turning one page. No real archive
 // needs more to reach a screen; a small zip that names one huge member many
 // times would otherwise keep a probe busy for minutes.
+//
+// The rule: each probe, thumbnail and page step starts one budget
+// (ProbeInflateBudget) and hands it down, to every member it opens and,
+// through the source an archive inside an archive is read from
+// (InsideArchiveSource), to that archive's own lister; nothing renews it on
+// the way. A lister of an archive that lies inside none starts its own, since
+// its walk is then the probe. mirn-convert starts one for each member it
+// reads, so that an archive as a whole is not bounded. Once a read would
+// overspend it, it is spent: the probe or step ends as if the archive held no
+// further screen.
 constexpr uint64_t kProbeInflateBytes = uint64_t(16) << 20;
 
 struct InflateBudget {
@@ -28,6 +38,12 @@ struct InflateBudget {
 
 inline InflateBudget ProbeInflateBudget() {
   return InflateBudget{kProbeInflateBytes};
+}
+
+// True once a read was refused for want of budget: nothing more is inflated
+// on it.
+inline bool InflateBudgetSpent(const InflateBudget* budget) {
+  return budget && budget->left == 0;
 }
 
 struct PackedFile {
@@ -61,6 +77,9 @@ const uint8_t* UnpackFirst(PackedSource* source, uint64_t bytes);
 
 // Why the file does not fit what is stated; null while it does.
 const char* UnpackingFault(const PackedSource* source);
+
+// The budget the file's inflating draws on: the one its PackedFile was given.
+InflateBudget* PackedBudget(const PackedSource* source);
 
 // The fault of a file whose inflating would overspend its budget.
 extern const char kBudgetSpent[];

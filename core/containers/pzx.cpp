@@ -26,6 +26,8 @@ constexpr uint64_t kPulseBytes = 2;
 constexpr uint32_t kBitsPerByte = 8;
 
 constexpr uint64_t kLargestPzx = uint64_t(16) << 20;
+// Its header block and a data block, each a tag and a length, then a bare screen.
+constexpr uint64_t kSmallestPzx = 2 * (kTagBytes + 4) + kDataHeadBytes + kBareScreenBlockBytes;
 
 ContainerResult ListPzx(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
@@ -70,4 +72,4 @@ ContainerResult ListPzx(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kPzxContainer = {"PZX", "pzx", kLargestPzx, ListPzx};
+extern const ContainerFormat kPzxContainer = {"PZX", "pzx", kLargestPzx, kSmallestPzx, ListPzx};

@@ -75,6 +75,11 @@ uint64_t LargestContainerFile() {
   return largest;
 }
 
+bool MayHoldContainerScreen(const ContainerFormat& format, uint64_t size) {
+  return size > 0 && size >= format.smallestFile &&
+         (format.largestFile == 0 || size <= format.largestFile);
+}
+
 ContainerResult ListContainer(const ContainerFormat& format, const ByteSource& file,
                               const char* name, ScreenFound found, void* context,
                               const char** reason) {
@@ -91,8 +96,7 @@ ContainerResult FindFirstContainerScreen(const ContainerFormat& format, const By
   return result == ContainerResult::kDone ? ContainerResult::kNoScreen : result;
 }
 
-bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file,
-                          const char* name) {
+bool ContainerGivesScreen(const ContainerFormat& format, const ByteSource& file, const char* name) {
   bool found = false;
   ListContainer(format, file, name, StopAtScreen, &found, nullptr);
   return found;

@@ -38,6 +38,8 @@ constexpr char kSnapshotExtensions[] = "z80;szx;sna;sp";
 constexpr size_t kNameBytes = sizeof "snapshot." + kExtensionBytes;
 
 constexpr uint64_t kLargestRzx = uint64_t(16) << 20;
+// Its header and a snapshot block's, the snapshot itself compressed into few bytes.
+constexpr uint64_t kSmallestRzx = kHeaderBytes + kBlockHeaderBytes + kSnapshotHeaderBytes;
 
 ContainerResult ListSnapshot(const ByteSource& file, uint64_t offset, uint64_t bytes,
                              ScreenFound found, void* context, const char** reason) {
@@ -106,4 +108,4 @@ ContainerResult ListRzx(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kRzxContainer = {"RZX", "rzx", kLargestRzx, ListRzx};
+extern const ContainerFormat kRzxContainer = {"RZX", "rzx", kLargestRzx, kSmallestRzx, ListRzx};

@@ -107,4 +107,5 @@ ContainerResult ListSna(const ByteSource& file, ScreenFound found, void* context
 }  // namespace
 
 // The longest SNA is a 128K one that stores its paged bank twice.
-extern const ContainerFormat kSnaContainer = {"SNA", "sna", k128KPagedTwiceBytes, ListSna};
+extern const ContainerFormat kSnaContainer = {"SNA", "sna", k128KPagedTwiceBytes, k48KBytes,
+                                              ListSna};

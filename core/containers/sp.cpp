@@ -17,6 +17,8 @@ constexpr size_t kLengthAt = 2;
 constexpr size_t kStartAt = 4;
 constexpr uint64_t kLargestMemory = 0xFFFF;
 constexpr uint64_t kLargestSp = kHeaderBytes + kLargestMemory;
+// Its memory holds at least the screen.
+constexpr uint64_t kSmallestSp = kHeaderBytes + kScreenBytes;
 
 ContainerResult ListSp(const ByteSource& file, ScreenFound found, void* context,
                        const char** reason) {
@@ -44,4 +46,4 @@ ContainerResult ListSp(const ByteSource& file, ScreenFound found, void* context,
 
 }  // namespace
 
-extern const ContainerFormat kSpContainer = {"SP", "sp", kLargestSp, ListSp};
+extern const ContainerFormat kSpContainer = {"SP", "sp", kLargestSp, kSmallestSp, ListSp};

@@ -47,6 +47,9 @@ constexpr uint8_t kLastKnownMachine = 16;  // the 128Ke
 // The largest Pentagon's 64 pages stored as they are, with room to spare for
 // the interfaces' memory that other blocks hold.
 constexpr uint64_t kLargestSzx = uint64_t(2) << 20;
+// Its header, then one block's id, length and page header; the page itself may
+// be compressed into few bytes.
+constexpr uint64_t kSmallestSzx = kHeaderBytes + 2 * kBlockIdBytes + kPageHeaderBytes;
 
 // Machines whose 0x4000 is always page 5; every other known one pages like a
 // 128K.
@@ -130,4 +133,4 @@ ContainerResult ListSzx(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kSzxContainer = {"SZX", "szx", kLargestSzx, ListSzx};
+extern const ContainerFormat kSzxContainer = {"SZX", "szx", kLargestSzx, kSmallestSzx, ListSzx};

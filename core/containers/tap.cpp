@@ -10,6 +10,8 @@ namespace {
 // A TAP holds only what the ROM loads, at its speed: a C90 cassette's worth is
 // about a megabyte. 4 MiB is beyond any real tape and bounds what a probe walks.
 constexpr uint64_t kLargestTap = uint64_t(4) << 20;
+// One block: its length, then a screen as the ROM saves it.
+constexpr uint64_t kSmallestTap = 2 + kRomScreenBlockBytes;
 
 ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context,
                         const char** reason) {
@@ -27,4 +29,4 @@ ContainerResult ListTap(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kTapContainer = {"TAP", "tap", kLargestTap, ListTap};
+extern const ContainerFormat kTapContainer = {"TAP", "tap", kLargestTap, kSmallestTap, ListTap};

@@ -23,6 +23,8 @@ constexpr uint8_t kCodeType = 3;
 constexpr uint64_t kFlagBytes = 1;
 constexpr uint64_t kChecksumBytes = 1;
 constexpr uint64_t kScreenBlockBytes = kFlagBytes + kScreenBytes + kChecksumBytes;
+static_assert(kScreenBlockBytes == kRomScreenBlockBytes,
+              "a ROM block is a flag, its data, a checksum");
 
 // A CODE block loaded at the screen's address puts its first bytes there.
 bool AnnouncesScreen(const uint8_t* header) {

@@ -18,6 +18,12 @@
 #include "core/byte_source.h"
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
+#include "core/spectrum_screen.h"
+
+// The fewest bytes of a tape block that holds a screen: a custom loader's
+// bare 6912, or as the ROM saves it, with a flag and a checksum.
+constexpr uint64_t kBareScreenBlockBytes = kScreenBytes;
+constexpr uint64_t kRomScreenBlockBytes = kScreenBytes + 2;
 
 // The tape walked so far: whether the last data block was a header announcing
 // a screen, and that header's file name.

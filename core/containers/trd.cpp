@@ -56,6 +56,11 @@ constexpr uint64_t kSclChecksumBytes = 4;
 // The largest SCL holds no more than a disk's worth of sectors.
 constexpr uint64_t kLargestScl =
     kSclSignatureBytes + 1 + kMostSclFiles * kSclEntryBytes + kLargestTrd + kSclChecksumBytes;
+// A disk's catalogue and one sector of a file; an SCL's header, one entry and
+// one sector.
+constexpr uint64_t kSmallestTrd = kCatalogueBytes + kSectorBytes;
+constexpr uint64_t kSmallestScl =
+    kSclSignatureBytes + 1 + kSclEntryBytes + kSectorBytes + kSclChecksumBytes;
 
 // One catalogue entry as the screen rule needs it.
 struct DiskFile {
@@ -198,5 +203,5 @@ ContainerResult ListScl(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kTrdContainer = {"TRD", "trd", kLargestTrd, ListTrd};
-extern const ContainerFormat kSclContainer = {"SCL", "scl", kLargestScl, ListScl};
+extern const ContainerFormat kTrdContainer = {"TRD", "trd", kLargestTrd, kSmallestTrd, ListTrd};
+extern const ContainerFormat kSclContainer = {"SCL", "scl", kLargestScl, kSmallestScl, ListScl};

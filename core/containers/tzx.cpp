@@ -29,6 +29,8 @@ constexpr uint64_t kVersionBytes = 2;
 // Direct recordings of whole cassette sides run to several MB; 16 MiB is beyond
 // any real TZX.
 constexpr uint64_t kLargestTzx = uint64_t(16) << 20;
+// Its header, then one block's id and a bare screen.
+constexpr uint64_t kSmallestTzx = kSignatureBytes + kVersionBytes + 1 + kBareScreenBlockBytes;
 
 // Block IDs.
 constexpr uint8_t kStandardSpeed = 0x10;
@@ -260,4 +262,4 @@ ContainerResult ListTzx(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kTzxContainer = {"TZX", "tzx", kLargestTzx, ListTzx};
+extern const ContainerFormat kTzxContainer = {"TZX", "tzx", kLargestTzx, kSmallestTzx, ListTzx};

@@ -69,6 +69,8 @@ constexpr size_t kLongestCompressedScreen = kScreenBytes * kRunCodeBytes;
 // Up to 16 pages (a Scorpion 256's), each stored as it is.
 constexpr uint64_t kMostPages = 16;
 constexpr uint64_t kLargestZ80 = kLongestHeaderBytes + kMostPages * (kPageHeaderBytes + kPageBytes);
+// Compressed, its memory may take few bytes; its first header it has.
+constexpr uint64_t kSmallestZ80 = kFirstHeaderBytes;
 
 // Hardware modes. Versions 2 and 3 number the modes from 3 to 6 differently.
 constexpr uint8_t kMode48K = 0;
@@ -266,4 +268,4 @@ ContainerResult ListZ80(const ByteSource& file, ScreenFound found, void* context
 
 }  // namespace
 
-extern const ContainerFormat kZ80Container = {"Z80", "z80", kLargestZ80, ListZ80};
+extern const ContainerFormat kZ80Container = {"Z80", "z80", kLargestZ80, kSmallestZ80, ListZ80};

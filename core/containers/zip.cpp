@@ -1,67 +1,85 @@
 // Zip archives as a container: the members in the directory's order, each read
 // only when its name and stated size could be a screen file or a container.
 // Stored and deflated members are read; encrypted ones, other methods and
-// entries that lie about where their bytes are are passed over. An archive
-// inside it is read one level deep. Between one screen handed out and the next, at most one probe's
-// budget is inflated.
+// entries that lie about where their bytes are are passed over, at the top
+// level and inside another archive alike. An archive inside it is read one
+// level deep. The whole walk draws on one budget.
 #include "core/containers/container.h"
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 
 namespace {
+
+constexpr const char* kMisplacedMember = "member not where its entry says";
 
 struct Walk {
   ScreenFound found;
   void* context;
-  InflateBudget budget;
+  bool handedOut;
 };
 
-// Each screen handed out starts the next probe afresh.
 bool HandOut(void* context, const ContainerScreen& screen) {
   auto* walk = static_cast<Walk*>(context);
-  walk->budget = ProbeInflateBudget();
+  walk->handedOut = true;
   return walk->found(walk->context, screen);
 }
 
 ContainerResult ListMembers(const ByteSource& file, const ZipDirectory& directory,
-                            bool insideArchive, ScreenFound found, void* context,
-                            const char** reason) {
-  Walk walk = {found, context, ProbeInflateBudget()};
+                            bool insideArchive, InflateBudget* budget, ScreenFound found,
+                            void* context, const char** reason) {
+  Walk walk = {found, context, false};
+  bool misplaced = false;
   for (size_t i = 0; i < directory.count; ++i) {
-    const ZipEntry& entry = directory.entries[i];
-    if (entry.state == ZipEntryState::kOverlaps || entry.state == ZipEntryState::kBadZip64 ||
-        (entry.flags & kZipEncryptedFlag) ||
-        (entry.method != kZipMethodStored && entry.method != kZipMethodDeflated))
+    // An entry the directory shows to lie is passed over without reading it again.
+    if (directory.states[i] != ZipEntryState::kSound) {
+      misplaced = misplaced || directory.states[i] == ZipEntryState::kMisplaced;
       continue;
-    char name[kContainerScreenNameBytes];
-    CopyZipEntryBaseName(file, entry, name, sizeof name);
-    if (!MayHoldPackedScreen(name, entry.size, insideArchive)) continue;
-    PackedFile member;
-    if (!OpenZipMember(file, entry, &walk.budget, &member))
-      return Lie(reason, "member not where its entry says");
-    const MemberStep step = ListPackedMember(member, name, HandOut, &walk, reason, insideArchive);
-    if (step == MemberStep::kStop) return ContainerResult::kDone;
-    if (step == MemberStep::kLies) return ContainerResult::kLies;
+    }
+    ZipEntry entry;
+    if (!ReadZipEntry(file, directory, i, &entry))
+      return Lie(reason, "bad central directory entry");
+    ZipEntryUse use = CheckZipEntry(entry);
+    if (use == ZipEntryUse::kReadable) {
+      char name[kContainerScreenNameBytes];
+      CopyZipEntryBaseName(file, entry, name, sizeof name);
+      if (!MayHoldPackedScreen(name, entry.size, insideArchive)) continue;
+      use = LocateZipEntry(file, directory, &entry);
+      PackedFile member;
+      if (use == ZipEntryUse::kReadable && OpenZipMember(file, entry, budget, &member)) {
+        const MemberStep step =
+            ListPackedMember(member, name, HandOut, &walk, reason, insideArchive);
+        if (step == MemberStep::kStop) return ContainerResult::kDone;
+        if (step == MemberStep::kLies) return ContainerResult::kLies;
+      }
+    }
+    misplaced = misplaced || use == ZipEntryUse::kMisplaced;
   }
+  // A zip whose every screen is lost to misplaced entries is told as lying.
+  if (misplaced && !walk.handedOut) return Lie(reason, kMisplacedMember);
   return ContainerResult::kDone;
 }
 
 ContainerResult ListZip(const ByteSource& raw, ScreenFound found, void* context,
                         const char** reason) {
-  if (raw.size > kLargestArchiveFile) return RefuseTooLarge(reason);
   ReadWindow window;
   const ByteSource file = WindowedSource(&window, raw);
   ZipDirectory directory;
   const ContainerResult read = ReadZipDirectory(file, &directory, reason);
   if (read != ContainerResult::kDone) return read;
-  const ContainerResult result =
-      ListMembers(file, directory, IsInsideArchive(raw), found, context, reason);
+  InflateBudget own;
+  const ContainerResult result = ListMembers(file, directory, IsInsideArchive(raw),
+                                             ArchiveBudget(raw, &own), found, context, reason);
   ReleaseZipDirectory(&directory);
   return result;
 }
 
+// A member's local header, its central entry and the end record, around a
+// deflated screen of a few bytes.
+constexpr uint64_t kSmallestZip = kZipLocalHeaderBytes + kZipCentralEntryBytes + kZipEndRecordBytes;
+
 }  // namespace
 
-extern const ContainerFormat kZipContainer = {"ZIP", "zip", kLargestArchiveFile, ListZip};
+extern const ContainerFormat kZipContainer = {"ZIP", "zip", 0, kSmallestZip, ListZip};

@@ -1,13 +1,12 @@
 // Zip archives, read from the end: the end record (the last 22 bytes, unless a
 // comment of up to 64 KiB follows it), ZIP64's end record where its locator
 // stands right before, then the central directory, one entry per member in the
-// archive's order, and last each member's local header, which says where its
-// bytes begin.
+// archive's order. A member's local header, which says where its bytes begin,
+// is read only when the member is opened.
 #include "core/containers/zip_directory.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/containers/cursor.h"
 #include "core/containers/packed_member.h"
@@ -15,16 +14,16 @@
 namespace {
 
 constexpr uint32_t kEndSignature = 0x06054B50;
-constexpr size_t kEndRecordBytes = 22;
+constexpr size_t kEndRecordBytes = kZipEndRecordBytes;
 constexpr uint64_t kLongestComment = 0xFFFF;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr size_t kZip64LocatorBytes = 20;
 constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr size_t kZip64EndBytes = 56;
 constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr size_t kCentralEntryBytes = 46;
+constexpr size_t kCentralEntryBytes = kZipCentralEntryBytes;
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kLocalHeaderBytes = 30;
+constexpr size_t kLocalHeaderBytes = kZipLocalHeaderBytes;
 
 constexpr const char* kBadZipEntry = "bad central directory entry";
 
@@ -57,26 +56,7 @@ constexpr size_t kLocalExtraLengthAt = 28;
 // A 32-bit field of all ones says the value is in the ZIP64 extra field.
 constexpr uint32_t kInZip64 = 0xFFFFFFFF;
 constexpr uint32_t kZip64ExtraId = 0x0001;
-constexpr size_t kExtraHeaderBytes = 4;  // its id, then its length
-constexpr size_t kExtraLengthAt = 2;
 constexpr size_t kZip64FieldBytes = 8;
-
-// Code page 437's upper half; its lower half is ASCII where names are concerned.
-constexpr uint16_t kCp437Upper[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-constexpr size_t kLongestUtf8Character = 3;  // of code page 437's, all in the BMP
 
 // The end record is the last signature whose comment length reaches exactly to
 // the end of the file; a comment may itself hold the signature's bytes.
@@ -141,9 +121,9 @@ ContainerResult ReadExtent(const ByteSource& file, Extent* d, const char** reaso
 // each counted against the field's own length.
 bool ReadZip64Values(const ByteSource& file, uint64_t at, uint64_t end, ZipEntry* entry) {
   uint8_t field[kZip64FieldBytes];
-  while (end - at >= kExtraHeaderBytes && ReadBytesAt(file, at, field, kExtraHeaderBytes)) {
-    const uint64_t length = ReadLittleEndian16(field + kExtraLengthAt);
-    at += kExtraHeaderBytes;
+  while (end - at >= kZipExtraHeaderBytes && ReadBytesAt(file, at, field, kZipExtraHeaderBytes)) {
+    const uint64_t length = ReadLittleEndian16(field + kZipExtraLengthAt);
+    at += kZipExtraHeaderBytes;
     if (length > end - at) return false;
     if (ReadLittleEndian16(field) == kZip64ExtraId) {
       uint64_t taken = 0;
@@ -179,111 +159,86 @@ bool TakeEntry(const ByteSource& file, uint64_t* at, uint64_t end, ZipEntry* ent
   entry->localAt = ReadLittleEndian32(fixed + kEntryLocalAt);
   entry->nameAt = *at + kCentralEntryBytes;
   entry->nameBytes = ReadLittleEndian16(fixed + kEntryNameLengthAt);
-  const uint64_t extraAt = entry->nameAt + entry->nameBytes;
-  const uint64_t extraEnd = extraAt + ReadLittleEndian16(fixed + kEntryExtraLengthAt);
+  entry->extraAt = entry->nameAt + entry->nameBytes;
+  entry->extraBytes = ReadLittleEndian16(fixed + kEntryExtraLengthAt);
+  const uint64_t extraEnd = entry->extraAt + entry->extraBytes;
   *at = extraEnd + ReadLittleEndian16(fixed + kEntryCommentLengthAt);
   if (*at > end) return false;
   const bool inZip64 =
       entry->size == kInZip64 || entry->packedBytes == kInZip64 || entry->localAt == kInZip64;
-  if (inZip64 && !ReadZip64Values(file, extraAt, extraEnd, entry))
+  if (inZip64 && !ReadZip64Values(file, entry->extraAt, extraEnd, entry))
     entry->state = ZipEntryState::kBadZip64;
   return true;
 }
 
-// Reads the local header: where the entry's bytes begin, before the directory.
-void LocateEntry(const ByteSource& file, uint64_t directoryAt, ZipEntry* entry) {
-  uint8_t header[kLocalHeaderBytes];
+// What the entry alone shows of where its bytes lie: a local header and the
+// bytes after it, all before the directory, and one size if it is stored.
+void PlaceEntry(uint64_t directoryAt, ZipEntry* entry) {
+  if (entry->state != ZipEntryState::kSound) return;
   if (entry->localAt > directoryAt || directoryAt - entry->localAt < kLocalHeaderBytes ||
-      !ReadBytesAt(file, entry->localAt, header, sizeof header) ||
-      ReadLittleEndian32(header) != kLocalSignature) {
+      entry->packedBytes > directoryAt - entry->localAt - kLocalHeaderBytes ||
+      (entry->method == kZipMethodStored && entry->packedBytes != entry->size))
     entry->state = ZipEntryState::kMisplaced;
-    return;
-  }
-  const uint32_t skip = uint32_t(kLocalHeaderBytes) +
-                        ReadLittleEndian16(header + kLocalNameLengthAt) +
-                        ReadLittleEndian16(header + kLocalExtraLengthAt);
-  const uint64_t dataAt = entry->localAt + skip;
-  if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt ||
-      (entry->method == kZipMethodStored && entry->packedBytes != entry->size)) {
-    entry->state = ZipEntryState::kMisplaced;
-    return;
-  }
-  entry->dataSkip = skip;
 }
 
-// Visits the entries in the order of their local headers, reading each, and
-// marks every entry whose header lies at or inside an earlier one's header or
-// bytes, or at the same place as another's.
-bool FindOverlaps(const ByteSource& file, ZipDirectory* d) {
-  if (d->count == 0) return true;
-  auto* order = static_cast<uint32_t*>(std::malloc(d->count * sizeof(uint32_t)));
-  if (!order) return false;
-  for (size_t i = 0; i < d->count; ++i) order[i] = uint32_t(i);
-  ZipEntry* const entries = d->entries;
-  // A heap sort: std::sort's introsort brings a partition and an insertion
-  // sort too, some 800 bytes of the viewer's code, whose size is held.
-  const auto earlier = [entries](uint32_t a, uint32_t b) {
-    return entries[a].localAt < entries[b].localAt ||
-           (entries[a].localAt == entries[b].localAt && a < b);
-  };
-  std::make_heap(order, order + d->count, earlier);
-  std::sort_heap(order, order + d->count, earlier);
-  uint64_t reach = 0;  // the end of the furthest header or bytes seen so far
-  bool any = false;
-  for (size_t i = 0; i < d->count; ++i) {
-    ZipEntry& entry = entries[order[i]];
-    const bool sameAsNext = i + 1 < d->count && entries[order[i + 1]].localAt == entry.localAt;
-    const bool sameAsLast = i > 0 && entries[order[i - 1]].localAt == entry.localAt;
-    if (entry.state == ZipEntryState::kSound) LocateEntry(file, d->directoryAt, &entry);
-    const bool overlaps = sameAsNext || sameAsLast || (any && entry.localAt < reach);
-    if (entry.dataSkip != 0) {
-      const uint64_t end = entry.localAt + entry.dataSkip + entry.packedBytes;
-      if (!any || end > reach) reach = end;
-      any = true;
+// Where an entry's local header lies and how far its bytes reach at least,
+// from the directory alone: the header's fixed part and the packed bytes.
+struct Span {
+  uint64_t at, end;
+  uint32_t entry;
+  bool headerSeen;  // a local header's signature was found at `at`
+};
+
+bool SpanEarlier(const Span& a, const Span& b) {
+  return a.at < b.at || (a.at == b.at && a.entry < b.entry);
+}
+
+bool HasLocalHeaderAt(const ByteSource& zip, uint64_t at) {
+  uint8_t signature[4];
+  return ReadBytesAt(zip, at, signature, sizeof signature) &&
+         ReadLittleEndian32(signature) == kLocalSignature;
+}
+
+// Visits the entries in the order of their local headers and marks every
+// entry whose header lies at or inside an earlier one's header or bytes, or
+// at the same place as another's. An entry's reach condemns another only once
+// its own local header is seen where it says: an entry that points at junk is
+// misplaced, and the members after it stay readable. The entries whose reach
+// still counts are kept as a stack of growing ends, so that each local header
+// is read once at most.
+// reaching holds count places.
+void FindOverlaps(const ByteSource& zip, Span* spans, size_t count, uint32_t* reaching,
+                  ZipEntryState* states) {
+  // Writers put the directory in the order of the members: then there is
+  // nothing to sort.
+  if (!std::is_sorted(spans, spans + count, SpanEarlier))
+    std::sort(spans, spans + count, SpanEarlier);
+  size_t held = 0;  // of reaching: spans whose ends grow from the bottom up
+  for (size_t i = 0; i < count; ++i) {
+    const Span& span = spans[i];
+    ZipEntryState& state = states[span.entry];
+    const bool sameAsNext = i + 1 < count && spans[i + 1].at == span.at;
+    const bool sameAsLast = i > 0 && spans[i - 1].at == span.at;
+    bool inside = false;
+    while (held > 0 && span.at < spans[reaching[held - 1]].end) {
+      Span& holder = spans[reaching[held - 1]];
+      if (holder.headerSeen || HasLocalHeaderAt(zip, holder.at)) {
+        holder.headerSeen = true;
+        inside = true;
+        break;
+      }
+      if (states[holder.entry] != ZipEntryState::kBadZip64)
+        states[holder.entry] = ZipEntryState::kMisplaced;
+      --held;
     }
-    if (overlaps && entry.state != ZipEntryState::kBadZip64) entry.state = ZipEntryState::kOverlaps;
+    if (state == ZipEntryState::kSound && (held == 0 || span.end > spans[reaching[held - 1]].end))
+      reaching[held++] = uint32_t(i);
+    if ((sameAsNext || sameAsLast || inside) && state != ZipEntryState::kBadZip64)
+      state = ZipEntryState::kOverlaps;
   }
-  std::free(order);
-  return true;
-}
-
-size_t EncodeUtf8(uint32_t code, char* out) {
-  if (code < 0x80) {
-    out[0] = char(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    out[0] = char(0xC0 | code >> 6);
-    out[1] = char(0x80 | (code & 0x3F));
-    return 2;
-  }
-  out[0] = char(0xE0 | code >> 12);
-  out[1] = char(0x80 | ((code >> 6) & 0x3F));
-  out[2] = char(0x80 | (code & 0x3F));
-  return 3;
-}
-
-bool IsUtf8Continuation(char c) {
-  return (uint8_t(c) & 0xC0) == 0x80;
-}
-
-// The name's raw bytes from skip on, in UTF-8, into out (of 3 * count bytes).
-size_t NameInUtf8(const ZipEntry& entry, const uint8_t* raw, size_t count, char* out) {
-  if (entry.flags & kZipUtf8Flag) {
-    std::memcpy(out, raw, count);
-    return count;
-  }
-  return Cp437ToUtf8(raw, count, out);
 }
 
 }  // namespace
-
-size_t Cp437ToUtf8(const uint8_t* bytes, size_t count, char* out) {
-  size_t written = 0;
-  for (size_t i = 0; i < count; ++i)
-    written += EncodeUtf8(bytes[i] < 0x80 ? bytes[i] : kCp437Upper[bytes[i] - 0x80], out + written);
-  return written;
-}
 
 ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
                                  const char** reason) {
@@ -292,87 +247,107 @@ ContainerResult ReadZipDirectory(const ByteSource& zip, ZipDirectory* directory,
   const ContainerResult read = ReadExtent(zip, &extent, reason);
   if (read != ContainerResult::kDone) return read;
   directory->directoryAt = extent.offset;
-  if (extent.entries > 0) {
-    directory->entries =
-        static_cast<ZipEntry*>(std::malloc(size_t(extent.entries) * sizeof(ZipEntry)));
-    if (!directory->entries) return Lie(reason, "directory too large to hold");
+  const size_t count = extent.entries < kMostZipEntries ? size_t(extent.entries) : kMostZipEntries;
+  directory->passedOver = extent.entries - count;
+  if (count == 0) return extent.bytes == 0 ? ContainerResult::kDone : Lie(reason, kBadZipEntry);
+  directory->entryAt = static_cast<uint64_t*>(std::malloc(count * sizeof(uint64_t)));
+  directory->states = static_cast<ZipEntryState*>(std::malloc(count * sizeof(ZipEntryState)));
+  // Held only while the directory is read.
+  auto* spans = static_cast<Span*>(std::malloc(count * sizeof(Span)));
+  auto* reaching = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+  if (!directory->entryAt || !directory->states || !spans || !reaching) {
+    std::free(spans);
+    std::free(reaching);
+    ReleaseZipDirectory(directory);
+    return Lie(reason, "directory too large to hold");
   }
   const uint64_t end = extent.offset + extent.bytes;
   uint64_t at = extent.offset;
-  for (uint64_t i = 0; i < extent.entries; ++i) {
-    if (!TakeEntry(zip, &at, end, &directory->entries[i])) {
-      ReleaseZipDirectory(directory);
-      return Lie(reason, kBadZipEntry);
-    }
-    directory->count = size_t(i + 1);
+  bool whole = true;
+  for (size_t i = 0; i < count && whole; ++i) {
+    directory->entryAt[i] = at;
+    ZipEntry entry;
+    whole = TakeEntry(zip, &at, end, &entry);
+    PlaceEntry(directory->directoryAt, &entry);
+    directory->states[i] = entry.state;
+    spans[i] = Span{entry.localAt, entry.localAt + kLocalHeaderBytes + entry.packedBytes,
+                    uint32_t(i), false};
+    directory->count = i + 1;
   }
-  if (at != end || !FindOverlaps(zip, directory)) {
+  // Entries passed over are not walked, so the directory's end is not met.
+  if (!whole || (directory->passedOver == 0 && at != end)) {
+    std::free(spans);
+    std::free(reaching);
     ReleaseZipDirectory(directory);
     return Lie(reason, kBadZipEntry);
   }
+  FindOverlaps(zip, spans, count, reaching, directory->states);
+  std::free(spans);
+  std::free(reaching);
   return ContainerResult::kDone;
 }
 
 void ReleaseZipDirectory(ZipDirectory* directory) {
-  std::free(directory->entries);
+  std::free(directory->entryAt);
+  std::free(directory->states);
   *directory = ZipDirectory{};
 }
 
 size_t ZipDirectoryBytes(const ZipDirectory& directory) {
-  return sizeof directory + directory.count * sizeof(ZipEntry);
+  return sizeof directory + directory.count * (sizeof(uint64_t) + sizeof(ZipEntryState));
 }
 
-bool ZipEntryReadable(const ZipEntry& entry) {
-  return entry.state == ZipEntryState::kSound && !(entry.flags & kZipEncryptedFlag) &&
-         (entry.method == kZipMethodStored || entry.method == kZipMethodDeflated);
+bool ReadZipEntry(const ByteSource& zip, const ZipDirectory& directory, size_t index,
+                  ZipEntry* entry) {
+  if (index >= directory.count) return false;
+  uint64_t at = directory.entryAt[index];
+  if (!TakeEntry(zip, &at, zip.size, entry)) return false;
+  entry->state = directory.states[index];
+  return true;
 }
 
-size_t ZipEntryName(const ByteSource& zip, const ZipEntry& entry, char* out, size_t capacity) {
-  if (capacity == 0) return 0;
-  out[0] = '\0';
-  uint8_t raw[512];
-  char piece[sizeof raw * kLongestUtf8Character];
-  size_t whole = 0, kept = 0;
-  bool full = false;
-  for (size_t done = 0; done < entry.nameBytes;) {
-    size_t n = entry.nameBytes - done < sizeof raw ? entry.nameBytes - done : sizeof raw;
-    if (!ReadBytesAt(zip, entry.nameAt + done, raw, n)) {
-      out[0] = '\0';
-      return 0;
-    }
-    done += n;
-    const size_t made = NameInUtf8(entry, raw, n, piece);
-    whole += made;
-    if (full) continue;
-    size_t take = made < capacity - 1 - kept ? made : capacity - 1 - kept;
-    if (take < made) {
-      full = true;
-      while (take > 0 && IsUtf8Continuation(piece[take])) --take;
-    }
-    std::memcpy(out + kept, piece, take);
-    kept += take;
+ZipEntryUse CheckZipEntry(const ZipEntry& entry) {
+  switch (entry.state) {
+    case ZipEntryState::kSound:
+      break;
+    case ZipEntryState::kOverlaps:
+      return ZipEntryUse::kOverlaps;
+    case ZipEntryState::kBadZip64:
+      return ZipEntryUse::kBadZip64;
+    case ZipEntryState::kMisplaced:
+      return ZipEntryUse::kMisplaced;
   }
-  out[kept] = '\0';
-  return whole;
+  if (entry.flags & kZipEncryptedFlag) return ZipEntryUse::kEncrypted;
+  if (entry.method != kZipMethodStored && entry.method != kZipMethodDeflated)
+    return ZipEntryUse::kOtherMethod;
+  return ZipEntryUse::kReadable;
 }
 
-void CopyZipEntryBaseName(const ByteSource& zip, const ZipEntry& entry, char* out,
-                          size_t capacity) {
-  uint8_t raw[kMemberNameTailBytes];
-  const size_t tail = entry.nameBytes < sizeof raw ? entry.nameBytes : sizeof raw;
-  char name[sizeof raw * kLongestUtf8Character];
-  size_t length = 0;
-  if (ReadBytesAt(zip, entry.nameAt + entry.nameBytes - tail, raw, tail))
-    length = NameInUtf8(entry, raw, tail, name);
-  size_t start = 0;
-  if (tail < entry.nameBytes)
-    while (start < length && IsUtf8Continuation(name[start])) ++start;
-  CopyMemberBaseName(name + start, length - start, out, capacity);
+ZipEntryUse LocateZipEntry(const ByteSource& zip, const ZipDirectory& directory, ZipEntry* entry) {
+  const ZipEntryUse use = CheckZipEntry(*entry);
+  if (use != ZipEntryUse::kReadable || entry->dataSkip != 0) return use;
+  const uint64_t directoryAt = directory.directoryAt;
+  uint8_t header[kLocalHeaderBytes];
+  if (!ReadBytesAt(zip, entry->localAt, header, sizeof header) ||
+      ReadLittleEndian32(header) != kLocalSignature) {
+    entry->state = ZipEntryState::kMisplaced;
+    return ZipEntryUse::kMisplaced;
+  }
+  const uint32_t skip = uint32_t(kLocalHeaderBytes) +
+                        ReadLittleEndian16(header + kLocalNameLengthAt) +
+                        ReadLittleEndian16(header + kLocalExtraLengthAt);
+  const uint64_t dataAt = entry->localAt + skip;
+  if (dataAt > directoryAt || entry->packedBytes > directoryAt - dataAt) {
+    entry->state = ZipEntryState::kMisplaced;
+    return ZipEntryUse::kMisplaced;
+  }
+  entry->dataSkip = skip;
+  return ZipEntryUse::kReadable;
 }
 
 bool OpenZipMember(const ByteSource& zip, const ZipEntry& entry, InflateBudget* budget,
                    PackedFile* member) {
-  if (!ZipEntryReadable(entry)) return false;
+  if (CheckZipEntry(entry) != ZipEntryUse::kReadable || entry.dataSkip == 0) return false;
   const bool stored = entry.method == kZipMethodStored;
   *member = PackedFile{&zip,
                        entry.localAt + entry.dataSkip,

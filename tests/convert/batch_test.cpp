@@ -95,10 +95,12 @@ TEST(ConvertBatch, FolderOfEveryFormAmongNonScreensLinksAndClashes) {
   }
 }
 
-// Messages come in input order, so a run's stderr does not depend on -j.
+// Messages come in input order, so a run's stderr does not depend on -j; nor
+// do the names the plan gives, reading files side by side (-f scr reads each
+// screen's form).
 TEST(ConvertBatch, OutputsAndMessagesAreTheSameForEveryNumberOfWorkers) {
   const Collection c = MakeCollection("mirn_jobs_in");
-  for (const char* format : {"png", "bmp", "gif"}) {
+  for (const char* format : {"png", "bmp", "gif", "scr"}) {
     std::vector<std::string> firstTree, firstLines;
     std::vector<std::vector<uint8_t>> firstBytes;
     for (const char* jobs : {"1", "2", "16"}) {

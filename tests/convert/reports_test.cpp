@@ -166,8 +166,9 @@ TEST(ConvertReports, EachInputIsCountedOnceWithAndWithoutAll) {
     }
 }
 
-// -f scr of each form told by its extension keeps it, one its size proves
-// becomes .scr; each output reads back as a screen of its form.
+// -f scr writes each form under its own extension: the input's where it is
+// one of the form's, else the form's first (a standard screen's is .scr);
+// each output reads back as a screen of its form.
 TEST(ConvertReports, ScrOutputsReadBackAsScreens) {
   const std::string in = Fresh("mirn_scr_in");
   const struct {
@@ -182,8 +183,9 @@ TEST(ConvertReports, ScrOutputsReadBackAsScreens) {
       {"Stars.stl", 3072, "Stars.stl"},
       {"Layer (2020).sl2", 81936, "Layer (2020).sl2"},
       {"Standard (1982).scr", 6912, "Standard (1982).scr"},
-      {"Giga [a].img", 13824, "Giga [a].scr"},
+      {"Giga [a].img", 13824, "Giga [a].img"},
       {"Hi-Colour.bin", 12288, "Hi-Colour.scr"},
+      {"Border (1990).scr", 11904, "Border (1990).bmc4"},
   };
   uint32_t seed = 100;
   for (const auto& c : kCases) {

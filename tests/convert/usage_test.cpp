@@ -22,6 +22,8 @@ const Usage kUsages[] = {
     {{"-u", "--force", "%in"}, "--force excludes --update", false},
     {{"--update", "--force", "-r", "%in"}, "--force excludes --update", false},
     {{"--scale", "9", "%in"}, "--scale: Value 9 not in range 1 to 4", false},
+    {{"--names-charset", "no-such-charset", "%in"},
+     "--names-charset: no-such-charset is no charset this system converts", false},
 };
 
 TEST(ConvertUsage, EachFaultIsToldWithTheWayToHelpAndExitStatus2) {

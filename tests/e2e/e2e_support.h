@@ -123,8 +123,12 @@ inline std::vector<uint8_t> StoredSettings(DWORD* type = nullptr) {
 
 // ---------------------------------------------------------------- waiting
 
+// How long a test waits for what it expects: long enough for a loaded machine
+// (two runs of the tests side by side on two cores); only a failure waits it out.
+constexpr DWORD kPatienceMilliseconds = 10000;
+
 template <class Condition>
-bool WaitFor(Condition condition, DWORD milliseconds = 3000) {
+bool WaitFor(Condition condition, DWORD milliseconds = kPatienceMilliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
     if (condition()) return true;
@@ -227,7 +231,7 @@ class Viewer {
     WaitForInputIdle(process_.hProcess, 5000);
     WaitFor(
         [this] { return (window_ = FindProcessWindow(process_.dwProcessId, "mirn32")) != nullptr; },
-        5000);
+        2 * kPatienceMilliseconds);
   }
 
   ~Viewer() {
@@ -394,13 +398,13 @@ inline bool BringToFront(HWND window) {
         SetForegroundWindow(window);
         return false;
       },
-      2000);
+      kPatienceMilliseconds);
 }
 
 // Brings the window to the front and waits for its client area to show the
 // picture, for a while: painting takes its time.
 inline testing::AssertionResult ShowsPicture(HWND window, const Picture& want,
-                                             DWORD milliseconds = 3000) {
+                                             DWORD milliseconds = kPatienceMilliseconds) {
   BringToFront(window);
   std::string difference;
   if (WaitFor([&] { return (difference = Difference(CaptureClient(window), want)).empty(); },
@@ -464,7 +468,7 @@ inline bool MovePointer(POINT to) {
         GetCursorPos(&p);
         return std::abs(p.x - to.x) <= 1 && std::abs(p.y - to.y) <= 1;
       },
-      1000);
+      kPatienceMilliseconds);
 }
 
 inline POINT PointerAt() {
@@ -490,7 +494,7 @@ inline bool CloseMenu(const Viewer& viewer) {
         Sleep(100);
         return false;
       },
-      3000);
+      kPatienceMilliseconds);
 }
 
 inline POINT TopLeftOf(HWND window) {

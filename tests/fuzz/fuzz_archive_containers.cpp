@@ -78,7 +78,8 @@ First FindFirst(const ContainerFormat& format, const Bytes& file, const char* na
   static uint8_t out[kLargestScreenBody];
   MemoryBytes memory = {file.data(), file.size()};
   const ByteSource plain = MemorySource(&memory);
-  const ByteSource source = insideArchive ? InsideArchiveSource(&plain) : plain;
+  const ArchiveInside inside = {&plain, nullptr};
+  const ByteSource source = insideArchive ? InsideArchiveSource(&inside) : plain;
   First first = {};
   const char* reason = nullptr;
   first.result = FindFirstContainerScreen(format, source, out, &first.screen, &reason, name);
@@ -131,7 +132,7 @@ First ReferenceFirst(const std::vector<ZipMember>& members, const std::vector<bo
     const ContainerFormat* format = ContainerForName(base.c_str());
     const bool archive = format == ContainerForName("x.zip") || format == ContainerForName("x.gz");
     bool lied = false;
-    if (format && m.bytes.size() <= format->largestFile &&
+    if (format && MayHoldContainerScreen(*format, m.bytes.size()) &&
         (!archive || m.bytes.size() <= kLargestNestedArchive)) {
       const First first = FindFirst(*format, m.bytes, base.c_str(), archive);
       if (first.result == ContainerResult::kDone) return first;

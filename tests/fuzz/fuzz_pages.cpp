@@ -56,30 +56,30 @@ Body Read(const uint8_t* body, const FileScreen& screen) {
 void CheckZipSteps(const ByteSource& raw, const Walked& walked, uint8_t* body) {
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
-  ZipDirectory directory;
-  const bool read = ReadZipDirectory(zip, &directory, nullptr) == ContainerResult::kDone;
+  ZipPages pages;
+  const bool read = ReadZipPages(zip, CompareNamesAsciiNoCase, &pages) == ContainerResult::kDone;
   FileScreen first = {};
-  if (!read || StepZipPage(zip, directory, kNoMember, 0, kNext, CompareNamesAsciiNoCase, nullptr,
-                           body, &first) == kNoPage) {
+  if (!read ||
+      StepZipPage(zip, pages, kNoMember, kNoMember, 0, kNext, nullptr, body, &first) == kNoPage) {
     // A zip that gives no page may still be a screen file: one page at most.
     MIRN_FUZZ_CHECK(walked.bodies.size() <= 1);
-    if (read) ReleaseZipDirectory(&directory);
+    if (read) ReleaseZipPages(&pages);
     return;
   }
   for (int direction : {kNext, kPrev}) {
-    uint32_t member = kNoMember, page = 0;
+    uint32_t member = kNoMember, inner = kNoMember, page = 0;
     for (size_t i = 0; i < walked.bodies.size() && i < kMostPagesRead; ++i) {
       FileScreen screen = {};
-      page = StepZipPage(zip, directory, member, page, direction, CompareNamesAsciiNoCase, nullptr,
-                         body, &screen);
+      page = StepZipPage(zip, pages, member, inner, page, direction, nullptr, body, &screen);
       MIRN_FUZZ_CHECK(page != kNoPage);
       member = screen.member;
+      inner = screen.inner;
       const size_t k = direction == kNext ? i : walked.bodies.size() - 1 - i;
       MIRN_FUZZ_CHECK(member == walked.members[k]);
       MIRN_FUZZ_CHECK(Read(body, screen) == walked.bodies[k]);
     }
   }
-  ReleaseZipDirectory(&directory);
+  ReleaseZipPages(&pages);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 const ContainerFormat& FindFormat(const char* name) {
   const ContainerFormat* format = ContainerForName(name);
   EXPECT_NE(format, nullptr) << name;
-  static const ContainerFormat kNone = {"none", "", 0, nullptr};
+  static const ContainerFormat kNone = {"none", "", 0, 0, nullptr};
   return format ? *format : kNone;
 }
 
@@ -851,11 +851,17 @@ ByteSource ZeroSource(ZeroFile* file) {
   return ByteSource{file->size, ReadZeros, file};
 }
 
+bool IsArchiveFormat(const ContainerFormat& format) {
+  return std::strcmp(format.name, "ZIP") == 0 || std::strcmp(format.name, "GZIP") == 0;
+}
+
 TEST(ContainerProbe, EveryFormatRefusesAFileLargerThanAnyRealOneUnread) {
   size_t count = 0;
   const ContainerFormat* const* formats = ContainerFormats(&count);
   for (size_t i = 0; i < count; ++i) {
     const ContainerFormat& format = *formats[i];
+    // An archive of any size is read, by its end or its header (below).
+    if (IsArchiveFormat(format)) continue;
     for (uint64_t size : {format.largestFile + 1, uint64_t(2) << 30, ~uint64_t(0)}) {
       ZeroFile file = {size, 0, 0};
       const char* reason = nullptr;
@@ -866,6 +872,31 @@ TEST(ContainerProbe, EveryFormatRefusesAFileLargerThanAnyRealOneUnread) {
       EXPECT_EQ(file.reads, 0u) << format.name << " of " << size;
     }
   }
+}
+
+// A zip is read from its end record back, a gzip file from its header: a
+// huge one that is neither is told so from a few kilobytes.
+TEST(ContainerProbe, AnArchiveOfAnySizeIsAnsweredFromItsEndOrHeader) {
+  size_t count = 0;
+  const ContainerFormat* const* formats = ContainerFormats(&count);
+  size_t archives = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ContainerFormat& format = *formats[i];
+    if (!IsArchiveFormat(format)) continue;
+    ++archives;
+    EXPECT_EQ(format.largestFile, 0u) << format.name;
+    for (uint64_t size :
+         {(uint64_t(16) << 20) + (uint64_t(64) << 10) + 1, uint64_t(2) << 30, ~uint64_t(0)}) {
+      ZeroFile file = {size, 0, 0};
+      const char* reason = nullptr;
+      const ContainerResult result =
+          format.list(ZeroSource(&file), CollectListedScreen, nullptr, &reason);
+      EXPECT_EQ(result, ContainerResult::kNotThis) << format.name << " of " << size;
+      // The end record's longest comment, read a window at a time.
+      EXPECT_LE(file.bytesRead, uint64_t(80) << 10) << format.name << " of " << size;
+    }
+  }
+  EXPECT_EQ(archives, 2u);
 }
 
 TEST(ContainerProbe, ZeroFilledTapesAreAnsweredInFewReads) {
@@ -1033,7 +1064,12 @@ TEST(ContainerTable, ChoosesFormatsByExtensionInAnyCase) {
   const ContainerFormat* const* formats = ContainerFormats(&count);
   uint64_t largest = 0;
   for (size_t i = 0; i < count; ++i) {
-    EXPECT_GT(formats[i]->largestFile, 0u) << formats[i]->name;
+    // Every format but the archives has a largest file; each a smallest, below it.
+    if (!IsArchiveFormat(*formats[i])) {
+      EXPECT_GT(formats[i]->largestFile, 0u) << formats[i]->name;
+      EXPECT_LT(formats[i]->smallestFile, formats[i]->largestFile) << formats[i]->name;
+    }
+    EXPECT_GT(formats[i]->smallestFile, 0u) << formats[i]->name;
     largest = std::max(largest, formats[i]->largestFile);
   }
   EXPECT_EQ(LargestContainerFile(), largest);

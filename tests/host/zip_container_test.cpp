@@ -636,6 +636,10 @@ TEST(GzipContainer, AGzipThatLiesShowsNothing) {
        "inflates past its size"},
       {"cut short, its trailer still a screen's length", gz,
        [](Bytes& z) { z.erase(z.end() - 48, z.end() - 8); }, kAnyLie},
+      // Its last bytes of stream taken for a trailer: a length that no stream
+      // of its size inflates to, not one larger than any screen.
+      {"cut short", gz, [](Bytes& z) { z.resize(z.size() - 40); }, "damaged (cut short)"},
+      {"a tape cut short", tape, [](Bytes& z) { z.resize(z.size() / 2); }, "damaged (cut short)"},
       {"a byte more", gz, [](Bytes& z) { z.insert(z.end() - 8, 0); },
        "packed size does not fit its stream"},
       {"a name without its end", gz,
@@ -668,6 +672,9 @@ TEST(ArchiveContainers, ZipsAndGzipsAreChosenByNameAndCountInListings) {
   EXPECT_TRUE(MayHoldScreen("Manic Miner (1983)(Bug-Byte)[a].zip", 40000));
   EXPECT_TRUE(MayHoldScreen("Exolon & Zynaps.scr.gz", 3000));
   EXPECT_FALSE(MayHoldScreen("Manic Miner.zip", 0));
+  // An archive of any size may hold screens: an art pack of thousands.
+  EXPECT_TRUE(MayHoldScreen("Art Pack (2,500 screens).zip", uint64_t(17) << 20));
+  EXPECT_TRUE(MayHoldScreen("Collection [v2].tar.gz", uint64_t(3) << 30));
   EXPECT_FALSE(MayHoldScreen("Manic Miner.tgz", 4000));
 }
 

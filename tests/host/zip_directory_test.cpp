@@ -1,7 +1,7 @@
 // The zip directory as a list of members, against zips laid out byte by byte:
-// names in code page 437 and UTF-8, entries that lie about where their bytes
-// are, ZIP64 extra fields too short for what they must hold, the inflate budget
-// of a probe, and members named as containers that are read as such first.
+// names in code page 437, UTF-8 and Info-ZIP's Unicode Path, entries that lie about where their
+// bytes are, ZIP64 extra fields too short for what they must hold, the inflate budget of a probe,
+// and members named as containers that are read as such first.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "core/containers/packed_source.h"
 #include "core/containers/read_window.h"
 #include "core/containers/zip_directory.h"
+#include "core/containers/zip_names.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"
@@ -133,13 +134,18 @@ struct ReadZip {
   ReadZip(const ReadZip&) = delete;
   ReadZip& operator=(const ReadZip&) = delete;
 
+  ZipEntry Entry(size_t i) const {
+    ZipEntry entry = {};
+    EXPECT_TRUE(ReadZipEntry(source, directory, i, &entry)) << i;
+    return entry;
+  }
   std::string Name(size_t i) const {
     char name[1024];
-    const size_t length = ZipEntryName(source, directory.entries[i], name, sizeof name);
+    const size_t length = ZipEntryName(source, Entry(i), name, sizeof name);
     EXPECT_EQ(length, std::strlen(name));
     return name;
   }
-  ZipEntryState State(size_t i) const { return directory.entries[i].state; }
+  ZipEntryState State(size_t i) const { return directory.states[i]; }
 };
 
 constexpr char kZipName[] = "Art Pack (1989) & more.v2.zip";
@@ -150,7 +156,7 @@ ContainerListing ListZip(const Bytes& zip, size_t stopAfter = size_t(-1)) {
 
 // ---- Names ------------------------------------------------------------------
 
-TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
+TEST(ZipDirectory, NamesAreReadFromTheFormTheirArchiveMakerLeft) {
   struct Case {
     const char* label;
     Bytes raw;
@@ -168,12 +174,20 @@ TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
       {"code page 437 top byte", {0xFF, 'x'}, 0, "\xC2\xA0x"},
       {"UTF-8 Cyrillic", NameBytes("\xD0\x9C\xD0\xB8\xD1\x80/\xD0\x9B\xD1\x83\xD0\xBD\xD0\xB0.scr"),
        kUtf8, "\xD0\x9C\xD0\xB8\xD1\x80/\xD0\x9B\xD1\x83\xD0\xBD\xD0\xB0.scr"},
-      {"UTF-8 bytes without the flag are code page 437", NameBytes("\xD0\x9C.scr"), 0,
-       "\xE2\x95\xA8\xC2\xA3.scr"},
+      {"UTF-8 bytes without the flag, as Debian's zip writes them", NameBytes("\xD0\x9C.scr"), 0,
+       "\xD0\x9C.scr"},
+      {"no UTF-8 without the flag: code page 437",
+       {0xD0, 0x9C, 0xD0, '.', 's', 'c', 'r'},
+       0,
+       "\xE2\x95\xA8\xC2\xA3\xE2\x95\xA8.scr"},
+      {"Info-ZIP's Unicode Path in the directory's extra field", NameBytes("pics/M.scr"), 0,
+       "pics/\xD0\x9C.scr"},
   };
   RawZip raw;
   for (const Case& c : cases)
     raw.entries.push_back(WriteMember(raw, c.raw, MakeScreen(1), true, c.flags));
+  // Beside the name it was written with, in the central directory only.
+  raw.entries.back().extra = UnicodePathField("pics/\xD0\x9C.scr", "pics/M.scr");
   const ReadZip zip(Finish(raw));
   ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
   ASSERT_EQ(zip.directory.count, std::size(cases));
@@ -182,7 +196,7 @@ TEST(ZipDirectory, NamesAreUtf8WhereTheFlagSaysSoElseCodePage437) {
     EXPECT_EQ(zip.Name(i), cases[i].expected);
     EXPECT_EQ(zip.State(i), ZipEntryState::kSound);
     char base[kContainerScreenNameBytes];
-    CopyZipEntryBaseName(zip.source, zip.directory.entries[i], base, sizeof base);
+    CopyZipEntryBaseName(zip.source, zip.Entry(i), base, sizeof base);
     const std::string whole = cases[i].expected;
     const size_t slash = whole.rfind('/');
     EXPECT_EQ(base, slash == std::string::npos ? whole : whole.substr(slash + 1));
@@ -202,8 +216,43 @@ TEST(ZipDirectory, ANameCutShortEndsAtTheStartOfACharacter) {
                         Case{3, "a"}, Case{2, "a"}, Case{1, ""}}) {
     char out[8];
     std::memset(out, 'z', sizeof out);
-    EXPECT_EQ(ZipEntryName(zip.source, zip.directory.entries[0], out, c.capacity), 5u);
+    EXPECT_EQ(ZipEntryName(zip.source, zip.Entry(0), out, c.capacity), 5u);
     EXPECT_STREQ(out, c.expected) << c.capacity;
+  }
+}
+
+TEST(ZipDirectory, ALongNameIsDecodedWholeAndItsBaseNameTakenFromItsEnd) {
+  // Folders of code page 437 letters, 3,000 bytes of them, then a base name.
+  Bytes folders;
+  for (int i = 0; i < 600; ++i) AppendBytes(folders, {0x8E, 0x99, 0x9A, 'x', '/'});
+  Bytes cp437Name = folders;
+  AppendBytes(cp437Name, {0x8E, '.', 's', 'c', 'r'});
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += "ÄÖÜx/";
+  struct Case {
+    const char* label;
+    Bytes name;
+    uint16_t flags;
+    std::string whole, base;
+  };
+  const Case cases[] = {
+      {"in code page 437", cp437Name, 0, expected + "Ä.scr", "Ä.scr"},
+      {"in UTF-8", NameBytes(expected + "Ä.scr"), 0, expected + "Ä.scr", "Ä.scr"},
+  };
+  RawZip raw;
+  for (const Case& c : cases)
+    raw.entries.push_back(WriteMember(raw, c.name, MakeScreen(3), true, c.flags));
+  const ReadZip zip(Finish(raw));
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const ZipEntry entry = zip.Entry(i);
+    std::vector<char> whole(cases[i].whole.size() + 1);
+    EXPECT_EQ(cases[i].whole.size(), ZipEntryName(zip.source, entry, whole.data(), whole.size()));
+    EXPECT_EQ(cases[i].whole, whole.data());
+    char base[kContainerScreenNameBytes];
+    CopyZipEntryBaseName(zip.source, entry, base, sizeof base);
+    EXPECT_STREQ(cases[i].base.c_str(), base);
   }
 }
 
@@ -264,6 +313,26 @@ TEST(ZipDirectory, EntriesWhoseLocalHeaderLiesInAnothersArePassedOverAndTheRestC
     std::printf("[ figures  ] %s: zip of %zu bytes, %zu bytes inflated\n", c.label, file.size(),
                 size_t(listing.bytesInflated));
   }
+}
+
+// An entry whose local header would cover the next member's, but which points
+// at no local header at all, is the one that lies: the member after it is
+// still read, at a zip's top and inside another zip alike.
+TEST(ZipDirectory, AnEntryPointingAtJunkLosesNoMemberAfterIt) {
+  RawZip elsewhere, raw;
+  Entry junk = WriteMember(elsewhere, NameBytes("b Lost.scr"), MakeScreen(7), false);
+  AppendBytes(raw.bytes, Bytes(64, 0x5A));
+  junk.localAt = 0;  // its stored bytes would reach over the member below
+  raw.entries.push_back(junk);
+  AddMember(raw, "c Moon.scr", MakeScreen(3), false);
+  const Bytes file = Finish(raw);
+  const ReadZip zip{Bytes(file)};
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  EXPECT_EQ(zip.State(0), ZipEntryState::kMisplaced);
+  EXPECT_EQ(zip.State(1), ZipEntryState::kSound);
+  const ContainerListing listing = ListZip(file);
+  ASSERT_EQ(listing.screens.size(), 1u);
+  EXPECT_EQ(listing.screens[0], MakeScreen(3));
 }
 
 TEST(ZipDirectory, AHeaderInsideAnotherMembersHeaderOrBytesIsALie) {
@@ -372,13 +441,87 @@ TEST(ZipDirectory, SixtyFiveThousandMembersTakeUnderFourMegabytes) {
   ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
   ASSERT_EQ(zip.directory.count, count);
   EXPECT_LT(ZipDirectoryBytes(zip.directory), size_t(4) << 20);
-  EXPECT_GT(ZipDirectoryBytes(zip.directory), count * 24);  // it does count its entries
+  // It does count its entries: where each one's record lies, at the least.
+  EXPECT_GT(ZipDirectoryBytes(zip.directory), count * sizeof(uint64_t));
   std::printf("[ figures  ] %zu members: directory of %zu bytes\n", count,
               ZipDirectoryBytes(zip.directory));
   EXPECT_EQ(zip.Name(count - 1),
             "Art Pack (1989)/pics & more/00065534 Moon.v1 [a] of the pack.scr");
   for (size_t i : {size_t(0), size_t(40000), count - 1})
     EXPECT_EQ(zip.State(i), ZipEntryState::kSound) << i;
+}
+
+// A ZIP64 directory of more entries than are read: the first so many are kept,
+// a few bytes each, and the rest counted.
+TEST(ZipDirectory, ADirectoryOfMoreEntriesThanAreReadKeepsTheFirstAndCountsTheRest) {
+  struct Case {
+    size_t entries;
+    uint64_t passedOver;
+  };
+  for (const Case& c : {Case{366143, 366143 - kMostZipEntries}, Case{kMostZipEntries, 0}}) {
+    SCOPED_TRACE(c.entries);
+    const ReadZip zip(MakeZipOfEntries(c.entries, "", Bytes(3, 'x')));
+    ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+    EXPECT_EQ(zip.directory.count, kMostZipEntries);
+    EXPECT_EQ(zip.directory.passedOver, c.passedOver);
+    EXPECT_LT(ZipDirectoryBytes(zip.directory), size_t(4) << 20);
+    // One local header named by every entry: all of them lie.
+    EXPECT_EQ(zip.State(0), ZipEntryState::kOverlaps);
+    EXPECT_EQ(zip.State(kMostZipEntries - 1), ZipEntryState::kOverlaps);
+    std::printf("[ figures  ] %zu entries: directory of %zu bytes\n", c.entries,
+                ZipDirectoryBytes(zip.directory));
+  }
+  // Named once, the member is sound.
+  const ReadZip one(MakeZipOfEntries(1, "Moon.scr", MakeScreen(3)));
+  ASSERT_EQ(one.result, ContainerResult::kDone) << one.reason;
+  EXPECT_EQ(one.State(0), ZipEntryState::kSound);
+  EXPECT_EQ(one.Name(0), "Moon.scr");
+}
+
+// Whether an entry is read is one rule: from its directory entry alone, then
+// from its local header, which is read only when the entry is to be opened.
+TEST(ZipDirectory, OneRuleSaysWhichEntriesAreReadAndTheLocalHeaderIsReadLast) {
+  RawZip raw;
+  AddMember(raw, "Sound.scr", MakeScreen(1));
+  Entry locked = WriteMember(raw, NameBytes("Locked.scr"), MakeScreen(2), true, kZipEncryptedFlag);
+  raw.entries.push_back(locked);
+  Entry other = WriteMember(raw, NameBytes("Bzip2.scr"), MakeScreen(3));
+  other.method = 12;
+  raw.entries.push_back(other);
+  Entry moved = WriteMember(raw, NameBytes("Moved.scr"), MakeScreen(4), false);
+  moved.localAt += 1;  // into its own header, where no header begins
+  raw.entries.push_back(moved);
+  Entry stored = WriteMember(raw, NameBytes("Two sizes.scr"), MakeScreen(5), false);
+  stored.packed -= 1;
+  raw.entries.push_back(stored);
+  const ReadZip zip(Finish(raw));
+  ASSERT_EQ(zip.result, ContainerResult::kDone) << zip.reason;
+  struct Case {
+    ZipEntryUse byDirectory, located;
+  };
+  const Case cases[] = {
+      {ZipEntryUse::kReadable, ZipEntryUse::kReadable},
+      {ZipEntryUse::kEncrypted, ZipEntryUse::kEncrypted},
+      {ZipEntryUse::kOtherMethod, ZipEntryUse::kOtherMethod},
+      {ZipEntryUse::kReadable, ZipEntryUse::kMisplaced},  // told by its header alone
+      {ZipEntryUse::kMisplaced, ZipEntryUse::kMisplaced},
+  };
+  ASSERT_EQ(zip.directory.count, std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(zip.Name(i));
+    ZipEntry entry = zip.Entry(i);
+    EXPECT_EQ(CheckZipEntry(entry), cases[i].byDirectory);
+    EXPECT_EQ(entry.dataSkip, 0u);
+    EXPECT_EQ(LocateZipEntry(zip.source, zip.directory, &entry), cases[i].located);
+    PackedFile member;
+    EXPECT_EQ(OpenZipMember(zip.source, entry, nullptr, &member),
+              cases[i].located == ZipEntryUse::kReadable);
+  }
+  // The lister passes the misplaced entries over and reads the sound one.
+  const ContainerListing listing = ListZip(zip.file);
+  EXPECT_EQ(listing.result, ContainerResult::kDone) << listing.reason;
+  ASSERT_EQ(listing.screens.size(), 1u);
+  EXPECT_EQ(listing.screens[0], MakeScreen(1));
 }
 
 TEST(ZipDirectory, AMemberOpensAsAPackedFileOfItsBytes) {
@@ -393,7 +536,10 @@ TEST(ZipDirectory, AMemberOpensAsAPackedFileOfItsBytes) {
   for (size_t i = 0; i < 3; ++i) {
     PackedFile member;
     InflateBudget budget = ProbeInflateBudget();
-    ASSERT_TRUE(OpenZipMember(zip.source, zip.directory.entries[i], &budget, &member));
+    ZipEntry entry = zip.Entry(i);
+    EXPECT_FALSE(OpenZipMember(zip.source, entry, &budget, &member));  // its header not yet read
+    ASSERT_EQ(LocateZipEntry(zip.source, zip.directory, &entry), ZipEntryUse::kReadable);
+    ASSERT_TRUE(OpenZipMember(zip.source, entry, &budget, &member));
     PackedSource* source = StartUnpacking(member);
     ASSERT_NE(source, nullptr);
     const uint8_t* bytes = UnpackFirst(source, member.size);
@@ -425,8 +571,9 @@ TEST(ZipDirectory, AProbeInflatesNoMoreThanItsBudgetAcrossMembers) {
   const Case cases[] = {
       // Two tapes of almost 16 MiB without a screen: the second overspends.
       {"no screen in either", false, size_t(-1), ContainerResult::kLies, 0},
-      // Each screen handed out starts the next probe's budget.
-      {"a screen at each end, all listed", true, size_t(-1), ContainerResult::kDone, 2},
+      // One budget for the whole walk, not renewed by a screen handed out: the
+      // second tape's screen lies beyond it.
+      {"a screen at each end, all listed", true, size_t(-1), ContainerResult::kLies, 1},
       {"a screen at each end, the first probed", true, 1, ContainerResult::kDone, 1},
   };
   for (const Case& c : cases) {
@@ -441,9 +588,6 @@ TEST(ZipDirectory, AProbeInflatesNoMoreThanItsBudgetAcrossMembers) {
     if (c.result == ContainerResult::kLies) {
       EXPECT_EQ(listing.reason, kBudgetSpent);
       EXPECT_LE(listing.bytesInflated, kProbeInflateBytes + 1);
-    }
-    if (c.screens == 2) {
-      EXPECT_GT(listing.bytesInflated, kProbeInflateBytes);
     }
     if (c.stopAfter == 1) {
       EXPECT_LE(listing.bytesInflated, kProbeInflateBytes);

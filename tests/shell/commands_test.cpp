@@ -165,7 +165,8 @@ TEST_F(ViewerTest, ClipboardHeldElsewhereLeaksNothingAndTheNextCopyWorks) {
   const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   // Under Wine, whose GDI count is always zero, a bitmap left behind by each of
   // 300 Copies shows in the data size of this process instead.
-  const std::string unixPid = wintest::FindUnixProcess("mirn_shell_tests.exe");
+  const std::string unixPid = wintest::FindOwnUnixProcess();
+  ASSERT_TRUE(!wintest::HasUnixProcesses() || !unixPid.empty()) << "this process, under Wine";
   const long dataBefore = wintest::UnixDataKb(unixPid);
   {
     ClipboardHolder holder;

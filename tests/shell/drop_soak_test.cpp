@@ -22,7 +22,8 @@ TEST_F(ViewerTest, TenThousandDropsKeepTheProcessFlat) {
     wintest::WriteBytes(files.back(), i == 1 ? wintest::Hobeta(screens.back()) : screens.back());
   }
   Start(shelltest::TestCardPath());
-  const std::string unixPid = wintest::FindUnixProcess("mirn_shell_tests.exe");
+  const std::string unixPid = wintest::FindOwnUnixProcess();
+  ASSERT_TRUE(!wintest::HasUnixProcesses() || !unixPid.empty()) << "this process, under Wine";
 
   auto drop = [&](int i) {
     SendMessageA(gShell.window, WM_DROPFILES, WPARAM(shelltest::MakeDrop({files[size_t(i % 3)]})),

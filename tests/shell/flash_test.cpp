@@ -2,6 +2,8 @@
 // pictures take turns, and Save and Copy keep the still one.
 #include "tests/shell/viewer_fixture.h"
 
+#include <cstring>
+
 #include "shell/menu_ids.h"
 
 namespace {
@@ -114,11 +116,15 @@ TEST_F(FlashTest, TimerStopsWhenFlashGoesOffOrAStillScreenLoads) {
 
   Command(IDM_FLASH);
   ASSERT_GE(PumpUntilTicks(1).count, 1);
-  OpenScreenPath(stillPath.c_str(), true);
+  // OpenScreenPath takes a block of kPathBytes, as its callers hold paths.
+  static char path[kPathBytes];
+  std::strcpy(path, stillPath.c_str());
+  OpenScreenPath(path, true);
   shelltest::Pump();
   if (gShell.refreshRequested) RefreshStep();
   EXPECT_EQ(0, PumpFor(700).count) << "after a screen without flash loaded";
-  OpenScreenPath(flashingPath.c_str(), true);
+  std::strcpy(path, flashingPath.c_str());
+  OpenScreenPath(path, true);
   if (gShell.refreshRequested) RefreshStep();
   EXPECT_GE(PumpUntilTicks(1).count, 1) << "a flashing screen again";
 }

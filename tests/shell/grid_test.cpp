@@ -304,6 +304,63 @@ TEST_F(GridCollectionTest, TheGridStartsAtThePageOnShowAndEnterOpensTheSelectedO
                                            MakeScreen(61), 1));
 }
 
+// The collection with a zip that holds a zip among its pictures: the inner
+// zip's pages stand where it stands, each named by both members.
+class GridNestedZipTest : public GridCollectionTest {
+ protected:
+  void SetUp() override {
+    GridCollectionTest::SetUp();
+    wintest::WriteBytes(
+        folder_ / "Zynaps & Co. (Vol 2).zip",
+        MakeZip(
+            {{"Zynaps.scr", MakeScreen(73)},
+             {"Inner pack.zip", MakeZip({{"b.scr", MakeScreen(72)}, {"a.scr", MakeScreen(71)}})}}));
+  }
+
+  std::vector<Page> NestedPages() {
+    std::vector<Page> pages = Pages();
+    pages.push_back(
+        {"Zynaps & Co. (Vol 2).zip: Inner pack.zip: a.scr", CellOf(MakeScreen(71), "a.scr")});
+    pages.push_back(
+        {"Zynaps & Co. (Vol 2).zip: Inner pack.zip: b.scr", CellOf(MakeScreen(72), "a.scr")});
+    pages.push_back({"Zynaps & Co. (Vol 2).zip: Zynaps.scr", CellOf(MakeScreen(73), "a.scr")});
+    return pages;
+  }
+};
+
+TEST_F(GridNestedZipTest, AZipInsideAZipGivesItsPagesInTurnAndEnterOpensOne) {
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Jet Set.tap");
+  PumpUntilFilled();
+  const std::vector<Page> pages = NestedPages();
+  const size_t first = 6;  // the tape's page, top-left
+  ASSERT_EQ("Jet Set.tap", pages[first].title);
+  PressKeys({'G'});
+  ASSERT_TRUE(GridShown());
+  const GridShape shape = ExpectedShape(int64_t(pages.size()));
+  SIZE size;
+  const std::vector<uint32_t> client = Client(&size);
+  const int wanted = int(pages.size() - first);
+  const int shown = CellsShown(shape) < wanted ? CellsShown(shape) : wanted;
+  for (int place = 0; place < shown; ++place)
+    EXPECT_EQ(0, WrongCellPixels(client, size, shape, place, pages[first + place].cell))
+        << pages[first + place].title << " at " << place;
+  for (size_t i = first + 1; i < pages.size(); ++i) {
+    PressKeys({VK_RIGHT});
+    EXPECT_EQ(kTitlePrefix + pages[i].title, WindowTitle()) << i;
+  }
+  // The inner zip's second page in the picture view, and Backspace from it
+  // to its first, as paging takes them.
+  PressKeys({VK_LEFT});
+  PressKeys({VK_RETURN});
+  EXPECT_FALSE(GridShown());
+  EXPECT_EQ(kTitlePrefix + pages[first + 2].title, WindowTitle());
+  EXPECT_EQ(0, shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192),
+                                           MakeScreen(72), 1));
+  PressKeys({VK_BACK});
+  EXPECT_EQ(kTitlePrefix + pages[first + 1].title, WindowTitle());
+}
+
 TEST_F(GridTest, GDoesNothingWithoutAPicture) {
   Start("");
   PressKeys({'G'});

@@ -1,7 +1,7 @@
 // Real key strokes to the viewer in process, through its own loop step: what the
 // accelerators take goes no further, keys the table does not hold do nothing,
 // and paging after a drop stays in the current folder.
-#include "tests/shell/viewer_fixture.h"
+#include "tests/shell/real_input.h"
 
 #include <initializer_list>
 
@@ -45,41 +45,7 @@ class KeyMenuWatch {
 int KeyMenuWatch::count_;
 WNDPROC KeyMenuWatch::original_;
 
-INPUT KeyInput(WORD key, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = key;
-  in.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return in;
-}
-
-// Runs the viewer's loop step for a while, as its message loop would.
-bool PumpFor(DWORD milliseconds) {
-  bool quit = false;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    quit |= shelltest::Pump();
-  }
-  return quit;
-}
-
-// Keys pressed as a user presses them (down in order, up in reverse), to the
-// viewer in the foreground, and every message they make run through the loop
-// step. True when a quit came of them.
-bool PressKeys(std::initializer_list<WORD> keys) {
-  for (int i = 0; i < 100 && GetForegroundWindow() != gShell.window; ++i) {
-    SetForegroundWindow(gShell.window);
-    PumpFor(20);
-  }
-  EXPECT_EQ(gShell.window, GetForegroundWindow()) << "input goes to the foreground window";
-  std::vector<INPUT> inputs;
-  for (WORD k : keys) inputs.push_back(KeyInput(k, false));
-  for (auto k = keys.end(); k != keys.begin();) inputs.push_back(KeyInput(*--k, true));
-  EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-  return PumpFor(250);
-}
+using shelltest::PressKeys;
 
 int WrongPixels(const std::vector<uint8_t>& screen) {
   return shelltest::CountWrongPixels(shelltest::BitmapPixels(gShell.display, 256, 192), screen, 1);

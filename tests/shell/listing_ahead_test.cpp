@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/neighbour.h"
 #include "core/win32_io.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
@@ -42,24 +43,6 @@ std::string NameOf(int i) {
   return name;
 }
 
-// A folder's last-write time an hour back, as a folder of a collection has it:
-// a time that recent would leave a listing unproven.
-void SettleFolder(const std::string& folder) {
-  HANDLE h = CreateFileW(wintest::Wide(folder).c_str(), FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= 3600ULL * 10000000ULL;
-  const FILETIME past = {t.LowPart, t.HighPart};
-  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
-  CloseHandle(h);
-}
-
 // A folder of many screens, each picture its own, last written an hour ago.
 struct Folder {
   wintest::TempFolder dir;
@@ -69,7 +52,7 @@ struct Folder {
       screens.push_back(ref::RandomScreen(seed + i % 50));
       wintest::WriteBytes(dir / NameOf(i), screens.back());
     }
-    SettleFolder(dir.path());
+    shelltest::SettleFolder(dir.path());
   }
 };
 
@@ -245,6 +228,110 @@ TEST_F(ViewerTest, AFolderThatCannotBeListedLeavesThePictureAndTheWindowAnswers)
   EXPECT_EQ(" Mirn - a.scr", WindowTitle());
   Send(IDM_ZOOM_2);
   EXPECT_EQ(2, gViewer.settings.Zoom);
+}
+
+// A job started behind the listing: once its end has been dispatched, the
+// listing's has been too. Its record stays until its end comes, whenever.
+struct ListingEndWatch {
+  BackgroundJob job{};
+  volatile bool done = false;
+  static ListingEndWatch* Start() {
+    auto* watch = new ListingEndWatch;
+    watch->job.run = [](BackgroundJob*) {};
+    watch->job.done = [](BackgroundJob* j) { reinterpret_cast<ListingEndWatch*>(j)->done = true; };
+    StartBackgroundJob(&watch->job, gShell.window, kJobDoneMessage);
+    return watch;
+  }
+};
+
+enum class Modal { kContextMenu, kOpenDialog, kSaveDialog, kMessageBox };
+
+HWND OpenModalWindow(Modal modal) {
+  return modal == Modal::kContextMenu ? shelltest::OpenMenuWindow()
+                                      : shelltest::VisibleThreadWindow("#32770");
+}
+
+// Closes the menu or dialog; the Save dialog is given a name to save under.
+void CloseModalWindow(Modal modal, HWND window, const std::string& saveAs) {
+  if (modal == Modal::kContextMenu) {
+    EndMenu();
+    return;
+  }
+  if (modal == Modal::kSaveDialog) {
+    constexpr int kFileNameCombo = 0x47C, kFileNameEdit = 0x480;
+    const int field = GetDlgItem(window, kFileNameEdit) ? kFileNameEdit : kFileNameCombo;
+    SetDlgItemTextW(window, field, wintest::Wide(saveAs).c_str());
+  }
+  PostMessageA(window, WM_COMMAND, modal == Modal::kOpenDialog ? IDCANCEL : IDOK, 0);
+}
+
+std::string gReadOnlyTarget;
+BOOL WINAPI AnswerReadOnlyTarget(OPENFILENAMEW* dialog) {
+  return shelltest::AnswerDialog(dialog, gReadOnlyTarget);
+}
+
+TEST_F(ViewerTest, PressesWaitingForTheListingAreAnsweredOnlyOnceAMenuOrDialogCloses) {
+  const struct {
+    const char* name;
+    Modal modal;
+  } cases[] = {
+      {"the context menu", Modal::kContextMenu},
+      {"the Open dialog", Modal::kOpenDialog},
+      {"the Save dialog", Modal::kSaveDialog},
+      {"the message box of a failed save", Modal::kMessageBox},
+  };
+  for (const auto& c : cases) {
+    Folder folder(300, 11);
+    wintest::CurrentDirectory here(folder.dir.path());
+    const std::string saved = folder.dir / "Saved [1] & co.bmp";
+    gReadOnlyTarget = folder.dir / "Kept [1].bmp";
+    ASSERT_TRUE(wintest::WriteBytes(gReadOnlyTarget, std::vector<uint8_t>(100, 'k')));
+    SetFileAttributesA(gReadOnlyTarget.c_str(), FILE_ATTRIBUTE_READONLY);
+    Gate gate;
+    Start(folder.dir / NameOf(0));
+    ASSERT_TRUE(IsListingFolderAhead());
+    Send(IDM_NEXT);
+    Send(IDM_NEXT);
+    ListingEndWatch* end = ListingEndWatch::Start();
+    // Inside the loop: the listing is let go, its end dispatched there, and
+    // what is on show then noted before the loop is closed.
+    std::string insideShown;
+    shelltest::ModalAction action([&] {
+      HWND window = OpenModalWindow(c.modal);
+      if (!window) return false;
+      gate.Open();
+      if (!end->done) return false;
+      insideShown = PathLastComponent(gViewer.currentPath);
+      CloseModalWindow(c.modal, window, saved);
+      return true;
+    });
+    if (c.modal == Modal::kMessageBox) SetFileDialogsForTests(nullptr, AnswerReadOnlyTarget);
+    if (c.modal == Modal::kContextMenu) {
+      PostMessageW(gShell.window, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+      shelltest::Pump(nullptr, false);
+    } else {
+      Send(c.modal == Modal::kOpenDialog ? IDM_OPEN : IDM_SAVE);
+    }
+    SetFileDialogsForTests(nullptr, nullptr);
+    EXPECT_TRUE(end->done) << c.name << ": the listing never ended inside it";
+    EXPECT_EQ(NameOf(0), insideShown) << c.name << ": the presses were answered inside its loop";
+    shelltest::Pump();
+    if (gShell.refreshRequested) RefreshStep();
+    EXPECT_EQ(" Mirn - " + NameOf(2), WindowTitle()) << c.name << ": the presses, after it";
+    EXPECT_TRUE(Shows(folder.screens[2])) << c.name;
+    if (c.modal == Modal::kSaveDialog) {
+      HBITMAP picture = static_cast<HBITMAP>(
+          LoadImageW(nullptr, wintest::Wide(saved).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+      ASSERT_NE(nullptr, picture) << "nothing was saved";
+      EXPECT_EQ(0, shelltest::CountWrongPixels(shelltest::BitmapPixels(picture, 256, 192),
+                                               folder.screens[0], 1))
+          << "the picture saved is the one on show when Save was chosen";
+      DeleteObject(picture);
+    }
+    if (end->done) delete end;
+    Stop();
+    SetFileAttributesA(gReadOnlyTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 // End go to the folder's ends, Ctrl with the arrows and page keys skips a
 // file's other pages; the title numbers each page once the file is counted,
 // and Save suggests the page's own name.
-#include "tests/shell/viewer_fixture.h"
+#include "tests/shell/real_input.h"
 
 #include <commdlg.h>
 
 #include <initializer_list>
 
+#include "core/neighbour.h"
 #include "core/save_name.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
@@ -19,48 +20,7 @@ namespace {
 
 using shelltest::ViewerTest;
 
-bool PumpFor(DWORD milliseconds) {
-  bool quit = false;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    quit |= shelltest::Pump();
-  }
-  return quit;
-}
-
-void BringToTheFront() {
-  for (int i = 0; i < 100 && GetForegroundWindow() != gShell.window; ++i) {
-    SetForegroundWindow(gShell.window);
-    PumpFor(20);
-  }
-  EXPECT_EQ(gShell.window, GetForegroundWindow()) << "input goes to the foreground window";
-}
-
-bool IsExtended(WORD key) {
-  return key == VK_RIGHT || key == VK_LEFT || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME ||
-         key == VK_END;
-}
-
-INPUT KeyInput(WORD key, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = key;
-  in.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
-  return in;
-}
-
-// Keys pressed as a user presses them, then the loop run long enough for the
-// count of pages, which waits for the input to stop.
-void PressKeys(std::initializer_list<WORD> keys) {
-  BringToTheFront();
-  std::vector<INPUT> inputs;
-  for (WORD k : keys) inputs.push_back(KeyInput(k, false));
-  for (auto k = keys.end(); k != keys.begin();) inputs.push_back(KeyInput(*--k, true));
-  EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-  PumpFor(200);
-}
+using shelltest::PressKeys;
 
 std::string gSuggested;
 
@@ -250,6 +210,119 @@ TEST_F(PagingPagesTest, APressCountsTheFilesPagesOnceThePageIsShownAndReadsOnlyT
   Command(IDM_SAVE);
   EXPECT_EQ("Game (1987)[a]-2.bmp", gSuggested);
   SetFileDialogsForTests(nullptr, nullptr);
+}
+
+// Sends the releases of keys while the file of the given name is read for the
+// n-th time since armed, and holds that read until they are in the viewer's
+// queue: a key that comes while a page is read, or while its file is counted.
+struct ReleaseDuringRead {
+  static ReleaseDuringRead* current;
+  std::string file;
+  int read;
+  std::vector<INPUT> releases;
+  int reads = 0;
+  bool queued = false;
+
+  ReleaseDuringRead(std::string name, int n, std::initializer_list<WORD> keys)
+      : file(std::move(name)), read(n) {
+    for (auto k = keys.end(); k != keys.begin();)
+      releases.push_back(shelltest::KeyInput(*--k, true));
+    current = this;
+    SetScreenReadHookForTests(Hook);
+  }
+  ~ReleaseDuringRead() {
+    SetScreenReadHookForTests(nullptr);
+    current = nullptr;
+  }
+  ReleaseDuringRead(const ReleaseDuringRead&) = delete;
+  ReleaseDuringRead& operator=(const ReleaseDuringRead&) = delete;
+
+  static void Hook(const char* path, bool) {
+    ReleaseDuringRead& me = *current;
+    if (me.file != PathLastComponent(path) || ++me.reads != me.read) return;
+    std::vector<INPUT> sent = me.releases;
+    SendInput(UINT(sent.size()), sent.data(), sizeof(INPUT));
+    // GetInputState, unlike GetQueueStatus, leaves the queue's marks of what
+    // is new as the viewer would find them.
+    const DWORD start = GetTickCount();
+    while (!GetInputState() && GetTickCount() - start < shelltest::kInputMilliseconds) Sleep(1);
+    me.queued = GetInputState() != 0;
+  }
+};
+
+ReleaseDuringRead* ReleaseDuringRead::current;
+
+TEST_F(PagingPagesTest, AFilesPageShowsItsCountWhenAKeyComesWhileItIsReadOrCounted) {
+  wintest::CurrentDirectory here(folder_.path());
+  const std::string kAtic = "Atic Atac (1983)(Ultimate).scr";
+  const struct {
+    const char* name;
+    std::string from;
+    std::initializer_list<WORD> keys;
+    int read;  // 1: the page's own read, 2: the walk that counts its file
+    std::string shown;
+    uint8_t seed;
+  } cases[] = {
+      {"Space, released while the page is read", kAtic, {VK_SPACE}, 1, kDisk + " 1/3", 31},
+      {"Space, released while the pages are counted", kAtic, {VK_SPACE}, 2, kDisk + " 1/3", 31},
+      {"Right", kAtic, {VK_RIGHT}, 1, kDisk + " 1/3", 31},
+      {"Ctrl+Right", kAtic, {VK_CONTROL, VK_RIGHT}, 1, kDisk + " 1/3", 31},
+      {"Ctrl+Page Down", kAtic, {VK_CONTROL, VK_NEXT}, 1, kDisk + " 1/3", 31},
+      {"Ctrl+Left", kTzx, {VK_CONTROL, VK_LEFT}, 1, kDisk + " 1/3", 31},
+      {"Ctrl+Left, released while the pages are counted",
+       kTzx,
+       {VK_CONTROL, VK_LEFT},
+       2,
+       kDisk + " 1/3",
+       31},
+      {"Backspace, into the last page", kTzx, {VK_BACK}, 1, kDisk + " 3/3", 33},
+  };
+  for (const auto& c : cases) {
+    Start(folder_ / c.from);
+    shelltest::Pump();
+    ReleaseDuringRead release(kDisk, c.read, c.keys);
+    shelltest::BringToTheFront();
+    std::vector<INPUT> presses = shelltest::KeyStrokes(c.keys, false);
+    ASSERT_EQ(presses.size(), SendInput(UINT(presses.size()), presses.data(), sizeof(INPUT)));
+    bool quit = false;
+    EXPECT_TRUE(shelltest::PumpInputEnds(c.keys.size(), &quit)) << c.name;
+    EXPECT_TRUE(release.queued) << c.name << ": the release came during the read";
+    EXPECT_TRUE(shelltest::PumpUntil([&] { return Shows(c.shown, c.seed); }, nullptr, 5000))
+        << c.name << ": shows " << WindowTitle();
+    Stop();
+  }
+}
+
+TEST_F(PagingPagesTest, AHeldKeyReadsEachFileItPassesOnceAndCountsTheOneItStopsAt) {
+  wintest::TempFolder dir;
+  const char* names[] = {"Ant Attack (1983).tap", "Batty [a].tap", "Cobra (Ocean).tap",
+                         "Dizzy & Co.tap"};
+  for (int i = 0; i < 4; ++i)
+    wintest::WriteBytes(dir / names[i], MakeTap({MakeTapeHeader(kTapeCode, "first", 6912, 16384),
+                                                 MakeScreenBlock(uint8_t(70 + 2 * i)),
+                                                 MakeTapeHeader(kTapeCode, "second", 6912, 16384),
+                                                 MakeScreenBlock(uint8_t(71 + 2 * i))}));
+  // Each press is answered at once from the listing kept, as in a folder of a
+  // collection, not in a row by the end of a listing it waited for.
+  shelltest::SettleFolder(dir.path());
+  wintest::CurrentDirectory here(dir.path());
+  Start(dir / names[0]);
+  shelltest::Pump();
+  ASSERT_EQ(kTitlePrefix + std::string(names[0]) + " 1/2", WindowTitle());
+  std::vector<std::string> reads;
+  static std::vector<std::string>* gReads;
+  gReads = &reads;
+  SetScreenReadHookForTests([](const char* path, bool) { gReads->push_back(path); });
+  // Ctrl held and Right held down: the key repeats twice before it comes up.
+  const WORD right = VK_RIGHT;
+  shelltest::SendRealInput({shelltest::KeyInput(VK_CONTROL, false),
+                            shelltest::KeyInput(right, false), shelltest::KeyInput(right, false),
+                            shelltest::KeyInput(right, false), shelltest::KeyInput(right, true),
+                            shelltest::KeyInput(VK_CONTROL, true)});
+  SetScreenReadHookForTests(nullptr);
+  EXPECT_TRUE(Shows(std::string(names[3]) + " 1/2", 76)) << WindowTitle();
+  EXPECT_EQ((std::vector<std::string>{names[1], names[2], names[3], names[3]}), reads)
+      << "the files passed are read once, the last again for its count";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // page, shown whether paged to, opened, dropped or given at start-up; an
 // archive that holds no screen, or lies, is passed by. The title names a zip's
 // member after the archive, and Save suggests the member's own name.
-#include "tests/shell/viewer_fixture.h"
+#include "tests/shell/real_input.h"
 
 #include <commdlg.h>
 
@@ -87,7 +87,8 @@ class PagingZipsTest : public ViewerTest {
 
 const char kBatty[] = "Batty (1987)(Hit-Pak)[a].zip: Batty (1987)(Hit-Pak)/Batty.tap";
 const char kExolon[] = "Exolon (1987)(Hewson).v2.zip: Exolon.scr";
-const char kZynaps[] = "Zynaps.zip: Inner.zip";
+// A zip inside the zip: its page is named by both members.
+const char kZynaps[] = "Zynaps.zip: Inner.zip: z.scr";
 
 TEST_F(PagingZipsTest, NextPrevFirstAndLastPageThroughEachArchivesMembers) {
   wintest::CurrentDirectory here(folder_.path());
@@ -153,6 +154,62 @@ TEST_F(PagingZipsTest, SaveSuggestsTheMembersOwnNameAndWritesItsScreen) {
   Command(IDM_SAVE);
   EXPECT_EQ("Batty.bmp", gSuggested);
   EXPECT_EQ(size_t(24694), wintest::ReadBytes(gAnswer).size());
+  // A zip inside the zip: its own member's name, not the inner zip's.
+  gAnswer = folder_ / "Zynaps.zip";
+  Command(IDM_OPEN);
+  ASSERT_TRUE(Shows(kZynaps, 8)) << WindowTitle();
+  gAnswer = folder_ / "saved z.bmp";
+  Command(IDM_SAVE);
+  EXPECT_EQ("z.bmp", gSuggested);
+}
+
+// A tape of screens, each after a header of its own, as a loader holds them.
+Bytes TapeOfScreens(std::initializer_list<uint8_t> seeds) {
+  std::vector<Bytes> blocks;
+  for (uint8_t seed : seeds) {
+    blocks.push_back(MakeTapeHeader(kTapeCode, "screen", 6912, 16384));
+    blocks.push_back(MakeScreenBlock(seed));
+  }
+  return MakeTap(blocks);
+}
+
+TEST_F(PagingZipsTest, AZippedTapesPagesShowTheirCountOnceItsEndIsReadWhicheverWayTheyCame) {
+  wintest::WriteBytes(folder_ / "Dizzy & Friends (1987).zip",
+                      MakeZip({{"Dizzy.nfo", Bytes(200, 'n')},
+                               {"Dizzy (1987)/Side A.tap", TapeOfScreens({21, 22, 23})},
+                               {"Dizzy (1987)/Side B.tap", TapeOfScreens({24, 25})}}));
+  const std::string a = "Dizzy & Friends (1987).zip: Dizzy (1987)/Side A.tap";
+  const std::string b = "Dizzy & Friends (1987).zip: Dizzy (1987)/Side B.tap";
+  wintest::CurrentDirectory here(folder_.path());
+  Start(folder_ / "Exolon (1987)(Hewson).v2.zip");
+  ASSERT_TRUE(Shows(kExolon, 4)) << WindowTitle();
+  const struct {
+    std::initializer_list<WORD> keys;
+    std::string title;
+    uint8_t seed;
+  } steps[] = {
+      {{VK_BACK}, b + " 2/2", 25},  // into the tape at its last page: its end is read
+      {{VK_BACK}, b + " 1/2", 24},
+      {{VK_BACK}, a + " 3/3", 23},
+      {{VK_BACK}, a + " 2/3", 22},
+      {{VK_BACK}, a + " 1/3", 21},
+      {{VK_SPACE}, a + " 2/3", 22},
+      {{VK_SPACE}, a + " 3/3", 23},
+      {{VK_SPACE}, b, 24},  // another member: the count of the one before is not its own
+      {{VK_SPACE}, b + " 2/2", 25},
+      {{VK_SPACE}, kExolon, 4},
+      {{VK_CONTROL, VK_LEFT}, a, 21},  // the zip's first page: its tape not yet read through
+      {{VK_SPACE}, a + " 2", 22},
+      {{VK_SPACE}, a + " 3/3", 23},
+      {{VK_BACK}, a + " 2/3", 22},
+      {{VK_LEFT}, a + " 1/3", 21},
+      {{VK_CONTROL, VK_RIGHT}, kExolon, 4},
+  };
+  for (const auto& s : steps) {
+    shelltest::PressKeys(s.keys);
+    EXPECT_TRUE(Shows(s.title.c_str(), s.seed))
+        << "should show " << s.title << ", shows " << WindowTitle();
+  }
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ inline std::vector<uint8_t> StoredSettings() {
   return bytes;
 }
 
+// A folder's last-write time an hour back, as a folder of a collection has it:
+// a time that recent would leave a listing unproven.
+inline void SettleFolder(const std::string& folder) {
+  HANDLE h = CreateFileW(wintest::Wide(folder).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 3600ULL * 10000000ULL;
+  const FILETIME past = {t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+  CloseHandle(h);
+}
+
 // Runs every queued message through the viewer's loop step, and, unless told
 // not to, the messages that come until the listing thread has answered the
 // viewer's listing of a folder (within 20 seconds). Returns true once a WM_QUIT
@@ -98,10 +116,31 @@ class ModalAction {
   UINT_PTR timer_;
 };
 
+struct ThreadWindowSearch {
+  const char* className;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ThreadWindowSearch*>(param);
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::strcmp(name, search->className) != 0 || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A visible window of the class made by this thread, or null: never one of
+// another program on the same desktop.
+inline HWND VisibleThreadWindow(const char* className) {
+  ThreadWindowSearch search{className, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchThreadWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The popup menu window while a menu is open, or null.
 inline HWND OpenMenuWindow() {
-  HWND menu = FindWindowA("#32768", nullptr);
-  return menu && IsWindowVisible(menu) ? menu : nullptr;
+  return VisibleThreadWindow("#32768");
 }
 
 // Closes the next menu that opens and records where it opened.
@@ -124,7 +163,7 @@ struct MenuCloser {
 struct DialogWatch {
   bool opened = false;
   ModalAction action{[this] {
-    HWND dialog = FindWindowA("#32770", nullptr);
+    HWND dialog = VisibleThreadWindow("#32770");
     if (!dialog) return false;
     opened = true;
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);

@@ -1,7 +1,7 @@
 // Real input to the viewer in the foreground: the arrow and page keys page one
 // screen a press, the wheel one screen a notch however the notch's deltas come,
 // and Ctrl with the wheel zooms and is remembered as Ctrl+1 to Ctrl+3 are.
-#include "tests/shell/viewer_fixture.h"
+#include "tests/shell/real_input.h"
 
 #include <initializer_list>
 
@@ -12,57 +12,10 @@ namespace {
 
 using shelltest::ViewerTest;
 
-// Runs the viewer's loop step for a while, as its message loop would.
-bool PumpFor(DWORD milliseconds) {
-  bool quit = false;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    quit |= shelltest::Pump();
-  }
-  return quit;
-}
-
-void BringToTheFront() {
-  for (int i = 0; i < 100 && GetForegroundWindow() != gShell.window; ++i) {
-    SetForegroundWindow(gShell.window);
-    PumpFor(20);
-  }
-  EXPECT_EQ(gShell.window, GetForegroundWindow()) << "input goes to the foreground window";
-}
-
-bool IsExtended(WORD key) {
-  return key == VK_RIGHT || key == VK_LEFT || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME ||
-         key == VK_END;
-}
-
-INPUT KeyInput(WORD key, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = key;
-  in.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
-  return in;
-}
-
-INPUT WheelInput(int delta) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
-  in.mi.mouseData = DWORD(delta);
-  return in;
-}
-
-// Keys pressed as a user presses them (down in order, up in reverse), and every
-// message they make run through the loop step.
-void PressKeys(std::initializer_list<WORD> keys) {
-  BringToTheFront();
-  std::vector<INPUT> inputs;
-  for (WORD k : keys) inputs.push_back(KeyInput(k, false));
-  for (auto k = keys.end(); k != keys.begin();) inputs.push_back(KeyInput(*--k, true));
-  EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-  PumpFor(250);
-}
+using shelltest::BringToTheFront;
+using shelltest::KeyInput;
+using shelltest::PressKeys;
+using shelltest::WheelInput;
 
 // Wheel turns with the pointer over the middle of the window, with Ctrl held
 // when asked.
@@ -71,13 +24,11 @@ void TurnWheel(const std::vector<int>& deltas, bool withCtrl = false) {
   RECT r;
   GetWindowRect(gShell.window, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PumpFor(50);
   std::vector<INPUT> inputs;
   if (withCtrl) inputs.push_back(KeyInput(VK_CONTROL, false));
   for (int d : deltas) inputs.push_back(WheelInput(d));
   if (withCtrl) inputs.push_back(KeyInput(VK_CONTROL, true));
-  EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-  PumpFor(250);
+  shelltest::SendRealInput(inputs);
 }
 
 int WrongPixels(const std::vector<uint8_t>& screen) {
@@ -161,15 +112,7 @@ TEST_F(WheelKeysTest, EachWheelNotchIsOneStepTowardsTheUserForwardAwayBack) {
       {"beyond the start", {kWheelNotch}, 0},
   };
   for (const auto& t : turns) {
-    BringToTheFront();
-    RECT r;
-    GetWindowRect(gShell.window, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PumpFor(50);
-    std::vector<INPUT> inputs;
-    for (int d : t.deltas) inputs.push_back(WheelInput(d));
-    EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-    PumpFor(250);
+    TurnWheel(t.deltas);
     EXPECT_EQ(t.after, Shown()) << t.name;
   }
   EXPECT_EQ(1, gViewer.settings.Zoom) << "the wheel alone does not zoom";
@@ -203,16 +146,7 @@ TEST_F(WheelKeysTest, CtrlWheelZoomsWithoutPagingAndIsStoredAsCtrlDigitsAre) {
       {"two turns of 40 towards: less than a notch", {-40, -40}, 3},
   };
   for (const auto& t : turns) {
-    BringToTheFront();
-    RECT r;
-    GetWindowRect(gShell.window, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PumpFor(50);
-    std::vector<INPUT> inputs = {KeyInput(VK_CONTROL, false)};
-    for (int d : t.deltas) inputs.push_back(WheelInput(d));
-    inputs.push_back(KeyInput(VK_CONTROL, true));
-    EXPECT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
-    PumpFor(250);
+    TurnWheel(t.deltas, true);
     EXPECT_EQ(t.zoom, gViewer.settings.Zoom) << t.name;
     const RECT now = WindowRect();
     EXPECT_EQ(256 * t.zoom + 6, now.right - now.left) << t.name;

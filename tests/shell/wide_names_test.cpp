@@ -2,6 +2,7 @@
 // dropped, chosen in the Open dialog, in the title, and paged among.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,64 @@ TEST_F(ViewerTest, ZipMembersNamedInUtf8AndCodePage437AreTitledAndPaged) {
   Command(IDM_PREV);
   EXPECT_EQ(" Mirn - Сборник (1988).zip: Экраны/Заставка.scr", WindowTitle());
   EXPECT_TRUE(Shows(title));
+}
+
+// A name in the system's OEM code page, as an archiver of this system writes
+// it: the first of these that the code page holds.
+std::string OemNameOf(const std::vector<std::wstring>& candidates, std::string* utf8) {
+  for (const std::wstring& name : candidates) {
+    char oem[64];
+    BOOL lost = FALSE;
+    const int bytes = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, name.c_str(),
+                                          int(name.size()), oem, sizeof oem, nullptr, &lost);
+    if (bytes <= 0 || lost) continue;
+    char text[256];
+    const int made = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), text,
+                                         sizeof text, nullptr, nullptr);
+    *utf8 = std::string(text, size_t(made));
+    return std::string(oem, size_t(bytes));
+  }
+  return std::string();
+}
+
+// Members named by three archive makers, none with the UTF-8 flag: Debian's
+// zip (UTF-8 itself), Info-ZIP on Windows ("?" for what its code page lacks,
+// the name in its Unicode Path field) and an archiver of this system (its OEM
+// code page). Each is titled, paged by and saved under its own letters.
+TEST_F(ViewerTest, ZipMembersOfEveryArchiveMakerAreTitledPagedAndSavedByTheirLetters) {
+  wintest::TempFolder folder;
+  std::string oemName;
+  const std::string oemBytes = OemNameOf({L"Заставка (1989).scr", L"Ältere (1985).scr"}, &oemName);
+  ASSERT_FALSE(oemBytes.empty()) << "the OEM code page " << GetOEMCP() << " holds neither name";
+  const std::string questionMarks = "?? (1990) [a].scr";
+  struct Member {
+    std::string name;  // as the viewer should give it
+    std::vector<uint8_t> screen;
+  };
+  std::vector<Member> members = {{"Экраны/Планета (1987).scr", ref::RandomScreen(95)},
+                                 {"惑星 (1990) [a].scr", ref::RandomScreen(96)},
+                                 {oemName, ref::RandomScreen(97)}};
+  const std::string zip = folder / "Сборник (1988).zip";
+  ASSERT_TRUE(wintest::WriteBytes(
+      zip, MakeZip({{members[0].name, Bytes(members[0].screen.begin(), members[0].screen.end())},
+                    {questionMarks, Bytes(members[1].screen.begin(), members[1].screen.end()), true,
+                     0, UnicodePathField(members[1].name, questionMarks)},
+                    {oemBytes, Bytes(members[2].screen.begin(), members[2].screen.end())}})));
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    return CompareMemberNames(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  DialogHooks hooks;
+  gAnswer.clear();
+  Start(zip);
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i > 0) Command(IDM_NEXT);
+    const Member& m = members[i];
+    EXPECT_EQ(" Mirn - Сборник (1988).zip: " + m.name, WindowTitle());
+    EXPECT_TRUE(Shows(m.screen)) << m.name;
+    Command(IDM_SAVE);
+    const std::string base = m.name.substr(m.name.rfind('/') + 1);
+    EXPECT_EQ(base.substr(0, base.find('.')) + ".bmp", gSuggested) << m.name;
+  }
 }
 
 // The window lies wholly inside the work area whatever its stored place and

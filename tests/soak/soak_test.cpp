@@ -79,29 +79,32 @@ std::string Title(HWND w) {
   return text;
 }
 
+// However long a loaded machine takes for a batch of keys.
 bool WaitForTitle(HWND w, const std::string& title) {
-  for (int i = 0; i < 2000; ++i) {
-    if (Title(w) == title) return true;
-    Sleep(5);
-  }
-  return false;
+  return e2e::WaitFor([&] { return Title(w) == title; }, 60000);
 }
 
 TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
   const std::string program = e2e::ProgramPath();
   ASSERT_FALSE(program.empty()) << "usage: mirn_soak_tests PROGRAM";
-  wintest::TempFolder dir;
+  // The viewer's Unix process is found by the folder on its command line, which
+  // is named for this test's own Unix process: no other copy of the test, in
+  // another Wine prefix beside this one, gives its viewer that folder.
+  wintest::TempFolder base;
+  const std::string dir = base / ("screens for " + wintest::FindOwnUnixProcess());
+  ASSERT_TRUE(wintest::MakeFolder(dir));
+  auto in = [&](const std::string& name) { return dir + "\\" + name; };
   for (int i = 0; i < kFiles; ++i)
-    ASSERT_TRUE(wintest::WriteBytes(dir / FileName(i), ref::RandomScreen(uint32_t(i + 1))));
+    ASSERT_TRUE(wintest::WriteBytes(in(FileName(i)), ref::RandomScreen(uint32_t(i + 1))));
   const wintest::KeptUserSettings kept;  // the run starts from none, the user's come back
   RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
 
-  std::string line = "\"" + program + "\" \"" + (dir / FileName(0)) + "\"";
+  std::string line = "\"" + program + "\" \"" + in(FileName(0)) + "\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             dir.path().c_str(), &si, &pi));
+  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                             &si, &pi));
   struct Guard {
     PROCESS_INFORMATION& pi;
     ~Guard() {
@@ -111,12 +114,14 @@ TEST(Soak, TenThousandLoadsKeepTheViewerFlat) {
     }
   } guard{pi};
   WaitForInputIdle(pi.hProcess, 10000);
+  // Its own window, not another viewer's.
   HWND w = nullptr;
-  for (int i = 0; i < 500 && !w; ++i, Sleep(10)) w = FindWindowA("mirn32", nullptr);
+  e2e::WaitFor([&] { return (w = e2e::FindProcessWindow(pi.dwProcessId, "mirn32")) != nullptr; },
+               20000);
   ASSERT_NE(nullptr, w);
   ASSERT_TRUE(WaitForTitle(w, " Mirn - " + FileName(0)));
-  const std::string unixPid =
-      wintest::FindUnixProcess(program.substr(program.find_last_of("/\\") + 1));
+  const std::string unixPid = wintest::FindUnixProcessGiven(dir);
+  ASSERT_TRUE(!wintest::HasUnixProcesses() || !unixPid.empty()) << "the viewer's, under Wine";
 
   int position = 0, direction = 1, loads = 0, zoom = 1, palette = 1;
   Counters start;

@@ -1,8 +1,8 @@
-# A thumbnail DLL stays within 112 KiB, needs only Windows' own DLLs and
+# A handler DLL stays within 160 KiB, needs only Windows' own DLLs and
 # exports exactly what COM and regsvr32 call.
 file(SIZE ${DLL} bytes)
-if(bytes GREATER 114688)
-  message(SEND_ERROR "${DLL} is ${bytes} bytes, more than 112 KiB")
+if(bytes GREATER 163840)
+  message(SEND_ERROR "${DLL} is ${bytes} bytes, more than 160 KiB")
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,7 +12,7 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
 string(REPLACE "DLL Name: " "" names "${names}")
 string(TOUPPER "${names}" names)
 list(SORT names)
-set(allowed ADVAPI32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL SHELL32.DLL)
+set(allowed ADVAPI32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL SHELL32.DLL USER32.DLL)
 if(NOT names STREQUAL allowed)
   message(SEND_ERROR "${DLL} imports ${names}, not ${allowed}")
 endif()

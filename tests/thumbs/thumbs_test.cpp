@@ -1,6 +1,7 @@
-// The thumbnail DLL as Explorer meets it, under Wine: registered by regsvr32
-// for the current user, loaded from the path registered, asked through its
-// class factory for thumbnails of real files and of streams, and unregistered.
+// The thumbnail handler as Explorer meets it, under Wine: registered by
+// regsvr32 for the current user, loaded from the path registered, asked
+// through its class factory for thumbnails of real files and of streams, and
+// unregistered.
 #include <windows.h>
 #include <ole2.h>
 #include <propsys.h>
@@ -20,6 +21,7 @@
 #include "tests/support/reference_thumbnail.h"
 #include "tests/support/zip_fixtures.h"
 #include "tests/support/viewer_forms_reference.h"
+#include "tests/thumbs/handler_harness.h"
 #include "tests/thumbs/test_stream.h"
 #include "tests/win/win_test_support.h"
 #include "thumbs/class_id.h"
@@ -27,241 +29,9 @@
 namespace {
 
 using thumbtest::TestStream;
+using namespace handlertest;
 
 using vref::Form;
-
-// ---------------------------------------------------------------- the DLL
-
-// The DLL under test: the first argument that is not a GoogleTest flag.
-std::wstring DllPath() {
-  const std::vector<std::string> args = testing::internal::GetArgvs();
-  std::string path;
-  for (size_t i = 1; i < args.size() && path.empty(); ++i)
-    if (args[i].rfind("--", 0) != 0) path = args[i];
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  wchar_t wide[MAX_PATH] = {}, full[MAX_PATH] = {};
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-  GetFullPathNameW(wide, MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::wstring Wide(const std::string& text) {
-  wchar_t wide[MAX_PATH * 2] = {};
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH * 2);
-  return wide;
-}
-
-std::wstring GuidText(const GUID& guid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
-
-// Runs Wine's regsvr32 on the DLL, quietly; its exit code.
-DWORD RunRegsvr32(bool unregister) {
-  std::wstring command = L"regsvr32.exe /s ";
-  if (unregister) command += L"/u ";
-  command += L"\"" + DllPath() + L"\"";
-  STARTUPINFOW start = {};
-  start.cb = sizeof start;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
-                      &process))
-    return DWORD(-1);
-  WaitForSingleObject(process.hProcess, 60000);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
-}
-
-// ---------------------------------------------------------------- the registry
-
-const std::wstring kClasses = L"Software\\Classes\\";
-
-std::wstring ThumbnailKey(const std::string& extension) {
-  return kClasses + L"." + Wide(extension) + L"\\ShellEx\\" +
-         GuidText(__uuidof(IThumbnailProvider));
-}
-
-std::wstring ClassKey() {
-  return kClasses + L"CLSID\\" + GuidText(kThumbnailHandlerClass);
-}
-
-bool KeyExists(const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
-
-// A text value of a key under HKEY_CURRENT_USER; nothing when key or value is missing.
-std::optional<std::wstring> ReadText(const std::wstring& path, const wchar_t* name = nullptr) {
-  wchar_t text[MAX_PATH + 1] = {};
-  DWORD bytes = sizeof text - sizeof(wchar_t), type = 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  const LONG result =
-      RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::wstring(text);
-}
-
-void WriteText(const std::wstring& path, const std::wstring& text) {
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                           KEY_WRITE, nullptr, &key, nullptr));
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 DWORD((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
-// Every extension the viewer shows, from core's tables.
-std::vector<std::string> ViewerExtensions() {
-  std::vector<std::string> all = {"scr", "$c"};
-  auto add = [&all](const char* list) {
-    const std::string text = list;
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = std::min(text.find(';', start), text.size());
-      const std::string one = text.substr(start, end - start);
-      if (!one.empty() && std::find(all.begin(), all.end(), one) == all.end()) all.push_back(one);
-      start = end + 1;
-    }
-  };
-  size_t count = 0;
-  const ScreenFormat* const* forms = ScreenFormats(&count);
-  for (size_t i = 0; i < count; ++i) add(forms[i]->extensions);
-  const ContainerFormat* const* containers = ContainerFormats(&count);
-  for (size_t i = 0; i < count; ++i) add(containers[i]->extensions);
-  return all;
-}
-
-// Another program's thumbnail handler, and a key of another program's own.
-const std::wstring kForeignHandler = L"{0D1E2F30-4150-6170-8190-A0B0C0D0E0F0}";
-const std::string kForeignExtension = "tzx";
-const std::string kOwnedExtension = "sna";
-const std::wstring kOwnedValue = L"Emulator.Snapshot";
-
-void RemovePlantedKeys() {
-  RegDeleteTreeW(HKEY_CURRENT_USER, (kClasses + L"." + Wide(kForeignExtension)).c_str());
-  RegDeleteTreeW(HKEY_CURRENT_USER, (kClasses + L"." + Wide(kOwnedExtension)).c_str());
-}
-
-TEST(ThumbnailRegistration, Regsvr32WritesItsKeysForTheUserAndRemovesOnlyThose) {
-  RunRegsvr32(true);
-  RemovePlantedKeys();
-  WriteText(ThumbnailKey(kForeignExtension), kForeignHandler);
-  WriteText(kClasses + L"." + Wide(kOwnedExtension), kOwnedValue);
-
-  ASSERT_EQ(0u, RunRegsvr32(false));
-  const std::wstring ours = GuidText(kThumbnailHandlerClass);
-  EXPECT_TRUE(ReadText(ClassKey()).has_value());
-  const std::optional<std::wstring> server = ReadText(ClassKey() + L"\\InprocServer32");
-  ASSERT_TRUE(server.has_value());
-  EXPECT_EQ(0, _wcsicmp(DllPath().c_str(), server->c_str()));
-  EXPECT_EQ(std::optional<std::wstring>(L"Apartment"),
-            ReadText(ClassKey() + L"\\InprocServer32", L"ThreadingModel"));
-  for (const std::string& extension : ViewerExtensions()) {
-    const std::optional<std::wstring> handler = ReadText(ThumbnailKey(extension));
-    ASSERT_TRUE(handler.has_value()) << extension;
-    if (extension == kForeignExtension) {
-      EXPECT_EQ(kForeignHandler, *handler) << "another program's handler was replaced";
-    } else {
-      EXPECT_EQ(0, _wcsicmp(ours.c_str(), handler->c_str())) << extension;
-    }
-  }
-  EXPECT_EQ(std::optional<std::wstring>(kOwnedValue),
-            ReadText(kClasses + L"." + Wide(kOwnedExtension)));
-
-  ASSERT_EQ(0u, RunRegsvr32(true));
-  EXPECT_FALSE(KeyExists(ClassKey()));
-  for (const std::string& extension : ViewerExtensions()) {
-    if (extension == kForeignExtension || extension == kOwnedExtension) continue;
-    EXPECT_FALSE(KeyExists(kClasses + L"." + Wide(extension))) << extension << " left behind";
-  }
-  EXPECT_EQ(std::optional<std::wstring>(kForeignHandler),
-            ReadText(ThumbnailKey(kForeignExtension)));
-  EXPECT_EQ(std::optional<std::wstring>(kOwnedValue),
-            ReadText(kClasses + L"." + Wide(kOwnedExtension)));
-  EXPECT_FALSE(KeyExists(ThumbnailKey(kOwnedExtension)));
-  // A second removal finds nothing of its own, and still succeeds.
-  EXPECT_EQ(0u, RunRegsvr32(true));
-  EXPECT_EQ(std::optional<std::wstring>(kForeignHandler),
-            ReadText(ThumbnailKey(kForeignExtension)));
-  RemovePlantedKeys();
-}
-
-// Another program's handler registered for every user of the machine: the
-// user's classes are read over the machine's, so a key of ours would hide it.
-// Wine lets the user write HKLM; the test takes away what it wrote there.
-TEST(ThumbnailRegistration, Regsvr32LeavesAnExtensionAnotherProgramHandlesMachineWide) {
-  struct Planted {
-    std::string extension;
-    bool oursBefore;  // a key of ours from an earlier registration
-  };
-  const Planted planted[] = {{"z80", false}, {"zip", true}, {"tap", false}};
-  std::vector<bool> existed;
-  for (const Planted& p : planted) {
-    const std::wstring dotted = kClasses + L"." + Wide(p.extension);
-    HKEY key = nullptr;
-    existed.push_back(RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotted.c_str(), 0, KEY_READ, &key) ==
-                      ERROR_SUCCESS);
-    if (key) RegCloseKey(key);
-    ASSERT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(p.extension).c_str(), 0,
-                                           KEY_READ, &key))
-        << "the machine already has a handler for ." << p.extension;
-  }
-  RunRegsvr32(true);
-  auto plantMachineWide = [](const std::string& extension) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(extension).c_str(), 0,
-                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kForeignHandler.c_str()),
-                   DWORD((kForeignHandler.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  };
-  auto removeMachineWide = [&](size_t i) {
-    const std::wstring dotted = kClasses + L"." + Wide(planted[i].extension);
-    if (existed[i])
-      RegDeleteKeyW(HKEY_LOCAL_MACHINE, ThumbnailKey(planted[i].extension).c_str());
-    else
-      RegDeleteTreeW(HKEY_LOCAL_MACHINE, dotted.c_str());
-  };
-  const std::wstring ours = GuidText(kThumbnailHandlerClass);
-  for (const Planted& p : planted)
-    if (p.oursBefore) WriteText(ThumbnailKey(p.extension), ours);
-  for (const Planted& p : planted) plantMachineWide(p.extension);
-
-  EXPECT_EQ(0u, RunRegsvr32(false));
-  for (const Planted& p : planted)
-    EXPECT_FALSE(KeyExists(ThumbnailKey(p.extension))) << p.extension << " hidden for the user";
-  for (const std::string& extension : {std::string("scr"), std::string("tzx")}) {
-    const std::optional<std::wstring> handler = ReadText(ThumbnailKey(extension));
-    ASSERT_TRUE(handler.has_value()) << extension;
-    EXPECT_EQ(0, _wcsicmp(ours.c_str(), handler->c_str())) << extension;
-  }
-  EXPECT_EQ(0u, RunRegsvr32(true));
-  // Nothing of the machine's was touched either way.
-  for (const Planted& p : planted) {
-    HKEY key = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, ThumbnailKey(p.extension).c_str(), 0,
-                                           KEY_READ, &key))
-        << p.extension;
-    if (key) RegCloseKey(key);
-  }
-  for (size_t i = 0; i < std::size(planted); ++i) removeMachineWide(i);
-  // Once the machine's handler is gone, the extension is the user's to register.
-  EXPECT_EQ(0u, RunRegsvr32(false));
-  EXPECT_TRUE(KeyExists(ThumbnailKey("z80")));
-  EXPECT_EQ(0u, RunRegsvr32(true));
-}
-
-// ---------------------------------------------------------------- streams
 
 // ---------------------------------------------------------------- the handler
 
@@ -282,7 +52,8 @@ class ThumbnailHandler : public testing::Test {
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ASSERT_EQ(0u, RunRegsvr32(false));
-    const std::optional<std::wstring> server = ReadText(ClassKey() + L"\\InprocServer32");
+    const std::optional<std::wstring> server =
+        ReadText(ClassKey(kThumbnailHandlerClass) + L"\\InprocServer32");
     ASSERT_TRUE(server.has_value());
     module_ = LoadLibraryW(server->c_str());
     ASSERT_NE(nullptr, module_);

@@ -168,26 +168,70 @@ inline std::string ReadProcFile(const std::string& path) {
   return text;
 }
 
-// The Unix process whose program (the first word of its command line) is the
-// named one; "" where there is none, or no /proc. Wine may start a program
-// through start.exe, whose command line names the program later on.
-inline std::string FindUnixProcess(const std::string& exeName) {
+// Whether the Unix processes can be read here: Wine, on a system with /proc.
+inline bool HasUnixProcesses() {
+  return GetFileAttributesA("Z:\\proc\\1") != INVALID_FILE_ATTRIBUTES;
+}
+
+// The one Unix process for which holds(pid) is true; "" where none or several
+// are, or there is no /proc. A process is found by something it alone holds,
+// never by its program's name: a second run of the same tests beside this one
+// (another clone, another Wine prefix) runs programs of the same names.
+template <typename Holds>
+std::string FindUnixProcessHolding(Holds holds) {
   WIN32_FIND_DATAA e;
   HANDLE h = FindFirstFileA("Z:\\proc\\*", &e);
   if (h == INVALID_HANDLE_VALUE) return "";
   std::string found;
+  int matches = 0;
   do {
-    if (e.cFileName[0] < '0' || e.cFileName[0] > '9') continue;
-    const std::string text = ReadProcFile(std::string("Z:\\proc\\") + e.cFileName + "\\cmdline");
-    const std::string program = text.substr(0, text.find('\0'));
-    if (program.size() >= exeName.size() &&
-        program.compare(program.size() - exeName.size(), exeName.size(), exeName) == 0) {
-      found = e.cFileName;
-      break;
-    }
+    if (e.cFileName[0] < '0' || e.cFileName[0] > '9' || !holds(std::string(e.cFileName))) continue;
+    found = e.cFileName;
+    ++matches;
   } while (FindNextFileA(h, &e));
   FindClose(h);
-  return found;
+  return matches == 1 ? found : "";
+}
+
+// The Unix process whose command line holds the text, which only it was given
+// (such as a path in a folder of the caller's own).
+inline std::string FindUnixProcessGiven(const std::string& text) {
+  return FindUnixProcessHolding([&](const std::string& pid) {
+    return ReadProcFile("Z:\\proc\\" + pid + "\\cmdline").find(text) != std::string::npos;
+  });
+}
+
+// This process's own Unix process: the one that maps a file this process has
+// just made. Z:\proc\self will not do: Wine opens files in its server, whose
+// process it names.
+inline std::string FindOwnUnixProcess() {
+  static const std::string own = [] {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::string name = "mirn-mapped-by-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(now.QuadPart);
+    const std::string path = std::string(temp) + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    DWORD wrote = 0;
+    WriteFile(file, "m", 1, &wrote, nullptr);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    std::string pid;
+    if (view) {
+      pid = FindUnixProcessHolding([&](const std::string& candidate) {
+        return ReadProcFile("Z:\\proc\\" + candidate + "\\maps").find(name) != std::string::npos;
+      });
+      UnmapViewOfFile(view);
+    }
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+    return pid;
+  }();
+  return own;
 }
 
 // A number field of /proc/PID/status, such as "VmData:".
