@@ -143,6 +143,7 @@ void BeginFolderListing(FolderListing* listing) {
 void EndFolderListing(FolderListing* listing) {
   FreeNameList(&listing->entries);
   std::free(listing->order);
+  std::free(listing->gaveNothing);
   BeginFolderListing(listing);
 }
 
@@ -168,9 +169,11 @@ bool SortFolderListing(FolderListing* listing, NameCompare compare) {
   const size_t n = listing->entries.count;
   auto* order = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
   auto* spare = static_cast<uint32_t*>(std::malloc((n ? n : 1) * sizeof(uint32_t)));
-  if (!order || !spare) {
+  auto* nothing = static_cast<uint8_t*>(std::calloc(n / 8 + 1, 1));
+  if (!order || !spare || !nothing) {
     std::free(order);
     std::free(spare);
+    std::free(nothing);
     return false;
   }
   for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
@@ -195,7 +198,18 @@ bool SortFolderListing(FolderListing* listing, NameCompare compare) {
   }
   std::free(spare);
   listing->order = order;
+  listing->gaveNothing = nothing;
   return true;
+}
+
+void RememberGaveNothing(FolderListing* listing, uint32_t entry) {
+  if (listing->gaveNothing && entry < listing->entries.count)
+    listing->gaveNothing[entry / 8] |= uint8_t(1u << (entry % 8));
+}
+
+bool GaveNothing(const FolderListing& listing, uint32_t entry) {
+  return listing.gaveNothing && entry < listing.entries.count &&
+         (listing.gaveNothing[entry / 8] >> (entry % 8) & 1) != 0;
 }
 
 void BeginListingTrials(ListingTrials* trials, const FolderListing* listing, NameCompare compare,
@@ -236,6 +250,7 @@ bool TakeListingTrial(ListingTrials* trials, char* name) {
   }
   if (trials->next < 0) return false;
   const ptrdiff_t taken = trials->next;
+  trials->taken = listing.order[taken];
   std::memset(name, 0, kPathBytes);
   std::strcpy(name, SortedName(listing, taken));
   if (trials->direction == kNext) {

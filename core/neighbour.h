@@ -71,10 +71,13 @@ bool TakeNearestCandidate(NeighbourSearch* search, char* name);
 // What one listing of a folder kept for the presses after it: every entry that
 // some Next, Prev, First or Last could choose, whatever the current name, in
 // listing order; once sorted, also their order by name.
+// While the listing stands it also remembers which entries a press read and
+// found to give no page, so that no later press reads them again for that.
 struct FolderListing {
   NameList entries;
-  uint32_t* order;  // entries by name, equal names in listing order; none until sorted
-  bool complete;    // false once an entry could not be kept for want of memory
+  uint32_t* order;       // entries by name, equal names in listing order; none until sorted
+  uint8_t* gaveNothing;  // by entry, a bit each: read and found to give no page; with the order
+  bool complete;         // false once an entry could not be kept for want of memory
 };
 
 void BeginFolderListing(FolderListing* listing);
@@ -85,6 +88,10 @@ void KeepListedEntry(FolderListing* listing, const char* name, uint64_t size, ui
 
 // Sorts what was kept, once; false for want of memory.
 bool SortFolderListing(FolderListing* listing, NameCompare compare);
+
+// What a sorted listing remembers of an entry: that its read gave no page.
+void RememberGaveNothing(FolderListing* listing, uint32_t entry);
+bool GaveNothing(const FolderListing& listing, uint32_t entry);
 
 // The kept entries of a sorted listing in the order a press tries them: nearest
 // to the current name first, equal names in listing order, exactly as a search
@@ -97,6 +104,7 @@ struct ListingTrials {
   // Prev: the positions of the equal names being tried, or, before a run is
   // begun, runEnd alone: the last position of the next run.
   ptrdiff_t runStart, runEnd;
+  uint32_t taken;  // the entry of the name taken last
 };
 
 // Trials of Next or Prev from current, or, when current is null, of the folder's

@@ -271,7 +271,13 @@ bool ChooseScreen(int direction, const char* current, bool useKept, const Candid
   if (useKept && WatchCurrentFolder() && SortFolderListing(&gKept.listing, CompareNames)) {
     ListingTrials trials;
     BeginListingTrials(&trials, &gKept.listing, CompareNames, direction, current);
-    while (!found && TakeListingTrial(&trials, name)) found = ReadsAsScreen(name, reading);
+    // A file that gave no page stays passed over while the listing stands: a
+    // change to it would have fired the watch, and the listing would be made again.
+    while (!found && TakeListingTrial(&trials, name)) {
+      if (GaveNothing(gKept.listing, trials.taken)) continue;
+      found = ReadsAsScreen(name, reading);
+      if (!found) RememberGaveNothing(&gKept.listing, trials.taken);
+    }
   } else {
     NeighbourSearch search;
     if (current) {
@@ -387,11 +393,21 @@ bool IsListingFolderAhead() {
   return gAhead != nullptr;
 }
 
+bool VisitKeptListing(KeptName visit, void* context) {
+  if (!gKept.kept || !SortFolderListing(&gKept.listing, CompareNames)) return false;
+  const NameList& names = gKept.listing.entries;
+  for (size_t i = 0; i < names.count; ++i) {
+    const uint32_t entry = gKept.listing.order[i];
+    if (!GaveNothing(gKept.listing, entry)) visit(context, names.names + names.starts[entry]);
+  }
+  return true;
+}
+
 size_t KeptListingBytes() {
   if (!gKept.kept) return 0;
   const FolderListing& l = gKept.listing;
   return l.entries.namesCapacity + l.entries.startsCapacity * sizeof(uint32_t) +
-         (l.order ? l.entries.count * sizeof(uint32_t) : 0);
+         (l.order ? l.entries.count * sizeof(uint32_t) + l.entries.count / 8 + 1 : 0);
 }
 
 bool IsWatchingFolder() {

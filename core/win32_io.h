@@ -171,7 +171,15 @@ ListingAhead ListFolderAhead(HWND window, UINT message);
 // True while the listing ahead of the presses runs.
 bool IsListingFolderAhead();
 
-// The bytes the kept listing holds: names, their starts and their order.
+// Hands each name of the kept listing to visit in the order Next takes them,
+// but those a press found to give no page, while a whole listing is kept;
+// false when none is. The caller has asked
+// ListFolderAhead whether it still holds the folder.
+using KeptName = void (*)(void* context, const char* name);
+bool VisitKeptListing(KeptName visit, void* context);
+
+// The bytes the kept listing holds: names, their starts, their order and what
+// it remembers of each.
 size_t KeptListingBytes();
 
 // Drops what the last listing kept and any listing ahead, and closes the watch

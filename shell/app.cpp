@@ -8,6 +8,7 @@
 #include "core/neighbour.h"
 #include "core/palettes.h"
 #include "shell/app.h"
+#include "shell/grid.h"
 #include "shell/late_bound.h"
 #include "core/settings.h"
 #include "viewer/shown_page.h"
@@ -39,6 +40,8 @@ const Contact kContacts[] = {
     {IDM_NODE_2, MIRN_NODE_2}, {IDM_WEB, MIRN_BANNER},
 };
 
+}  // namespace
+
 // Wine's GetMonitorInfo keeps some memory at every call: the work area is asked
 // for once for each monitor the window comes to.
 const RECT& WorkAreaOf(HMONITOR monitor) {
@@ -57,6 +60,8 @@ const RECT& WorkAreaOf(HMONITOR monitor) {
   }
   return work;
 }
+
+namespace {
 
 LONG Saturate(long long v) {
   return LONG(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
@@ -204,21 +209,25 @@ void RefreshFlash(bool loaded) {
 
 // The file's title from comdlg32, or its own name where that refuses the name
 // (Wine refuses any with '*', '[' or ']') or wants more room than there is.
-void SetCurrentTitle() {
+void SetCurrentTitle(const char* path) {
   char* title = gViewer.title + kTitlePrefixChars;
-  if (WidenText(gViewer.currentPath, gWideText, kWidePathUnits) &&
+  if (WidenText(path, gWideText, kWidePathUnits) &&
       LateGetFileTitleW(gWideText, gWideTitle, kWidePathUnits - 1) == 0 &&
       NarrowText(gWideTitle, title, kTitleBytes - kTitlePrefixChars))
     return;
-  const char* name = PathLastComponent(gViewer.currentPath);
+  const char* name = PathLastComponent(path);
   std::memset(title, 0, kTitleBytes - kTitlePrefixChars);
   std::strncpy(title, name, kTitleBytes - kTitlePrefixChars - 1);
 }
 
-void SetPagedTitle() {
-  SetCurrentTitle();
+}  // namespace
+
+void SetPageTitle(const char* path) {
+  SetCurrentTitle(path);
   AppendPageTitle(gViewer.title + kTitlePrefixChars, kTitleBytes - kTitlePrefixChars);
 }
+
+namespace {
 
 // The count of a file's pages is walked for once its page is on screen, and
 // only while no key is in the queue: a held key reads each file once. The key
@@ -240,6 +249,10 @@ const wchar_t* WideTitle() {
 }
 
 void RefreshView() {
+  if (GridShown()) {
+    RefreshGrid();
+    return;
+  }
   DeleteDisplays();
   gShell.display = MakeImageBitmap(gViewer.image);
 
@@ -261,7 +274,7 @@ void RefreshView() {
   // The title comes after the picture: the file's title is comdlg32's to give,
   // and the picture need not wait while that library loads.
   CountPagesWhileNoKeyWaits();
-  if (loaded) SetPagedTitle();
+  if (loaded) SetPageTitle(gViewer.currentPath);
   SetWindowTextW(gShell.window, WideTitle());
 }
 
@@ -308,8 +321,9 @@ void DispatchViewerMessage(MSG* msg) {
   }
   // Once the picture is on the screen, its folder is listed while it is looked at.
   if (gShell.listAhead && !gShell.refreshRequested) ListFolderOnShow();
-  if (!gShell.refreshRequested && CountPagesWhileNoKeyWaits()) {
-    SetPagedTitle();
+  // The grid's title names its selected page, which the grid counts itself.
+  if (!gShell.refreshRequested && !GridShown() && CountPagesWhileNoKeyWaits()) {
+    SetPageTitle(gViewer.currentPath);
     SetWindowTextW(gShell.window, WideTitle());
   }
 }
@@ -324,6 +338,7 @@ int RunMessageLoop() {
 }
 
 void StopViewer() {
+  CloseGrid();
   ForgetFolderListing();
   ForgetKeptZip();
   DestroyMenu(gShell.menu);
@@ -354,6 +369,7 @@ void OpenScreenPath(const char* path, bool gotPath) {
 }
 
 void ShowReadScreen(const char* path) {
+  CloseGrid();
   // Paging goes on in the folder the picture came from.
   EnterFolderOf(path);
   std::memcpy(gViewer.currentPath, path, kPathBytes);

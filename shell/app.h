@@ -63,6 +63,12 @@ void ShowReadScreen(const char* path);
 // Makes the folder of a path, if it names one, the current directory.
 void EnterFolderOf(const char* path);
 
+// The window title of the page described by gPage, in the file at path.
+void SetPageTitle(const char* path);
+
+// The work area of a monitor (the primary one's for none).
+const RECT& WorkAreaOf(HMONITOR monitor);
+
 // The window title in UTF-16, as the window takes it.
 const wchar_t* WideTitle();
 

@@ -13,6 +13,7 @@
 #include "viewer/viewer_state.h"
 #include "core/win32_io.h"
 #include "shell/app.h"
+#include "shell/grid.h"
 #include "viewer/open_types.h"
 #include "viewer/shown_page.h"
 #include "viewer/viewer_io.h"
@@ -382,6 +383,7 @@ void DropWaitingSteps() {
 }
 
 void RunCommand(int id) {
+  if (GridShown() && RunGridCommand(id)) return;
   ViewerSettings& s = gViewer.settings;
   switch (id) {
     case IDM_EXIT:
@@ -451,6 +453,9 @@ void RunCommand(int id) {
       return;
     case IDM_PREV_FILE:
       StepTo(PagingStep::kPrevFile);
+      return;
+    case IDM_GRID:
+      ShowGrid();
       return;
   }
 }

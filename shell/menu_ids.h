@@ -22,7 +22,7 @@
 #define IDM_NEXT_FILE 11846
 #define IDM_PREV_FILE 11847
 
-// Options: always on top, zoom group, palette group.
+// Options: always on top, zoom group, palette group, flash and the grid.
 #define IDM_ON_TOP 40008
 #define IDM_ZOOM_1 40009
 #define IDM_ZOOM_2 40010
@@ -31,6 +31,7 @@
 #define IDM_PALETTE_2 40013
 #define IDM_PALETTE_3 40014
 #define IDM_FLASH 40024
+#define IDM_GRID 40025
 
 // About submenu: the two bold entries and the maker's contacts.
 #define IDM_CREDIT 40016

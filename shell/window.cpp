@@ -11,6 +11,8 @@
 #include "core/win32_io.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
+#include "shell/grid.h"
+#include "shell/grid_fill.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "viewer/wheel.h"
@@ -40,6 +42,11 @@ LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // Right, Page Down, Left and Page Up page as Space and Backspace do.
 bool OnKeyDown(WPARAM key) {
+  if (GridShown()) {
+    const bool taken = GridKeyDown(key);
+    gDrag.commandSeen |= taken;
+    return taken;
+  }
   int id = 0;
   if (key == VK_RIGHT || key == VK_NEXT) id = IDM_NEXT;
   if (key == VK_LEFT || key == VK_PRIOR) id = IDM_PREV;
@@ -62,6 +69,10 @@ void OnMouseWheel(WPARAM wParam) {
     RunCommand(IDM_ZOOM_1 + ZoomAfterWheel(gViewer.settings.Zoom, steps) - 1);
     return;
   }
+  if (GridShown()) {
+    ScrollGrid(-steps);
+    return;
+  }
   for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
     RunCommand(steps < 0 ? IDM_NEXT : IDM_PREV);
 }
@@ -73,6 +84,11 @@ LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
   }
   // A button still held after a menu choice or a dialog must not move the window.
   if (gDrag.commandSeen) return DefWindowProcW(window, WM_MOUSEMOVE, wParam, lParam);
+  // The grid's drag moves the window alone: the picture view returns to its place.
+  if (GridShown()) {
+    DragGrid(int(LOWORD(lParam)) - int(gDrag.anchorX), int(HIWORD(lParam)) - int(gDrag.anchorY));
+    return 0;
+  }
   // The drag moves the window from where it is shown, which becomes its place.
   ViewerSettings& s = gViewer.settings;
   s.X = gShell.shown.x + int(LOWORD(lParam)) - int(gDrag.anchorX);
@@ -169,13 +185,21 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_SETTEXT:
       return OnSetText(window, wParam, lParam);
-    case WM_DESTROY:
     case WM_LBUTTONDBLCLK:
+      // In the grid a double click opens the page; in the picture view it quits.
+      if (GridShown()) {
+        RunCommand(IDM_GRID);
+        return 0;
+      }
+      PostQuitMessage(0);
+      return 0;
+    case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     case WM_LBUTTONDOWN:
       gDrag.anchorX = LOWORD(lParam);
       gDrag.anchorY = HIWORD(lParam);
+      if (GridShown()) SelectGridCellAt(LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_RBUTTONUP:
       OpenContextMenu(LOWORD(lParam), HIWORD(lParam));
@@ -193,6 +217,10 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEMOVE:
       return OnMouseMove(window, wParam, lParam);
     case WM_PAINT:
+      if (GridShown()) {
+        PaintGrid(window);
+        return 0;
+      }
       if (!gShell.display || gViewer.loadState != LoadState::kLoaded) break;
       OnPaint(window);
       return 0;
@@ -216,7 +244,7 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case WM_TIMER:
-      OnTimer(window, wParam);
+      if (!OnGridTimer(wParam)) OnTimer(window, wParam);
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(window, wParam, lParam);
@@ -225,6 +253,10 @@ LRESULT CALLBACK ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // The presses that waited for it are answered by the program's own loop:
       // what dispatched this may be a menu's or a dialog's modal loop.
       FinishBackgroundJob(reinterpret_cast<BackgroundJob*>(lParam));
+      GridListingEnded();
+      return 0;
+    case kGridFilledMessage:
+      TakeGridFill();
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -3,6 +3,10 @@
 #ifndef MIRN_VIEWER_VIEWER_IO_H
 #define MIRN_VIEWER_VIEWER_IO_H
 
+#include <cstdint>
+
+#include "core/screen_file.h"
+
 // On true the screen is pending and the viewer is loaded; on false the viewer
 // state is untouched.
 bool ReadScreenFile(const char* path);
@@ -19,6 +23,17 @@ enum class PagingStep { kNext, kPrev, kFirst, kLast, kNextFile, kPrevFile };
 // loaded, the page is the one on show and name (kPathBytes) holds its file's
 // name; on false (none left) the viewer state is untouched.
 bool ReadPagedScreen(PagingStep step, const char* currentName, char* name);
+
+// One page chosen by its place: page `page` of the file at path, or in a zip
+// of its member `member` (kNoMember for a file that is no zip; in a zip inside
+// the zip, of that zip's member `inner`, else kNoMember), read as a step reads
+// it. On true the screen is pending and the page is the one on show; on
+// false (the page has gone) the viewer state is untouched.
+bool ReadChosenPage(const char* path, uint32_t member, uint32_t inner, uint32_t page);
+
+// A picture larger than the viewer's image block is not shown: a page whose
+// screen this refuses is passed over.
+bool FitsTheImage(const FileScreen& screen);
 
 // Walks the file on show to its end for its count of pages.
 void CountShownPages();

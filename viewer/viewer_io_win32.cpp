@@ -10,14 +10,13 @@
 #include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 
-namespace {
-
-// A picture larger than the viewer's image block is not shown.
 bool FitsTheImage(const FileScreen& screen) {
   const ScreenFormat& form = *screen.format;
   return form.width <= kLargestPictureWidth &&
          form.height * form.lineRepeat <= kLargestPictureHeight;
 }
+
+namespace {
 
 // Reads land aside first: a file that turns out to hold no screen leaves the
 // picture on show, and its body, untouched.
@@ -45,6 +44,23 @@ bool ReadScreenFile(const char* path) {
   const uint32_t page =
       ReadScreenFilePage(path, 0, false, FitsTheImage, gAside.body, &gAside.screen, &count);
   if (page == kNoPage) return false;
+  ShowReadPage(page, count);
+  return true;
+}
+
+bool ReadChosenPage(const char* path, uint32_t member, uint32_t inner, uint32_t page) {
+  uint32_t count = 0, found;
+  if (member != kNoMember) {
+    // The page itself, or an earlier one when it has gone: read back from it.
+    found = StepScreenFileZipPage(path, member, inner, page + 1, kPrev, FitsTheImage, gAside.body,
+                                  &gAside.screen, &count);
+    if (found != page || gAside.screen.member != member || gAside.screen.inner != inner)
+      return false;
+  } else {
+    found =
+        ReadScreenFilePage(path, page, false, FitsTheImage, gAside.body, &gAside.screen, &count);
+    if (found != page) return false;
+  }
   ShowReadPage(page, count);
   return true;
 }

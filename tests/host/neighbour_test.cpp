@@ -557,3 +557,36 @@ TEST(Neighbour, AKeptListingHoldsOnlyWhileNothingSaysTheFolderChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Neighbour, AKeptListingRemembersTheEntriesThatGaveNoPageByTheirTrials) {
+  FolderListing kept;
+  BeginFolderListing(&kept);
+  // Listed out of order, with two equal names: each trial names the entry it took.
+  const char* names[] = {"d.tap", "b.scr", "C.tap", "a.scr", "c.tap", "e.scr"};
+  for (const char* n : names) KeepListedEntry(&kept, n, 6912, 0);
+  EXPECT_FALSE(GaveNothing(kept, 0)) << "unsorted: nothing remembered";
+  RememberGaveNothing(&kept, 0);
+  EXPECT_FALSE(GaveNothing(kept, 0));
+  ASSERT_TRUE(SortFolderListing(&kept, CompareNoCase));
+  ListingTrials trials;
+  BeginListingTrials(&trials, &kept, CompareNoCase, kNext, "b.scr");
+  char name[kPathBytes];
+  std::vector<std::string> tried;
+  while (TakeListingTrial(&trials, name)) {
+    ASSERT_STREQ(names[trials.taken], name);
+    tried.push_back(name);
+    if (name[1] == '.' && std::string(name).find(".tap") != std::string::npos)
+      RememberGaveNothing(&kept, trials.taken);
+  }
+  EXPECT_EQ((std::vector<std::string>{"C.tap", "c.tap", "d.tap", "e.scr"}), tried);
+  for (uint32_t entry = 0; entry < 6; ++entry)
+    EXPECT_EQ(std::string(names[entry]).find(".tap") != std::string::npos, GaveNothing(kept, entry))
+        << names[entry];
+  EXPECT_FALSE(GaveNothing(kept, 99)) << "no entry past the listing";
+  EndFolderListing(&kept);
+  EXPECT_FALSE(GaveNothing(kept, 0)) << "a listing dropped remembers nothing";
+}
+
+}  // namespace
