@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/archives/packed_source.h"
 #include "tests/support/more_container_fixtures.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/app.h"
 #include "shell/grid.h"
 #include "shell/grid_fill.h"

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "core/neighbour.h"
-#include "core/win32_io.h"
-#include "core/containers/packed_member.h"
-#include "core/containers/packed_source.h"
+#include "core/win32/win32_io.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/packed_source.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 

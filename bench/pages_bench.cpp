@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/read_window.h"
-#include "core/file_pages.h"
-#include "core/win32_io.h"
-#include "core/zip_pages.h"
+#include "core/archives/read_window.h"
+#include "core/pages/file_pages.h"
+#include "core/win32/win32_io.h"
+#include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 #include "viewer/viewer_state.h"

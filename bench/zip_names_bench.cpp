@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/read_window.h"
-#include "core/containers/zip_names.h"
-#include "core/file_pages.h"
-#include "core/win32_io.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_names.h"
+#include "core/pages/file_pages.h"
+#include "core/win32/win32_io.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 

@@ -19,11 +19,11 @@
 
 #include "core/byte_source.h"
 #include "core/little_endian.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_source.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
-#include "core/file_pages.h"
+#include "core/container.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_directory.h"
+#include "core/pages/file_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 

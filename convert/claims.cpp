@@ -17,7 +17,7 @@
 
 #include "convert/file_names.h"
 #include "convert/file_reading.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "convert/archive_readers.h"
-#include "core/containers/packed_source.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
-#include "core/containers/zip_names.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_directory.h"
+#include "core/archives/zip_names.h"
 #include "core/extension.h"
 
 namespace {

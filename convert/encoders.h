@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // Indexed PNG at the picture's own depth (4 or 8 bits).
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error);

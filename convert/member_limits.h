@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/containers/container.h"
-#include "core/containers/packed_member.h"
+#include "core/container.h"
+#include "core/archives/packed_member.h"
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
 

@@ -1,6 +1,6 @@
 // The charset of the zip member names that say nothing of theirs, as
 // --names-charset names it: the last step of core's rule for zip names
-// (core/containers/zip_names.h), after the UTF-8 flag, Info-ZIP's Unicode Path
+// (core/archives/zip_names.h), after the UTF-8 flag, Info-ZIP's Unicode Path
 // and names that are UTF-8 themselves. Each system has its own conversion.
 #ifndef MIRN_CONVERT_NAMES_CHARSET_H
 #define MIRN_CONVERT_NAMES_CHARSET_H

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "convert/names_charset.h"
-#include "core/containers/zip_names.h"
+#include "core/archives/zip_names.h"
 
 namespace {
 

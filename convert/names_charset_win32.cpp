@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "convert/names_charset.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "convert/file_reading.h"
 #include "convert/member_limits.h"
 #include "convert/signals.h"
-#include "core/containers/packed_member.h"
+#include "core/archives/packed_member.h"
 #include "core/extension.h"
 #include "core/screen_file.h"
 

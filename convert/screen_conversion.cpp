@@ -8,9 +8,9 @@
 #include "convert/archive.h"
 #include "convert/encoders.h"
 #include "convert/text_wrap.h"
-#include "core/bmp_image.h"
-#include "core/containers/container.h"
-#include "core/spectrum_screen.h"
+#include "core/picture/bmp_image.h"
+#include "core/container.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "convert/options.h"
 #include "core/forms/screen_format.h"
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // Buffers a worker keeps from one file to the next.
 struct ConvertScratch {

@@ -1,8 +1,8 @@
 // Containers: tape, disk and snapshot images that hold screens. Each format is
 // one descriptor; its lister walks the file through a read-at-offset function,
 // reading only the headers and catalogues it needs and the screens it finds.
-#ifndef MIRN_CORE_CONTAINERS_CONTAINER_H
-#define MIRN_CORE_CONTAINERS_CONTAINER_H
+#ifndef MIRN_CORE_CONTAINER_H
+#define MIRN_CORE_CONTAINER_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Bounds-checked reading through a ByteSource, with read-ahead.
-#include "core/containers/cursor.h"
+#include "core/cursor.h"
 
 #include <cstring>
 

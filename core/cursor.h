@@ -6,14 +6,14 @@
 // short blocks, a run of headers) each read from the source takes up to a few
 // KiB, so a walk costs one read per stretch of bytes rather than one per field;
 // where the walk steps far over data, it reads only what it is asked for.
-#ifndef MIRN_CORE_CONTAINERS_CURSOR_H
-#define MIRN_CORE_CONTAINERS_CURSOR_H
+#ifndef MIRN_CORE_CURSOR_H
+#define MIRN_CORE_CURSOR_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/little_endian.h"
 
 constexpr size_t kCursorBlockBytes = 4096;

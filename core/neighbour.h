@@ -1,6 +1,6 @@
 // Choosing the next or previous screen file of a folder by name: the valid screen
 // whose name sorts first after the current one (Next) or last before it (Prev).
-// The rules here know nothing of directories; core/win32_io.h feeds them.
+// The rules here know nothing of directories; core/win32/win32_io.h feeds them.
 #ifndef MIRN_CORE_NEIGHBOUR_H
 #define MIRN_CORE_NEIGHBOUR_H
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 
 // A screen read from a file: its form, and for a container, which one.

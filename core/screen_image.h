@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/bmp_image.h"
-#include "core/spectrum_screen.h"
+#include "core/picture/bmp_image.h"
+#include "core/forms/spectrum_screen.h"
 
 constexpr uint32_t kColourTableBytes = kSpectrumColours * 4;
 constexpr uint32_t kPixelOffset = kColourTableOffset + kColourTableBytes;

@@ -1,7 +1,7 @@
 // Zoom and on-top rules of the settings record.
 #include "core/settings.h"
 
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 
 int ZoomFactorOf(int32_t zoom) {
   return (zoom == 1 || zoom == 2) ? zoom : 3;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // The colour types of a PNG header that the programs write.
 constexpr uint8_t kPngTrueColour = 2;

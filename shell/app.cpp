@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "viewer/viewer_io.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"

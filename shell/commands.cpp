@@ -9,9 +9,9 @@
 
 #include "core/command_line.h"
 #include "core/neighbour.h"
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "viewer/viewer_state.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/app.h"
 #include "shell/grid.h"
 #include "viewer/open_types.h"

@@ -7,12 +7,12 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "core/containers/packed_member.h"
-#include "core/containers/read_window.h"
-#include "core/file_pages.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/read_window.h"
+#include "core/pages/file_pages.h"
 #include "core/forms/screen_format.h"
-#include "core/win32_io.h"
-#include "core/zip_pages.h"
+#include "core/win32/win32_io.h"
+#include "core/pages/zip_pages.h"
 #include "viewer/viewer_io.h"
 
 namespace {

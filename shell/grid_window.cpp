@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
-#include "core/win32_io.h"
-#include "core/zip_pages.h"
+#include "core/win32/win32_io.h"
+#include "core/pages/zip_pages.h"
 #include "shell/app.h"
 #include "shell/grid_fill.h"
 #include "shell/menu_ids.h"

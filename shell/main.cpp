@@ -1,5 +1,5 @@
 // The program's entry point.
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/app.h"
 
 namespace {

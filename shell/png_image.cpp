@@ -6,7 +6,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
-#include "core/bmp_image.h"
+#include "core/picture/bmp_image.h"
 #include "core/little_endian.h"
 
 #include "shell/late_bound.h"

@@ -8,7 +8,7 @@
 
 #include "core/command_line.h"
 #include "core/settings.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
 #include "shell/grid.h"

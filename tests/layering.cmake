@@ -26,7 +26,7 @@ reject("${core_sources}" "${include}(shell|viewer|convert|thumbs|png)/" "include
 reject("${png_sources}" "${include}(shell|viewer|convert|thumbs)/" "reaches into a program")
 reject("${core_sources}" "gViewer|ViewerState" "uses the viewer's state")
 set(core_portable ${core_sources})
-list(FILTER core_portable EXCLUDE REGEX "_win32\\.cpp$|/win32_io\\.h$")
+list(FILTER core_portable EXCLUDE REGEX "/core/win32/|_win32\\.cpp$|/win32_io\\.h$")
 reject("${core_portable}" "${include}windows\\.h" "includes <windows.h> outside the adapters")
 reject("${convert_sources}" "${include}(shell|viewer)/" "reaches into the viewer")
 # The converter's planning, naming and conversion are one copy for both systems:

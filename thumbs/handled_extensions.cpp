@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 
 namespace {

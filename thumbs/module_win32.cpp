@@ -1,6 +1,6 @@
 // The DLL's entry points: the class factories Explorer asks for, the answer to
 // whether the DLL may be unloaded, and registration for regsvr32.
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "thumbs/handler_win32.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // its kept directory, every other file's by number.
 #include "thumbs/preview_pages.h"
 
-#include "core/zip_pages.h"
+#include "core/pages/zip_pages.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/read_window.h"
-#include "core/file_pages.h"
+#include "core/archives/read_window.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
-#include "core/zip_pages.h"
+#include "core/pages/zip_pages.h"
 
 struct PreviewPages {
   ByteSource file;

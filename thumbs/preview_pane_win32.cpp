@@ -2,7 +2,7 @@
 // shows is read by preview_pages and laid out by preview_layout.
 #include "thumbs/preview_pane_win32.h"
 
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "thumbs/preview_layout.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #ifndef MIRN_THUMBS_PREVIEW_PANE_WIN32_H
 #define MIRN_THUMBS_PREVIEW_PANE_WIN32_H
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 #include "thumbs/handler_win32.h"
 #include "thumbs/preview_pages.h"
 #include "thumbs/thumbnail_picture.h"

@@ -6,9 +6,9 @@
 
 #include <new>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/screen_file.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "thumbs/handler_win32.h"
 #include "thumbs/thumbnail_picture.h"
 

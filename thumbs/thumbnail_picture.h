@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 #include "core/screen_file.h"
 
 struct ThumbnailSize {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // The kept cells take at most this much, their pixels and records together.
 constexpr size_t kCellMemoryBytes = size_t(32) << 20;

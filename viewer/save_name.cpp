@@ -1,5 +1,5 @@
 // Save-name suggestion: GAME.SCR gives GAME.bmp, my.game.scr gives my.bmp.
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 
 #include <charconv>
 #include <cstring>

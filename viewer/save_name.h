@@ -1,6 +1,6 @@
 // The file name that the Save dialog suggests for the picture on show.
-#ifndef MIRN_CORE_SAVE_NAME_H
-#define MIRN_CORE_SAVE_NAME_H
+#ifndef MIRN_VIEWER_SAVE_NAME_H
+#define MIRN_VIEWER_SAVE_NAME_H
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
-#include "core/save_name.h"
-#include "core/zip_pages.h"
+#include "viewer/save_name.h"
+#include "core/pages/zip_pages.h"
 
 ShownPage gPage;
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
-#include "core/zip_pages.h"
-#include "core/win32_io.h"
+#include "core/pages/zip_pages.h"
+#include "core/win32/win32_io.h"
 #include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
 

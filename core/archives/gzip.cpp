@@ -6,9 +6,9 @@
 // gzip file of any size is read: only the inflate budget bounds the walk.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/packed_member.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/packed_member.h"
 #include "core/extension.h"
 
 namespace {

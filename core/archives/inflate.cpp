@@ -1,4 +1,4 @@
-#include "core/inflate.h"
+#include "core/archives/inflate.h"
 
 #include <zlib.h>
 

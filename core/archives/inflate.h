@@ -1,8 +1,8 @@
 // The CRC-32 that zip and gzip state of every member, from zlib. Inflating
 // itself is the packed-file source's (containers/packed_source): it unpacks a
 // member no further than its reader asks.
-#ifndef MIRN_CORE_INFLATE_H
-#define MIRN_CORE_INFLATE_H
+#ifndef MIRN_CORE_ARCHIVES_INFLATE_H
+#define MIRN_CORE_ARCHIVES_INFLATE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Sliced sources.
-#include "core/containers/nested_source.h"
+#include "core/archives/nested_source.h"
 
 namespace {
 

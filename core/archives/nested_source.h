@@ -1,7 +1,7 @@
 // A stretch of another source seen as a file of its own: the snapshot stored
 // inside an RZX recording is walked through it as a file on disk is.
-#ifndef MIRN_CORE_CONTAINERS_NESTED_SOURCE_H
-#define MIRN_CORE_CONTAINERS_NESTED_SOURCE_H
+#ifndef MIRN_CORE_ARCHIVES_NESTED_SOURCE_H
+#define MIRN_CORE_ARCHIVES_NESTED_SOURCE_H
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The screens a zip or gzip member holds, its bytes read through a packed-file
 // source.
-#include "core/containers/packed_member.h"
+#include "core/archives/packed_member.h"
 
 #include <cstring>
 
-#include "core/containers/packed_source.h"
+#include "core/archives/packed_source.h"
 #include "core/forms/screen_format.h"
 
 extern const ContainerFormat kZipContainer;

@@ -1,14 +1,14 @@
 // A file held inside an archive (a zip member, a gzip file's one file), stored
 // or deflated, and the rule for the screens it holds.
-#ifndef MIRN_CORE_CONTAINERS_PACKED_MEMBER_H
-#define MIRN_CORE_CONTAINERS_PACKED_MEMBER_H
+#ifndef MIRN_CORE_ARCHIVES_PACKED_MEMBER_H
+#define MIRN_CORE_ARCHIVES_PACKED_MEMBER_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/archives/packed_source.h"
 
 
 enum class MemberStep {
@@ -49,7 +49,7 @@ ByteSource InsideArchiveSource(const ArchiveInside* inside);
 bool IsInsideArchive(const ByteSource& file);
 
 // The budget an archive's lister draws on, by the rule of
-// core/containers/packed_source.h: the one handed down with the source of an
+// core/archives/packed_source.h: the one handed down with the source of an
 // archive inside another, else own, started here.
 InflateBudget* ArchiveBudget(const ByteSource& file, InflateBudget* own);
 

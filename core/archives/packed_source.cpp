@@ -1,5 +1,5 @@
 // Unpacking a file inside another, no further than its reader asks.
-#include "core/containers/packed_source.h"
+#include "core/archives/packed_source.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/inflate.h"
+#include "core/archives/inflate.h"
 
 namespace {
 

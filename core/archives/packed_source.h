@@ -2,8 +2,8 @@
 // inside an RZX recording), seen as a file of its own and unpacked no further
 // than its reader asks: a tape's loading screen near its start costs a few
 // kilobytes of inflating, and a reader may step back to bytes it has passed.
-#ifndef MIRN_CORE_CONTAINERS_PACKED_SOURCE_H
-#define MIRN_CORE_CONTAINERS_PACKED_SOURCE_H
+#ifndef MIRN_CORE_ARCHIVES_PACKED_SOURCE_H
+#define MIRN_CORE_ARCHIVES_PACKED_SOURCE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reads through the panes of a window of the file held in memory.
-#include "core/containers/read_window.h"
+#include "core/archives/read_window.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // A few kilobytes of a file kept in memory, so that a lister reading many small
 // records (a zip's end record and central directory, its members' local headers
 // and input) asks the file for them a window at a time, not record by record.
-#ifndef MIRN_CORE_CONTAINERS_READ_WINDOW_H
-#define MIRN_CORE_CONTAINERS_READ_WINDOW_H
+#ifndef MIRN_CORE_ARCHIVES_READ_WINDOW_H
+#define MIRN_CORE_ARCHIVES_READ_WINDOW_H
 
 #include <cstddef>
 #include <cstdint>

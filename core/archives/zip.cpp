@@ -4,12 +4,12 @@
 // entries that lie about where their bytes are are passed over, at the top
 // level and inside another archive alike. An archive inside it is read one
 // level deep. The whole walk draws on one budget.
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/packed_member.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
-#include "core/containers/zip_names.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_directory.h"
+#include "core/archives/zip_names.h"
 
 namespace {
 

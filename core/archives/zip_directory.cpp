@@ -3,13 +3,13 @@
 // stands right before, then the central directory, one entry per member in the
 // archive's order. A member's local header, which says where its bytes begin,
 // is read only when the member is opened.
-#include "core/containers/zip_directory.h"
+#include "core/archives/zip_directory.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/containers/cursor.h"
-#include "core/containers/packed_member.h"
+#include "core/cursor.h"
+#include "core/archives/packed_member.h"
 
 namespace {
 

@@ -26,15 +26,15 @@
 // member opened from it. The names come from zip_names.h: ZipEntryName gives a
 // member's whole name, folders and all, as UTF-8, CopyZipEntryBaseName its
 // base name.
-#ifndef MIRN_CORE_CONTAINERS_ZIP_DIRECTORY_H
-#define MIRN_CORE_CONTAINERS_ZIP_DIRECTORY_H
+#ifndef MIRN_CORE_ARCHIVES_ZIP_DIRECTORY_H
+#define MIRN_CORE_ARCHIVES_ZIP_DIRECTORY_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/archives/packed_source.h"
 
 enum class ZipEntryState : uint8_t {
   kSound,

@@ -2,15 +2,15 @@
 // to UTF-8: Windows' and DOS's archivers write the OEM code page without the
 // UTF-8 flag, Info-ZIP adds the name in UTF-8 beside it when the code page
 // cannot hold it, and Debian's zip writes UTF-8 without the flag.
-#include "core/containers/zip_names.h"
+#include "core/archives/zip_names.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "core/containers/packed_member.h"
-#include "core/inflate.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/inflate.h"
 #include "core/little_endian.h"
 #include "core/utf8_text.h"
 

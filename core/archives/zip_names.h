@@ -13,14 +13,14 @@
 //   SetZipOemDecoder(DecodeInCharset);   // the front end's own, once at start
 //   char name[kPathBytes];
 //   ZipEntryName(zip, entry, name, sizeof name);
-#ifndef MIRN_CORE_CONTAINERS_ZIP_NAMES_H
-#define MIRN_CORE_CONTAINERS_ZIP_NAMES_H
+#ifndef MIRN_CORE_ARCHIVES_ZIP_NAMES_H
+#define MIRN_CORE_ARCHIVES_ZIP_NAMES_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/zip_directory.h"
+#include "core/archives/zip_directory.h"
 
 constexpr uint16_t kZipUnicodePathId = 0x7075;
 

@@ -31,8 +31,8 @@
 #include <memory>
 #include <new>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
+#include "core/container.h"
+#include "core/cursor.h"
 #include "core/forms/screen_format.h"
 
 namespace {

@@ -8,8 +8,8 @@
 // known here.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
+#include "core/container.h"
+#include "core/cursor.h"
 #include "core/containers/tape_screen.h"
 
 namespace {

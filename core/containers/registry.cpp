@@ -1,7 +1,7 @@
 // The table of container formats, and the choice of one by a file's extension.
 #include <cstring>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/extension.h"
 
 // One row per format; each format's descriptor lives in its own file.

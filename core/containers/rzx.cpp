@@ -11,10 +11,10 @@
 // no screen.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/nested_source.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/nested_source.h"
+#include "core/archives/packed_source.h"
 #include "core/extension.h"
 
 namespace {

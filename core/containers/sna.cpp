@@ -10,9 +10,9 @@
 // When n is 2 or 5 that bank is stored twice and six banks remain rather than
 // five, which is what the two lengths tell apart. The screen the ULA shows is
 // bank 5, or bank 7 when bit 3 of the port value is set.
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

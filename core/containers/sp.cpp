@@ -4,9 +4,9 @@
 // stops sooner, than the screen's 6912 bytes has no screen.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 // only the screen's bytes are inflated.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/packed_source.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/packed_source.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // TAP: the ROM's blocks one after another, each a 2-byte little-endian length
 // and then that many bytes (flag, data, checksum). No signature: any walk of
 // lengths that ends exactly at the end of the file is a tape.
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
+#include "core/container.h"
+#include "core/cursor.h"
 #include "core/containers/tape_screen.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

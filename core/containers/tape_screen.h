@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 
 // The fewest bytes of a tape block that holds a screen: a custom loader's
 // bare 6912, or as the ROM saves it, with a flag and a checksum.

@@ -19,11 +19,11 @@
 #include <memory>
 #include <new>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/nested_source.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/nested_source.h"
 #include "core/forms/screen_format.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

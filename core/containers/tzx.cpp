@@ -16,10 +16,10 @@
 // tape, that screen comes first, before any screen among the data blocks.
 #include <cstring>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
+#include "core/container.h"
+#include "core/cursor.h"
 #include "core/containers/tape_screen.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <memory>
 #include <new>
 
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/forms/screen_format.h"
-#include "core/picture.h"
-#include "core/spectrum_screen.h"
+#include "core/picture/picture.h"
+#include "core/forms/spectrum_screen.h"
 
 // Where a 256 x 192 cell screen keeps its bitmap and attributes. Pixel line y
 // takes its attribute row at attributesAt + (y >> rowShift) * 32, plus

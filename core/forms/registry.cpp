@@ -5,7 +5,7 @@
 
 #include "core/little_endian.h"
 #include "core/extension.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 #include "core/forms/screen_format.h"
 
 // One row per form; each form's descriptor lives in its file under core/forms/.

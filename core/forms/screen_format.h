@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // What a renderer is asked for. palette is the viewer's selection (1, 2, any
 // other value 3); forms with colours of their own ignore it. flashPhase 1 shows

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/little_endian.h"
-#include "core/picture.h"
-#include "core/spectrum_screen.h"
+#include "core/picture/picture.h"
+#include "core/forms/spectrum_screen.h"
 
 // In flash phase 1 a flash cell shows its paper where the bitmap has ink.
 inline uint8_t AttributeInPhase(uint8_t a, int flashPhase) {

@@ -1,7 +1,7 @@
 // The Spectrum's display file: 6144 bitmap bytes in its interleaved line order,
 // then 768 attribute bytes, one per 8 x 8 cell.
-#ifndef MIRN_CORE_SPECTRUM_SCREEN_H
-#define MIRN_CORE_SPECTRUM_SCREEN_H
+#ifndef MIRN_CORE_FORMS_SPECTRUM_SCREEN_H
+#define MIRN_CORE_FORMS_SPECTRUM_SCREEN_H
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "core/forms/screen_format.h"
 #include "core/forms/spectrum_cells.h"
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 constexpr int kTwoFrameColours = kSpectrumColours * kSpectrumColours;
 // The widest two-frame picture has 255 cells a line.

@@ -1,11 +1,11 @@
 // The pages of a file, walked through its container's lister: each page is found
 // again by walking from the start, which a tape or a disk makes cheap, so that
 // nothing about a file is kept between presses.
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 
 #include <cstring>
 
-#include "core/zip_pages.h"
+#include "core/pages/zip_pages.h"
 
 extern const ContainerFormat kZipContainer;
 

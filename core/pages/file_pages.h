@@ -2,8 +2,8 @@
 // them and mirn-convert's --all numbers them. A screen file, a snapshot or a
 // recording is one page; a tape gives its screens in tape order, a disk its
 // type 'C' screens and then the others, each in catalogue order.
-#ifndef MIRN_CORE_FILE_PAGES_H
-#define MIRN_CORE_FILE_PAGES_H
+#ifndef MIRN_CORE_PAGES_FILE_PAGES_H
+#define MIRN_CORE_PAGES_FILE_PAGES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +54,7 @@ using PageAcceptor = bool (*)(const FileScreen& screen);
 // given, gets the file's number of pages when the walk reached its end, and 0
 // when a page after the one read stopped it.
 //
-// A zip's pages are its members' (core/zip_pages.h), in the order compare
+// A zip's pages are its members' (core/pages/zip_pages.h), in the order compare
 // gives their names (null: letters without their case); of a zip, only its
 // first page (from 0 forward) or its last (kNoPage back) is read here, and the
 // number returned is the page's within its member.
@@ -64,7 +64,7 @@ uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, b
 
 // The same rules for a file read as no zip, whatever its name: its container's
 // screens, else the file itself as a screen file. A caller that reads zips
-// through core/zip_pages.h asks these for every other file.
+// through core/pages/zip_pages.h asks these for every other file.
 uint32_t WalkPagesNotZipped(const ByteSource& file, const char* name, uint8_t* scratch,
                             PageFound found, void* context);
 uint32_t ReadPageNotZipped(const ByteSource& file, const char* name, uint32_t from, bool backward,

@@ -1,16 +1,16 @@
 // A zip's pages: its page members put in name order once, then each step
 // found by binary search in that order, and a zip inside the zip paged by the
 // same rules over its own order, made afresh at each step.
-#include "core/zip_pages.h"
+#include "core/pages/zip_pages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/containers/cursor.h"
-#include "core/containers/packed_member.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_names.h"
+#include "core/cursor.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_names.h"
 
 extern const ContainerFormat kZipContainer;
 

@@ -8,15 +8,15 @@
 // (ReadZipPages), as their places in the directory, a few bytes each and no
 // copy of their names: a step finds its member there by binary search and
 // walks on from it, so that no step reads every name.
-#ifndef MIRN_CORE_ZIP_PAGES_H
-#define MIRN_CORE_ZIP_PAGES_H
+#ifndef MIRN_CORE_PAGES_ZIP_PAGES_H
+#define MIRN_CORE_PAGES_ZIP_PAGES_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/byte_source.h"
-#include "core/containers/zip_directory.h"
-#include "core/file_pages.h"
+#include "core/archives/zip_directory.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
 
 constexpr uint32_t kNoMember = UINT32_MAX;

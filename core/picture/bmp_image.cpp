@@ -1,5 +1,5 @@
 // BMP file images of pictures: headers, colour table, rows from the bottom.
-#include "core/bmp_image.h"
+#include "core/picture/bmp_image.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 // The one BMP writer: an uncompressed bottom-up Windows BMP of a picture, with a
 // colour table of its colours. The viewer's image, its Save and mirn-convert's
 // BMP files all come from here.
-#ifndef MIRN_CORE_BMP_IMAGE_H
-#define MIRN_CORE_BMP_IMAGE_H
+#ifndef MIRN_CORE_PICTURE_BMP_IMAGE_H
+#define MIRN_CORE_PICTURE_BMP_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 constexpr uint32_t kBmpHeaderBytes = 54;
 constexpr uint32_t kBfOffBitsOffset = 10;

@@ -1,5 +1,5 @@
 // Sizing, reading and enlarging indexed pictures.
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The one picture type every form renders into: indexed pixels of any width and
 // height, rows from the top, with the palette they index.
-#ifndef MIRN_CORE_PICTURE_H
-#define MIRN_CORE_PICTURE_H
+#ifndef MIRN_CORE_PICTURE_PICTURE_H
+#define MIRN_CORE_PICTURE_PICTURE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The listing thread: work that would keep the window from answering (a folder
 // of 200,000 names, a zip's index) done below normal priority, one job at a
 // time in the order given, each result posted back to the window that asked.
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The comparison of a zip's member names that the viewer and the thumbnails
 // share, so that both put a zip's members in one order.
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/command_line.h"
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 static_assert(kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT, "listed attribute");
 

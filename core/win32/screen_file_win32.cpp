@@ -3,9 +3,9 @@
 // header and never whole.
 #include <cstring>
 
-#include "core/file_pages.h"
-#include "core/zip_pages.h"
-#include "core/win32_io.h"
+#include "core/pages/file_pages.h"
+#include "core/pages/zip_pages.h"
+#include "core/win32/win32_io.h"
 
 size_t ReadHandleAt(void* context, uint64_t offset, void* out, size_t count) {
   HANDLE file = static_cast<HANDLE>(context);

@@ -1,6 +1,6 @@
 // The settings record as one binary registry value of the current user, and the
 // Flash choice as a value of its own beside it.
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 namespace {
 

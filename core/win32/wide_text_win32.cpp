@@ -3,7 +3,7 @@
 // where the ANSI API reaches only the code page's.
 #include <cstdlib>
 
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 
 bool WidenText(const char* text, wchar_t* wide, size_t units) {
   if (units == 0) return false;

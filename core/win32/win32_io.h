@@ -1,7 +1,7 @@
 // Core's contact with Windows: reading screen files, the settings value in the
 // registry, and the directory search for Next and Prev.
-#ifndef MIRN_CORE_WIN32_IO_H
-#define MIRN_CORE_WIN32_IO_H
+#ifndef MIRN_CORE_WIN32_WIN32_IO_H
+#define MIRN_CORE_WIN32_WIN32_IO_H
 
 #include <windows.h>
 
@@ -49,7 +49,7 @@ bool ReadScreenFileInto(const char* path, uint8_t* body, FileScreen* screen);
 using ScreenAcceptor = bool (*)(const FileScreen& screen);
 
 // Opens the file unshared and reads one of its pages by the rule of
-// core/file_pages.h: from page `from` forward, or back (kNoPage: from the
+// core/pages/file_pages.h: from page `from` forward, or back (kNoPage: from the
 // last), the first whose screen accept takes. Returns its number, or kNoPage;
 // count, when given, gets the file's count of pages where the read saw its end.
 uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, ScreenAcceptor accept,
@@ -59,7 +59,7 @@ uint32_t ReadScreenFilePage(const char* path, uint32_t from, bool backward, Scre
 HANDLE OpenUnshared(const char* path);
 size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
 
-// A step through a zip's pages (core/zip_pages.h) from page `page` of member
+// A step through a zip's pages (core/pages/zip_pages.h) from page `page` of member
 // `member` (kNoMember: from before the first, or after the last; in a zip
 // inside the zip, of its member `inner`, else kNoMember), over the pages kept
 // from the last zip read while it is the same file, of the same size and

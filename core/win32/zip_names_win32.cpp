@@ -3,8 +3,8 @@
 // Korean systems among them. A code page of one byte a character, as most OEM
 // code pages are, is read through a table of its 256 characters asked of the
 // system once: a call a name costs several times what a zip's directory does.
-#include "core/containers/zip_names.h"
-#include "core/win32_io.h"
+#include "core/archives/zip_names.h"
+#include "core/win32/win32_io.h"
 
 namespace {
 

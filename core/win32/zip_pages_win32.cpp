@@ -4,10 +4,10 @@
 // or last-write time says it has changed.
 #include <cstring>
 
-#include "core/containers/read_window.h"
-#include "core/containers/zip_names.h"
-#include "core/win32_io.h"
-#include "core/zip_pages.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_names.h"
+#include "core/win32/win32_io.h"
+#include "core/pages/zip_pages.h"
 
 namespace {
 

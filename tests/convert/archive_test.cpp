@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "convert/batch.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 #include "tests/convert/run_convert.h"
 

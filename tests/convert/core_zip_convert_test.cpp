@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/zip_directory.h"
+#include "core/archives/zip_directory.h"
 #include "tests/convert/run_convert.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/zip_directory.h"
-#include "core/file_pages.h"
-#include "core/zip_pages.h"
+#include "core/archives/zip_directory.h"
+#include "core/pages/file_pages.h"
+#include "core/pages/zip_pages.h"
 #include "tests/convert/run_convert.h"
 #include "tests/support/more_container_fixtures.h"
 #include "tests/support/zip_fixtures.h"

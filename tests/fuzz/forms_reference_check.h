@@ -3,7 +3,7 @@
 #ifndef MIRN_TESTS_FUZZ_FORMS_REFERENCE_CHECK_H
 #define MIRN_TESTS_FUZZ_FORMS_REFERENCE_CHECK_H
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 #include "tests/support/reference_forms.h"
 
 // True when the picture has the kind's size and every pixel the colour the

@@ -16,8 +16,8 @@
 
 #include "core/byte_source.h"
 #include "core/little_endian.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_member.h"
+#include "core/container.h"
+#include "core/archives/packed_member.h"
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/zip_fixtures.h"

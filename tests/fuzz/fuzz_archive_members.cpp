@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/archive.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

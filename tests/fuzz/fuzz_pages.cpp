@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/read_window.h"
-#include "core/file_pages.h"
-#include "core/zip_pages.h"
+#include "core/archives/read_window.h"
+#include "core/pages/file_pages.h"
+#include "core/pages/zip_pages.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

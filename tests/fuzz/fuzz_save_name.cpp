@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/command_line.h"
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

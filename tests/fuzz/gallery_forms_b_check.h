@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // The names of these forms that a body of this size and these bytes is, by
 // their layouts alone, under a name of this extension (lower case, no dot);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // The name of the gallery form a body (after any wrapper) is by its header,
 // then its size, then its extension (lower case, without the dot; may be

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"
 #include "tests/support/more_container_fixtures.h"

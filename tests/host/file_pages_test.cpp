@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "core/file_pages.h"
-#include "core/save_name.h"
+#include "core/pages/file_pages.h"
+#include "viewer/save_name.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/more_container_fixtures.h"
 

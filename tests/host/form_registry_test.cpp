@@ -9,7 +9,7 @@
 #include "core/extension.h"
 #include "core/forms/screen_format.h"
 #include "core/screen_file.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/support/reference_forms.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/packed_source.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
-#include "core/file_pages.h"
-#include "core/zip_pages.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_directory.h"
+#include "core/pages/file_pages.h"
+#include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"
 #include "tests/support/zip_fixtures.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/packed_source.h"
-#include "core/inflate.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/inflate.h"
 
 namespace {
 

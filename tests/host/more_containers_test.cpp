@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/archives/packed_source.h"
 #include "core/forms/screen_format.h"
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"
 #include "tests/support/more_container_fixtures.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 #include "viewer/open_types.h"
 

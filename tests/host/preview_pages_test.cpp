@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_pages.h"
-#include "core/zip_pages.h"
+#include "core/pages/file_pages.h"
+#include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 #include "thumbs/preview_pages.h"

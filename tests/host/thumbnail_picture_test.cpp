@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_thumbnail.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/cursor.h"
-#include "core/containers/packed_member.h"
-#include "core/containers/packed_source.h"
+#include "core/container.h"
+#include "core/cursor.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/packed_source.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/containers/packed_member.h"
-#include "core/containers/packed_source.h"
-#include "core/containers/read_window.h"
-#include "core/containers/zip_directory.h"
-#include "core/containers/zip_names.h"
+#include "core/container.h"
+#include "core/archives/packed_member.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/read_window.h"
+#include "core/archives/zip_directory.h"
+#include "core/archives/zip_names.h"
 #include "core/screen_file.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/container_listing.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/zip_names.h"
+#include "core/archives/zip_names.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/packed_source.h"
-#include "core/containers/read_window.h"
+#include "core/archives/packed_source.h"
+#include "core/archives/read_window.h"
 #include "core/little_endian.h"
-#include "core/zip_pages.h"
+#include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"
 #include "tests/support/zip_fixtures.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/containers/container.h"
-#include "core/spectrum_screen.h"
+#include "core/container.h"
+#include "core/forms/spectrum_screen.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/host_command.h"
 #include "tests/support/more_container_fixtures.h"

@@ -9,7 +9,7 @@
 
 #include "core/neighbour.h"
 #include "core/palettes.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/late_bound.h"
 #include "shell/maker.h"
 #include "shell/menu_ids.h"

@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/menu_ids.h"
 
 namespace {

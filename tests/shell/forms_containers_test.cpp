@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/palettes.h"
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "core/screen_image.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"

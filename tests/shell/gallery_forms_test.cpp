@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/support/reference_gallery_forms.h"

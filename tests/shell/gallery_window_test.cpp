@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/shell/viewer_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/shell/viewer_fixture.h"

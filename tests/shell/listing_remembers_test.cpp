@@ -2,7 +2,7 @@
 // files a press read and found to give no page: Next, Prev and the grid pass
 // them without reading them again; a file changed since is read again.
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/menu_ids.h"
 #include "tests/shell/viewer_fixture.h"
 #include "tests/support/container_fixtures.h"

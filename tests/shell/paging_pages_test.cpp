@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "core/neighbour.h"
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/support/container_fixtures.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "shell/menu_ids.h"
 #include "tests/shell/viewer_fixture.h"
 #include "tests/support/container_fixtures.h"

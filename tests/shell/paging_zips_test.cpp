@@ -6,7 +6,7 @@
 
 #include <commdlg.h>
 
-#include "core/save_name.h"
+#include "viewer/save_name.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
 #include "tests/support/container_fixtures.h"

@@ -19,7 +19,7 @@
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/spectrum_screen.h"
+#include "core/forms/spectrum_screen.h"
 
 using Bytes = std::vector<uint8_t>;
 

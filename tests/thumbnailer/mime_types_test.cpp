@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/container.h"
+#include "core/container.h"
 #include "core/forms/screen_format.h"
 #include "thumbs/handled_extensions.h"
 

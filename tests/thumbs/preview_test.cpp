@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/screen_file.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_thumbnail.h"
 #include "tests/support/viewer_forms_reference.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/zip_names.h"
-#include "core/file_pages.h"
-#include "core/win32_io.h"
-#include "core/zip_pages.h"
+#include "core/archives/zip_names.h"
+#include "core/pages/file_pages.h"
+#include "core/win32/win32_io.h"
+#include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
 #include "tests/win/win_test_support.h"

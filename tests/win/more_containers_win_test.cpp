@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "viewer/viewer_io.h"
 #include "viewer/viewer_state.h"
 #include "tests/support/more_container_fixtures.h"

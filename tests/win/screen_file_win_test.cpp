@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "viewer/viewer_state.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "viewer/viewer_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"

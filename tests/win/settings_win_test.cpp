@@ -10,7 +10,7 @@
 
 #include "core/settings.h"
 #include "viewer/viewer_state.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "viewer/viewer_io.h"
 #include "tests/win/win_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/neighbour.h"
-#include "core/win32_io.h"
+#include "core/win32/win32_io.h"
 #include "tests/support/reference_screen.h"
 #include "tests/win/win_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "core/file_pages.h"
+#include "core/pages/file_pages.h"
 #include "core/screen_file.h"
 #include "png/png_image.h"
 #include "thumbs/thumbnail_picture.h"

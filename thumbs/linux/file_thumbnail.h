@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 // True for a file that may carry a screen's name but is another machine's:
 // a Windows program ("MZ", a screensaver named .scr) or a Commodore tape
