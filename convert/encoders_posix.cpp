@@ -1,11 +1,11 @@
-// PNG and GIF through libspng (png/) and giflib.
+// PNG and GIF through libspng (core/picture/png_image_posix) and giflib.
 #include "convert/encoders.h"
 
 #include <gif_lib.h>
 
 #include <memory>
 
-#include "png/png_image.h"
+#include "core/picture/png_image_posix.h"
 
 namespace {
 

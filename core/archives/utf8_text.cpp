@@ -1,6 +1,6 @@
 // UTF-8 as its definition draws it: each character in its shortest form, and
 // none of the values UTF-16 keeps for surrogates.
-#include "core/utf8_text.h"
+#include "core/archives/utf8_text.h"
 
 #include <cstring>
 

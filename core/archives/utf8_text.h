@@ -1,7 +1,7 @@
 // Text in UTF-8, the form every name takes inside the program: whether bytes
 // are UTF-8, wide characters written as UTF-8, and where a text may be cut.
-#ifndef MIRN_CORE_UTF8_TEXT_H
-#define MIRN_CORE_UTF8_TEXT_H
+#ifndef MIRN_CORE_ARCHIVES_UTF8_TEXT_H
+#define MIRN_CORE_ARCHIVES_UTF8_TEXT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "core/archives/packed_member.h"
 #include "core/archives/inflate.h"
 #include "core/little_endian.h"
-#include "core/utf8_text.h"
+#include "core/archives/utf8_text.h"
 
 namespace {
 

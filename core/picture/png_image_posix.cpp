@@ -1,7 +1,7 @@
 // PNG through libspng, favouring speed (no filtering, the fastest zlib level):
 // Spectrum pictures gain next to nothing from more effort, and a thumbnail is
 // written while a file manager waits.
-#include "png/png_image.h"
+#include "core/picture/png_image_posix.h"
 
 #include <spng.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utf8_text.h"
+#include "core/archives/utf8_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/pages/file_pages.h"
 #include "core/screen_file.h"
-#include "png/png_image.h"
+#include "core/picture/png_image_posix.h"
 #include "thumbs/thumbnail_picture.h"
 
 namespace {
