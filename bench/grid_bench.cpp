@@ -17,6 +17,8 @@
 
 #include "core/win32/win32_io.h"
 #include "shell/app.h"
+#include "shell/paging.h"
+#include "shell/shell_state.h"
 #include "shell/grid.h"
 #include "shell/grid_fill.h"
 #include "tests/support/container_fixtures.h"

@@ -1,7 +1,6 @@
-// Start-up, main loop, view refresh, common load path and shutdown.
+// Start-up, main loop, view refresh and shutdown.
 #include <windows.h>
 
-#include <climits>
 #include <initializer_list>
 #include <cstring>
 
@@ -9,7 +8,12 @@
 #include "core/palettes.h"
 #include "shell/app.h"
 #include "shell/grid.h"
+#include "shell/image_bitmap.h"
 #include "shell/late_bound.h"
+#include "shell/paging.h"
+#include "shell/shell_state.h"
+#include "shell/window.h"
+#include "shell/window_place.h"
 #include "core/settings.h"
 #include "viewer/shown_page.h"
 #include "viewer/viewer_state.h"
@@ -18,16 +22,12 @@
 #include "shell/maker.h"
 #include "shell/menu_ids.h"
 
-ShellState gShell;
-
 namespace {
 
 // The window's thread's blocks for a path and a title on their way to Windows.
 wchar_t gWideText[kWidePathUnits];
 wchar_t gWideTitle[kWidePathUnits];
 
-constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW;
-constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE;
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
 
 struct Contact {
@@ -39,58 +39,6 @@ const Contact kContacts[] = {
     {IDM_MAIL_1, MIRN_MAIL_1}, {IDM_MAIL_2, MIRN_MAIL_2}, {IDM_NODE_1, MIRN_NODE_1},
     {IDM_NODE_2, MIRN_NODE_2}, {IDM_WEB, MIRN_BANNER},
 };
-
-}  // namespace
-
-// Wine's GetMonitorInfo keeps some memory at every call: the work area is asked
-// for once for each monitor the window comes to.
-const RECT& WorkAreaOf(HMONITOR monitor) {
-  static HMONITOR measured;
-  static RECT work;
-  if (monitor != measured || !monitor) {
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    if (monitor && GetMonitorInfoA(monitor, &info)) {
-      work = info.rcWork;
-    } else {
-      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    }
-    measured = monitor;
-  }
-  return work;
-}
-
-namespace {
-
-LONG Saturate(long long v) {
-  return LONG(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
-}
-
-// No window is larger than this on any system; a stored size beyond it is absurd.
-constexpr LONG kLargestSide = 32767;
-
-LONG ClampSide(int32_t side) {
-  return side < 0 ? 0 : side > kLargestSide ? kLargestSide : side;
-}
-
-// A position saved on a monitor since unplugged would open the window where
-// nobody can see or reach it: such a window goes onto the primary work area.
-void BringOntoAMonitor() {
-  ViewerSettings probe = gViewer.settings;
-  ApplyZoomTo(&probe);
-  const SIZE outer = OuterSize(probe.Width, probe.Height);
-  const ViewerSettings& s = gViewer.settings;
-  const RECT rect = {s.X, s.Y, Saturate((long long)s.X + outer.cx),
-                     Saturate((long long)s.Y + outer.cy)};
-  if (MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) return;
-  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const ShownPosition placed = PlaceInsideArea(
-      s.X, s.Y, outer.cx, outer.cy, ScreenRect{work.left, work.top, work.right, work.bottom});
-  gViewer.settings.X = placed.x;
-  gViewer.settings.Y = placed.y;
-}
 
 void LoadMenus() {
   gShell.menu = LoadMenuA(gShell.instance, MAKEINTRESOURCEA(IDR_VIEWER_MENU));
@@ -106,30 +54,6 @@ void MarkMenu(int palette, int zoom) {
 }
 
 }  // namespace
-
-void PlaceShownWindow(SIZE outer) {
-  const ViewerSettings& s = gViewer.settings;
-  const RECT stored = {s.X, s.Y, Saturate((long long)s.X + outer.cx),
-                       Saturate((long long)s.Y + outer.cy)};
-  const RECT& work = WorkAreaOf(MonitorFromRect(&stored, MONITOR_DEFAULTTONEAREST));
-  gShell.shown = PlaceInsideArea(s.X, s.Y, outer.cx, outer.cy,
-                                 ScreenRect{work.left, work.top, work.right, work.bottom});
-}
-
-SIZE OuterSizeForDpi(int32_t width, int32_t height, UINT dpi) {
-  // The dialog frame is 3 pixels a side at 96 dpi; the system says what it is at
-  // each scale, so that the client area stays exactly the picture.
-  RECT r = {0, 0, ClampSide(width), ClampSide(height)};
-  if (!dpi || !LateAdjustWindowRectExForDpi(&r, kWindowStyle, FALSE, kWindowExStyle, dpi))
-    AdjustWindowRectEx(&r, kWindowStyle, FALSE, kWindowExStyle);
-  return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-SIZE OuterSize(int32_t width, int32_t height) {
-  // A per-monitor aware window on a monitor of another scale than the system's
-  // has a frame of that monitor's size.
-  return OuterSizeForDpi(width, height, gShell.window ? LateGetDpiForWindow(gShell.window) : 0);
-}
 
 bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ResetViewerState();
@@ -164,26 +88,6 @@ bool StartViewer(HINSTANCE instance, const char* commandLine) {
   ShowWindow(gShell.window, SW_SHOWNORMAL);
   UpdateWindow(gShell.window);
   return true;
-}
-
-HBITMAP MakeImageBitmap(const ViewerImage& viewerImage) {
-  const uint8_t* image = viewerImage.bytes;
-  // The info header lies at offset 14 of the file image, 2 bytes off a 4-byte
-  // boundary: the system reads it from an aligned copy.
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[kMaxPictureColours];
-  } info;
-  uint32_t bits;
-  std::memcpy(&bits, image + kBfOffBitsOffset, sizeof bits);
-  const uint32_t infoBytes = bits - kInfoHeaderOffset;
-  if (infoBytes < sizeof info.header || infoBytes > sizeof info) return nullptr;
-  std::memcpy(&info, image + kInfoHeaderOffset, infoBytes);
-  HDC dc = GetDC(gShell.window);
-  HBITMAP bitmap = CreateDIBitmap(dc, &info.header, CBM_INIT, image + bits,
-                                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  ReleaseDC(gShell.window, dc);
-  return bitmap;
 }
 
 namespace {
@@ -348,44 +252,4 @@ void StopViewer() {
   SaveSettings();
   DestroyWindow(gShell.window);
   gShell.window = nullptr;
-}
-
-void EnterFolderOf(const char* path) {
-  static char folder[kPathBytes];
-  std::memcpy(folder, path, kPathBytes);
-  char* name = const_cast<char*>(PathLastComponent(folder));
-  if (name == folder) return;
-  // "C:\x.scr" keeps its separator: "C:" alone would be that drive's own
-  // current folder, not its root.
-  if (name > folder + 1 && (name[-1] == '\\' || name[-1] == '/') && name[-2] != ':') --name;
-  *name = 0;
-  EnterCurrentFolder(folder);
-}
-
-void OpenScreenPath(const char* path, bool gotPath) {
-  if (!gotPath || !ReadScreenFile(path)) return;
-  DropWaitingSteps();
-  ShowReadScreen(path);
-}
-
-void ShowReadScreen(const char* path) {
-  CloseGrid();
-  // Paging goes on in the folder the picture came from.
-  EnterFolderOf(path);
-  std::memcpy(gViewer.currentPath, path, kPathBytes);
-  DecodeScreen();
-  RequestRefresh();
-  gShell.listAhead = true;
-}
-
-void ListFolderOnShow() {
-  gShell.listAhead = false;
-  if (gViewer.loadState == LoadState::kLoaded) ListFolderAhead(gShell.window, kJobDoneMessage);
-}
-
-void RequestRefresh() {
-  gShell.refreshRequested = true;
-}
-void RequestShellTarget(const char* target) {
-  gShell.shellTarget = target;
 }

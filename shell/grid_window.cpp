@@ -9,6 +9,10 @@
 #include "core/win32/win32_io.h"
 #include "core/pages/zip_pages.h"
 #include "shell/app.h"
+#include "shell/image_bitmap.h"
+#include "shell/paging.h"
+#include "shell/shell_state.h"
+#include "shell/window_place.h"
 #include "shell/grid_fill.h"
 #include "shell/menu_ids.h"
 #include "viewer/placement.h"
@@ -290,6 +294,7 @@ void ShowGrid() {
   KillTimer(gShell.window, kFlashTimer);
   gShell.flashSwapped = false;
   std::memset(&gGrid, 0, sizeof gGrid);
+  gShell.leaveOtherView = CloseGrid;
   gGrid.x = gShell.shown.x;
   gGrid.y = gShell.shown.y;
   if (!StartGridFill(gShell.window)) {

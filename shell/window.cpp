@@ -1,6 +1,6 @@
 // The window procedure of the viewer: painting, dragging, the context menu, zoom
 // keys, dropped files and quitting.
-#include <windows.h>
+#include "shell/window.h"
 
 #include <shellapi.h>
 
@@ -11,10 +11,14 @@
 #include "core/win32/win32_io.h"
 #include "viewer/viewer_state.h"
 #include "shell/app.h"
+#include "shell/commands.h"
 #include "shell/grid.h"
 #include "shell/grid_fill.h"
 #include "shell/late_bound.h"
 #include "shell/menu_ids.h"
+#include "shell/paging.h"
+#include "shell/shell_state.h"
+#include "shell/window_place.h"
 #include "viewer/wheel.h"
 
 namespace {

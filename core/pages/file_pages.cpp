@@ -117,20 +117,42 @@ uint32_t CountFilePages(const ByteSource& file, const char* name) {
   return WalkFilePages(file, name, nullptr, CountPage, nullptr);
 }
 
-uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
-                      PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count,
-                      NameCompare compare) {
-  // A zip's pages are named by member: its first page or its last.
+uint32_t ReadPageOfFileOrZip(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                             ZipEndReader readZip, void* zipContext, PageAcceptor accept,
+                             uint8_t* body, FileScreen* screen, uint32_t* count) {
+  // A zip's pages are named by member: its first page or its last. A file named
+  // as a zip that holds none may still be a screen file.
   if (IsZipName(name)) {
     const bool first = !backward && from == 0;
     if (!first && !(backward && from == kNoPage)) return kNoPage;
-    const uint32_t page =
-        ReadZipEndPage(file, first ? kNext : kPrev, compare ? compare : CompareNamesAsciiNoCase,
-                       accept, body, screen, count);
+    const uint32_t page = readZip(zipContext, first ? kNext : kPrev, accept, body, screen, count);
     if (page != kNoPage) return page;
     from = 0;
   }
   return ReadPageNotZipped(file, name, from, backward, accept, body, screen, count);
+}
+
+namespace {
+
+struct ZipEnd {
+  const ByteSource* file;
+  NameCompare compare;
+};
+
+uint32_t ReadZipEnd(void* context, int end, PageAcceptor accept, uint8_t* body, FileScreen* screen,
+                    uint32_t* count) {
+  const auto* zip = static_cast<const ZipEnd*>(context);
+  return ReadZipEndPage(*zip->file, end, zip->compare, accept, body, screen, count);
+}
+
+}  // namespace
+
+uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                      PageAcceptor accept, uint8_t* body, FileScreen* screen, uint32_t* count,
+                      NameCompare compare) {
+  ZipEnd zip = {&file, compare ? compare : CompareNamesAsciiNoCase};
+  return ReadPageOfFileOrZip(file, name, from, backward, ReadZipEnd, &zip, accept, body, screen,
+                             count);
 }
 
 uint32_t ReadListedPage(ScreenLister list, void* source, const ContainerFormat* container,

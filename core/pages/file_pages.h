@@ -62,6 +62,18 @@ uint32_t ReadFilePage(const ByteSource& file, const char* name, uint32_t from, b
                       PageAcceptor accept, uint8_t* body, FileScreen* screen,
                       uint32_t* count = nullptr, NameCompare compare = nullptr);
 
+// Reads a zip's first page (end kNext) or its last (kPrev), through the
+// directory that its caller reads or keeps; kNoPage when it shows none.
+using ZipEndReader = uint32_t (*)(void* context, int end, PageAcceptor accept, uint8_t* body,
+                                  FileScreen* screen, uint32_t* count);
+
+// The one choice between a zip's pages and a file's own: ReadFilePage, with
+// the zip's end read by readZip. Every caller that reads a page of a file by
+// its number asks this.
+uint32_t ReadPageOfFileOrZip(const ByteSource& file, const char* name, uint32_t from, bool backward,
+                             ZipEndReader readZip, void* zipContext, PageAcceptor accept,
+                             uint8_t* body, FileScreen* screen, uint32_t* count);
+
 // The same rules for a file read as no zip, whatever its name: its container's
 // screens, else the file itself as a screen file. A caller that reads zips
 // through core/pages/zip_pages.h asks these for every other file.

@@ -45,6 +45,19 @@ struct FileQuestion {
   uint32_t pages;   // with a page read: the count where the read saw the end
 };
 
+// A zip's end read through its kept directory.
+struct KeptZip {
+  HANDLE file;
+  const ByteSource* source;
+};
+
+uint32_t ReadKeptZipEnd(void* context, int end, PageAcceptor accept, uint8_t* body,
+                        FileScreen* screen, uint32_t* count) {
+  const auto* zip = static_cast<const KeptZip*>(context);
+  return ReadKeptZipPage(zip->file, *zip->source, kNoMember, kNoMember, 0, end, accept, body,
+                         screen, count);
+}
+
 bool AskOpenedFile(const char* path, FileQuestion* question) {
   HANDLE file = OpenUnshared(path);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -52,17 +65,9 @@ bool AskOpenedFile(const char* path, FileQuestion* question) {
   bool ok = GetFileSizeEx(file, &size) != 0;
   if (ok) {
     const ByteSource source = {uint64_t(size.QuadPart), ReadHandleAt, file};
-    // A zip goes through its kept directory; a file named as a zip that
-    // holds none may still be a screen file.
-    const bool zip = IsZipName(path);
-    question->answer = kNoPage;
-    if (zip && (question->backward || question->from == 0))
-      question->answer =
-          ReadKeptZipPage(file, source, kNoMember, kNoMember, 0, question->backward ? kPrev : kNext,
-                          question->accept, question->body, question->screen, &question->pages);
-    if (question->answer == kNoPage)
-      question->answer =
-          ReadPageNotZipped(source, path, zip ? 0 : question->from, question->backward,
+    KeptZip zip = {file, &source};
+    question->answer =
+        ReadPageOfFileOrZip(source, path, question->from, question->backward, ReadKeptZipEnd, &zip,
                             question->accept, question->body, question->screen, &question->pages);
     ok = question->answer != kNoPage;
   }

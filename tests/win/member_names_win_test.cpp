@@ -2,7 +2,8 @@
 // the system's comparison of the whole names, however long the start they
 // share; names in a code page read by the system; and a zip's pages on disk,
 // named and ordered by their decoded names, its directory kept while the file
-// stays, a zip inside it named by both members.
+// stays, a zip inside it named by both members, and a file named as a zip read
+// at its ends alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -239,6 +240,60 @@ TEST(MemberNames, AZipsPagesAreNamedAndOrderedByTheirDecodedNames) {
                                            body.data(), &screen, &count));
   ForgetKeptZip();
   SetZipOemDecoder(nullptr);
+}
+
+// A file named as a zip gives its first page or its last, whether read from
+// disk through the kept directory or from memory; a page numbered from the
+// middle has no meaning in a zip, whose pages are named by member, nor in a
+// screen file that only its name makes a zip.
+TEST(MemberNames, AFileNamedAsAZipIsReadAtItsEndsAloneOnDiskAndInMemory) {
+  wintest::TempFolder folder;
+  const std::string zip = folder / "Art Pack (1987) & Co.zip";
+  const std::string plain = folder / "Just a screen [1984].ZIP";
+  ASSERT_TRUE(
+      wintest::WriteBytes(zip, MakeZip({{"b/2.scr", MakeScreen(2)}, {"a/1.scr", MakeScreen(1)}})));
+  ASSERT_TRUE(wintest::WriteBytes(plain, MakeScreen(7)));
+  const struct {
+    const std::string* path;
+    Bytes bytes;
+    uint32_t from;
+    bool backward;
+    uint32_t page;
+    uint8_t seed;
+  } cases[] = {
+      {&zip, wintest::ReadBytes(zip), 0, false, 0, 1},
+      {&zip, wintest::ReadBytes(zip), kNoPage, true, 0, 2},
+      {&zip, wintest::ReadBytes(zip), 1, false, kNoPage, 0},
+      {&zip, wintest::ReadBytes(zip), 2, true, kNoPage, 0},
+      {&zip, wintest::ReadBytes(zip), 0, true, kNoPage, 0},
+      {&plain, wintest::ReadBytes(plain), 0, false, 0, 7},
+      {&plain, wintest::ReadBytes(plain), kNoPage, true, 0, 7},
+      {&plain, wintest::ReadBytes(plain), 1, false, kNoPage, 0},
+      {&plain, wintest::ReadBytes(plain), 2, true, kNoPage, 0},
+  };
+  std::vector<uint8_t> body(kLargestScreenBody);
+  for (const auto& c : cases) {
+    const std::string where =
+        *c.path + " from " + std::to_string(c.from) + (c.backward ? " back" : " on");
+    ForgetKeptZip();
+    FileScreen screen = {};
+    body[0] = 0;
+    EXPECT_EQ(c.page, ReadScreenFilePage(c.path->c_str(), c.from, c.backward, nullptr, body.data(),
+                                         &screen))
+        << where;
+    if (c.page != kNoPage) {
+      EXPECT_EQ(c.seed, body[0]) << where;
+    }
+    MemoryBytes memory = {c.bytes.data(), c.bytes.size()};
+    body[0] = 0;
+    EXPECT_EQ(c.page, ReadFilePage(MemorySource(&memory), c.path->c_str(), c.from, c.backward,
+                                   nullptr, body.data(), &screen))
+        << where;
+    if (c.page != kNoPage) {
+      EXPECT_EQ(c.seed, body[0]) << where;
+    }
+  }
+  ForgetKeptZip();
 }
 
 }  // namespace
