@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "convert/file_names.h"
+#include "core/archives/utf8_text.h"
 #include "core/extension.h"
 
 namespace fs = std::filesystem;
@@ -102,28 +103,8 @@ std::string FoldedName(const std::string& name) {
 }
 
 size_t Utf8SequenceLength(const std::string& text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length;
-  uint32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  if (at >= text.size()) return 0;
+  return Utf8SequenceLength(reinterpret_cast<const uint8_t*>(text.data()) + at, text.size() - at);
 }
 
 std::string EscapeName(const std::string& name) {

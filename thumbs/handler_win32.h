@@ -9,6 +9,7 @@
 
 #include "core/byte_source.h"
 #include "thumbs/class_id.h"
+#include "thumbs/thumbnail_picture.h"
 
 // Every live object of the DLL (the class factory's references included) and
 // every LockServer lock counts once.
@@ -34,6 +35,9 @@ struct StreamFile {
   ByteSource source;
 };
 bool OpenStreamFile(IStream* stream, StreamFile* out);
+
+// A 32-bit top-down DIB of this size, as both handlers draw into.
+BITMAPINFO TopDownBitmapInfo(ThumbnailSize size);
 
 // The palette the viewer last stored for the user, or its default.
 int ReadStoredPalette();

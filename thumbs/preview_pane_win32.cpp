@@ -9,17 +9,6 @@ namespace {
 
 constexpr wchar_t kPaneClass[] = L"MirnPreviewPane";
 
-BITMAPINFO TopDownBitmapInfo(ThumbnailSize size) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 void DropDrawn(PreviewPane* pane) {
   if (pane->drawn) DeleteObject(pane->drawn);
   pane->drawn = nullptr;

@@ -18,17 +18,6 @@ namespace {
 // take more memory than a 32-bit process is sure to find.
 constexpr UINT kLargestSide = 8192;
 
-BITMAPINFO TopDownBitmapInfo(ThumbnailSize size) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 class ThumbnailProvider final : public IInitializeWithStream, public IThumbnailProvider {
  public:
   ThumbnailProvider() { RetainModule(); }
