@@ -16,6 +16,16 @@ const char kPathSeparators[] = "/\\";
 
 namespace {
 
+// What a look-up told of a file, as its input keeps it.
+void TakeFacts(const FileFacts& facts, InputFile* file) {
+  file->regular = facts.regular;
+  file->folder = facts.folder;
+  file->size = facts.size;
+  file->modified = facts.modified;
+  file->device = facts.device;
+  file->inode = facts.inode;
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr size_t kListingBlockBytes = 64 * 1024;
 
@@ -111,12 +121,7 @@ void ListFolder(const std::string& folder, const std::string& subfolder, bool re
         out->push_back(std::move(file));
         continue;
       }
-      file.regular = facts.regular;
-      file.folder = facts.folder;
-      file.size = facts.size;
-      file.modified = facts.modified;
-      file.device = facts.device;
-      file.inode = facts.inode;
+      TakeFacts(facts, &file);
     } else {
       file.regular = (entry.attributes & FILE_ATTRIBUTE_DEVICE) == 0;
       file.size = entry.size;
@@ -141,12 +146,7 @@ void CollectNamed(const std::string& input, bool recursive, const FolderId& skip
   if (error != 0) {
     file.error = error;
   } else {
-    file.regular = facts.regular;
-    file.folder = facts.folder;
-    file.size = facts.size;
-    file.modified = facts.modified;
-    file.device = facts.device;
-    file.inode = facts.inode;
+    TakeFacts(facts, &file);
     if (file.folder) {
       ListFolder(input, std::string(), recursive, skip, files);
       return;
