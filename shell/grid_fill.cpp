@@ -152,39 +152,9 @@ struct Found {
   FileScreen screen;
 };
 
-// The pages of the zip last read, while it is the same file unchanged.
-struct KeptPages {
-  bool kept;
-  uint64_t size, index;
-  DWORD volume;
-  FILETIME written;
-  ZipPages pages;
-};
-
-KeptPages gZip;
-
-void ForgetZipPages() {
-  if (gZip.kept) ReleaseZipPages(&gZip.pages);
-  gZip.kept = false;
-}
-
-bool KeepZipPages(HANDLE file, const ByteSource& zip) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  const uint64_t index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-  const KeptPages& k = gZip;
-  if (k.kept && k.size == zip.size && k.index == index && k.volume == info.dwVolumeSerialNumber &&
-      CompareFileTime(&k.written, &info.ftLastWriteTime) == 0)
-    return true;
-  ForgetZipPages();
-  if (ReadZipPages(zip, CompareMemberNames, &gZip.pages) != ContainerResult::kDone) return false;
-  gZip.kept = true;
-  gZip.size = zip.size;
-  gZip.index = index;
-  gZip.volume = info.dwVolumeSerialNumber;
-  gZip.written = info.ftLastWriteTime;
-  return true;
-}
+// The pages of the zip the filling thread read last, while it is the same
+// file unchanged; the viewer keeps its own on the window's thread.
+KeptZipPages gZip;
 
 // A question to one file: its first page (kNoMember, 0, kNext, at), its last
 // (kNoMember, kNoPage, kPrev, at), the page at a place or the next one that
@@ -202,7 +172,7 @@ bool SamePlace(const FileScreen& screen, uint32_t member, uint32_t inner) {
 bool AskZip(HANDLE file, const ByteSource& raw, const Ask& ask, Found* found) {
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
-  if (!KeepZipPages(file, zip)) return false;
+  if (!KeepZipPagesOf(file, zip, &gZip)) return false;
   const ZipPages& pages = gZip.pages;
   ZipPageName name = {gMemberName, sizeof gMemberName, 0};
   FileScreen* screen = &found->screen;
@@ -559,7 +529,7 @@ DWORD WINAPI RunGridFill(void*) {
     }
     RunJob(job);
   }
-  ForgetZipPages();
+  ForgetZipPages(&gZip);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/command_line.h"
+#include "core/pages/zip_pages.h"
 #include "core/screen_file.h"
 #include "core/settings.h"
 
@@ -70,6 +71,22 @@ size_t ReadHandleAt(void* file, uint64_t offset, void* out, size_t count);
 uint32_t StepScreenFileZipPage(const char* path, uint32_t member, uint32_t inner, uint32_t page,
                                int direction, ScreenAcceptor accept, uint8_t* body,
                                FileScreen* screen, uint32_t* count);
+
+// A zip's pages (its directory and its members' order) kept while its file
+// stays the one they were read from: the same volume and index, of the same
+// size and last-write time.
+struct KeptZipPages {
+  bool kept;
+  uint64_t size, index;
+  DWORD volume;
+  FILETIME written;
+  ZipPages pages;
+};
+
+// True when kept holds the pages of the open file, which zip reads: kept as
+// they were when the file is unchanged, else read again now.
+bool KeepZipPagesOf(HANDLE file, const ByteSource& zip, KeptZipPages* kept);
+void ForgetZipPages(KeptZipPages* kept);
 
 // The same over a zip already open as source.
 uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& source, uint32_t member, uint32_t inner,

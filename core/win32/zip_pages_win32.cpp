@@ -12,52 +12,46 @@
 namespace {
 
 struct KeptZip {
-  bool kept;
-  uint64_t size, index;
-  DWORD volume;
-  FILETIME written;
-  ZipPages pages;
+  KeptZipPages zip;
   char memberName[kPathBytes];  // of the member last read
   size_t pageNameAt;            // where its own name begins in memberName
 };
 
 KeptZip gZip;
 
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
+}  // namespace
 
-// The kept pages when they are still this file's: the same file by its
-// volume and index, of the same size and last-write time. Else the file's
-// pages, read now.
-bool KeepPagesOf(HANDLE file, const ByteSource& zip) {
+bool KeepZipPagesOf(HANDLE file, const ByteSource& zip, KeptZipPages* kept) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
   const uint64_t index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-  if (gZip.kept && gZip.size == zip.size && gZip.volume == info.dwVolumeSerialNumber &&
-      gZip.index == index && SameTime(gZip.written, info.ftLastWriteTime))
+  if (kept->kept && kept->size == zip.size && kept->volume == info.dwVolumeSerialNumber &&
+      kept->index == index && CompareFileTime(&kept->written, &info.ftLastWriteTime) == 0)
     return true;
-  ForgetKeptZip();
-  if (ReadZipPages(zip, CompareMemberNames, &gZip.pages) != ContainerResult::kDone) return false;
-  gZip.kept = true;
-  gZip.size = zip.size;
-  gZip.volume = info.dwVolumeSerialNumber;
-  gZip.index = index;
-  gZip.written = info.ftLastWriteTime;
+  ForgetZipPages(kept);
+  if (ReadZipPages(zip, CompareMemberNames, &kept->pages) != ContainerResult::kDone) return false;
+  kept->kept = true;
+  kept->size = zip.size;
+  kept->volume = info.dwVolumeSerialNumber;
+  kept->index = index;
+  kept->written = info.ftLastWriteTime;
   return true;
 }
 
-}  // namespace
+void ForgetZipPages(KeptZipPages* kept) {
+  if (kept->kept) ReleaseZipPages(&kept->pages);
+  kept->kept = false;
+}
 
 uint32_t ReadKeptZipPage(HANDLE file, const ByteSource& raw, uint32_t member, uint32_t inner,
                          uint32_t page, int direction, ScreenAcceptor accept, uint8_t* body,
                          FileScreen* screen, uint32_t* count) {
   ReadWindow window;
   const ByteSource zip = WindowedSource(&window, raw);
-  if (!KeepPagesOf(file, zip)) return kNoPage;
+  if (!KeepZipPagesOf(file, zip, &gZip.zip)) return kNoPage;
   ZipPageName name = {gZip.memberName, sizeof gZip.memberName, gZip.pageNameAt};
-  const uint32_t found = StepZipPage(zip, gZip.pages, member, inner, page, direction, accept, body,
-                                     screen, count, &name);
+  const uint32_t found = StepZipPage(zip, gZip.zip.pages, member, inner, page, direction, accept,
+                                     body, screen, count, &name);
   if (found != kNoPage) gZip.pageNameAt = name.pageNameAt;
   return found;
 }
@@ -87,10 +81,9 @@ const char* LastZipPageName() {
 }
 
 size_t KeptZipDirectoryBytes() {
-  return gZip.kept ? ZipPagesBytes(gZip.pages) : 0;
+  return gZip.zip.kept ? ZipPagesBytes(gZip.zip.pages) : 0;
 }
 
 void ForgetKeptZip() {
-  if (gZip.kept) ReleaseZipPages(&gZip.pages);
-  gZip.kept = false;
+  ForgetZipPages(&gZip.zip);
 }
