@@ -28,9 +28,12 @@
 #include "core/pages/zip_pages.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
+#include "bench/win_bench_support.h"
 #include "viewer/viewer_state.h"
 
 namespace {
+
+using namespace winbench;
 
 constexpr int kScreens = 1000;
 constexpr int kQueuedPresses = 30;
@@ -43,23 +46,6 @@ constexpr double kStepSeconds = 20;
 constexpr double kWalkSeconds = 120;
 constexpr double kOpenSeconds = 30;
 
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 std::string ScreenName(int i) {
   char name[48];
   std::snprintf(name, sizeof name, "Screen %04d (1985)(Art & Co).scr", i);
@@ -71,35 +57,6 @@ Bytes BenchScreen(int i) {
   Bytes screen = MakeScreen(uint8_t(i));
   screen[1] = uint8_t(i >> 8);
   return screen;
-}
-
-bool WriteWhole(const std::string& path, const Bytes& bytes) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
-      data.nFileSizeLow == bytes.size() && data.nFileSizeHigh == 0)
-    return true;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD wrote = 0;
-  const bool ok = f != INVALID_HANDLE_VALUE &&
-                  WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) &&
-                  wrote == bytes.size();
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-  return ok;
-}
-
-std::string TempFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string dir = std::string(temp) + name;
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
-std::string WindowTitle(HWND window) {
-  char text[300] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
 }
 
 struct ProcessWindow {

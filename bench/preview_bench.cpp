@@ -27,21 +27,13 @@
 #include "tests/support/container_fixtures.h"
 #include "tests/support/reference_screen.h"
 #include "tests/support/zip_fixtures.h"
+#include "bench/win_bench_support.h"
 #include "tests/win/win_test_support.h"
 #include "thumbs/class_id.h"
 
 namespace {
 
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+using namespace winbench;
 
 using GetClassObjectFunction = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 

@@ -17,35 +17,15 @@
 #include <vector>
 
 #include "tests/support/container_fixtures.h"
+#include "bench/win_bench_support.h"
 
 namespace {
+
+using namespace winbench;
 
 constexpr int kFiles = 20000;
 const char kFirst[] = "A Screen (1985).scr";
 const char kLast[] = "Z Screen (1986).scr";
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::string WindowTitle(HWND window) {
-  char text[300] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 struct ProcessWindow {
   DWORD process;

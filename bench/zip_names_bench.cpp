@@ -21,42 +21,14 @@
 #include "core/win32/win32_io.h"
 #include "tests/support/container_fixtures.h"
 #include "tests/support/zip_fixtures.h"
+#include "bench/win_bench_support.h"
 
 namespace {
 
+using namespace winbench;
+
 constexpr int kMembers = 65535;
 constexpr size_t kNameBytes = 64;
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool WriteWhole(const std::string& path, const Bytes& bytes) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
-      data.nFileSizeLow == bytes.size() && data.nFileSizeHigh == 0)
-    return true;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD wrote = 0;
-  const bool ok = f != INVALID_HANDLE_VALUE &&
-                  WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) &&
-                  wrote == bytes.size();
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-  return ok;
-}
 
 // Member i's name, kNameBytes bytes of the form's own: its folder and words
 // (repeated to length) in that form, then a number and ".scr".
